@@ -1,0 +1,52 @@
+#pragma once
+// File-system access with the Windows conventions the collections were made with: ordered
+// directory listings and a mapping of Windows-style paths ("..\art\A1.HTM", "izone57.\frame\x")
+// onto the real, case-sensitive file system. All paths are file-system bytes (UTF-8 here).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace periscans {
+
+struct DirEntry {
+  std::string name;
+  uint64_t size = 0;  // 0 for a directory; a regular file's size otherwise
+  bool isDirectory = false;
+};
+
+// Lists `dir` ("." and ".." left out) in ascending byte order of the ASCII-lower-cased names, ties
+// by the original name. Symbolic links are followed. NotFound / IOError when it cannot be listed.
+Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out);
+
+// The directory a pattern such as "/home/u/Journals/*" lists: the text before its last "/"
+// ("/" itself for "/*"); the pattern unchanged when it has no "/".
+std::string PatternDirectory(std::string_view pattern);
+
+// Replaces the "*" of a pattern by `name` (the first "*" after the last "/").
+std::string PatternWith(std::string_view pattern, std::string_view name);
+
+// Maps a path kept in Windows form onto the file system: every "\" becomes "/"; trailing dots
+// are dropped from each component ("." and ".." stay); when the result does not exist as written,
+// each component is matched case-insensitively against its parent's entries (exact name first,
+// else the first match in byte order); with no match the converted path is returned.
+std::string MapPath(std::string_view windows_path);
+
+// Reads a whole file. NotFound when missing, IOError otherwise.
+Status ReadFile(const std::string& path, std::string* bytes);
+
+// Writes a file atomically: temporary file beside it, fsync, rename over the old one. On failure
+// the old file is untouched and the temporary file removed.
+Status WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+Status MakeDirectory(const std::string& path);
+// Removes a directory with everything below it (symbolic links are removed, not followed).
+Status RemoveTree(const std::string& path);
+// The process's current directory; empty when it cannot be obtained.
+std::string CurrentDirectory();
+
+}  // namespace periscans

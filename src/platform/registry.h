@@ -1,0 +1,63 @@
+#pragma once
+// The per-user registry: keys below HKEY_CURRENT_USER with backslash paths
+// ("Software\Periscans\Foliant\Settings"), typed values holding exact bytes. Key and value names
+// compare case-insensitively (ASCII). Implementations: FileRegistry (REGEDIT4 text file, see
+// registry_file.h) and FakeRegistry (memory, for tests).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace periscans {
+
+enum class RegType : uint32_t { kSz = 1, kBinary = 3, kDword = 4, kMultiSz = 7 };
+
+struct RegValue {
+  RegType type = RegType::kSz;
+  std::string data;  // exact bytes; a DWORD is 4 bytes little-endian
+
+  static RegValue Sz(std::string_view text) { return {RegType::kSz, std::string(text)}; }
+  static RegValue MultiSz(std::string_view bytes) { return {RegType::kMultiSz, std::string(bytes)}; }
+  static RegValue Binary(std::string_view bytes) { return {RegType::kBinary, std::string(bytes)}; }
+  static RegValue Dword(uint32_t v);
+  // The value as a DWORD; false when it is not a 4-byte DWORD.
+  bool AsDword(uint32_t* out) const;
+  bool operator==(const RegValue&) const = default;
+};
+
+// Space a value needs in a reader's buffer: its bytes, plus one for the terminating zero that a
+// reader of REG_SZ / REG_MULTI_SZ adds when the stored bytes do not already end in one.
+size_t RegValueBufferSize(const RegValue& value);
+
+class RegistryStore {
+ public:
+  virtual ~RegistryStore() = default;
+
+  // OK when the key exists, NotFound otherwise ("open").
+  virtual Status OpenKey(std::string_view key) = 0;
+  // Creates the key and its missing parents; OK when it exists afterwards.
+  virtual Status CreateKey(std::string_view key) = 0;
+  // Reads a value. NotFound when the key or value is missing; BufferTooSmall when
+  // RegValueBufferSize(value) > buffer_size (the value is then not returned).
+  virtual Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size,
+                            RegValue* out) = 0;
+  // Writes a value, creating the key when missing. One transaction per call.
+  virtual Status SetValue(std::string_view key, std::string_view name, const RegValue& value) = 0;
+  // NotFound when the key or value is missing.
+  virtual Status DeleteValue(std::string_view key, std::string_view name) = 0;
+  // Deletes a key with its values; fails (InvalidArgument) while the key has subkeys, NotFound
+  // when it does not exist.
+  virtual Status DeleteKey(std::string_view key) = 0;
+  // Names of the direct subkeys and of the values of a key (for tools and tests).
+  virtual Status ListKey(std::string_view key, std::vector<std::string>* subkeys,
+                         std::vector<std::string>* values) = 0;
+};
+
+// The registry of this user: $PERISCANS_REGISTRY, else ${XDG_CONFIG_HOME:-$HOME/.config}/Periscans/registry.reg.
+std::string DefaultRegistryPath();
+std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path);
+
+}  // namespace periscans
