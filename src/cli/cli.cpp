@@ -2,20 +2,28 @@
 
 #include <iostream>
 
-namespace periscans {
-namespace {
+#include "cli/commands.h"
 
-constexpr const char* kUsage =
+namespace periscans {
+
+const char* const kCliUsage =
     "usage: periscans-cli catalogue [--unpack-chm] DIR\n"
     "       periscans-cli search [--text] [--whole-word] [--match-case] DIR PHRASE\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
     "       periscans-cli favourites [FILE]\n";
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
-  (void)args;
-  err << kUsage;
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << kCliUsage;
+    return 2;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const std::string& command = args[0];
+  if (command == "catalogue") return CmdCatalogue(rest, out, err);
+  if (command == "search") return CmdSearch(rest, out, err);
+  if (command == "open-target") return CmdOpenTarget(rest, out, err);
+  if (command == "favourites") return CmdFavourites(rest, out, err);
+  err << kCliUsage;
   return 2;
 }
 

@@ -1,0 +1,13 @@
+#include <ostream>
+
+#include "cli/commands.h"
+
+namespace periscans {
+
+// Not implemented yet.
+int CmdSearch(const std::vector<std::string>& /*args*/, std::ostream& /*out*/, std::ostream& err) {
+  err << kCliUsage;
+  return 2;
+}
+
+}  // namespace periscans
