@@ -1,6 +1,5 @@
 #pragma once
-// The window-system services on Qt. GUI thread only, except QtDesktopOpener::Open, which queues
-// the call to the GUI thread when made from another thread.
+// The window-system services on Qt. GUI thread only.
 #include <QWidget>
 #include <QPointer>
 

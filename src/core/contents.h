@@ -1,0 +1,29 @@
+#pragma once
+// The contents-page parser: turns an issue's table-of-contents HTML (Windows-1251 bytes, no HTML
+// understanding beyond a few fixed tag texts) into up to 100 article lines.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/types.h"
+#include "platform/reports.h"
+
+namespace periscans {
+
+// The contentsPath for an issue folder: the last matching row's, except that names from
+// "release-gold" (inclusive) to "release24" (exclusive) take row 0's. Empty when no row matches.
+std::string ContentsPathFor(std::string_view folderName, const std::vector<JournalType>& types);
+
+// Fills `issue`'s slots from a contents file's bytes; never more than 100.
+void ParseContents(std::string_view bytes, IssueRecord* issue);
+
+// Parses every issue's contents file. A file that cannot be opened is reported (text: the path,
+// caption "Ошибка открытия файла", error icon) and its path added to `unreadable` (optional).
+void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
+                        std::vector<std::string>* unreadable = nullptr);
+
+// Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
+std::string CleanTitle(std::string text);
+
+}  // namespace periscans

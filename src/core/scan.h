@@ -1,0 +1,79 @@
+#pragma once
+// Building the catalogue from the working directory: finding the directory (registry value
+// "Journals", else a folder prompt), unpacking .chm issues, recognising, sorting and naming the
+// issue folders, then parsing each issue's contents page (core/contents.h). GUI thread only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/types.h"
+#include "platform/chm.h"
+#include "platform/clipboard.h"
+#include "platform/folder_prompt.h"
+#include "platform/registry.h"
+#include "platform/reports.h"
+#include "platform/status.h"
+
+namespace periscans {
+
+// The services a scan uses; none is owned. `clipboard` may be null (no clipboard: the .chm step
+// then skips the clipboard hand-over).
+struct ScanEnvironment {
+  RegistryStore* registry = nullptr;
+  FolderPrompt* prompt = nullptr;
+  Clipboard* clipboard = nullptr;
+  ChmUnpacker* chm = nullptr;
+  MessageReporter* reporter = nullptr;
+};
+
+// Title of the folder prompt.
+inline constexpr char kChooseFolderTitle[] = "Выберите папку с номерами журналов";
+// Prompts a run may show before it gives up (counted from start or from the last command 32776).
+inline constexpr int kPromptLimit = 5;
+
+// Holds the process-wide prompt counter; one per program run.
+class CatalogueBuilder {
+ public:
+  explicit CatalogueBuilder(const ScanEnvironment& env) : env_(env) {}
+
+  // Builds `cat` (which must not be built) from the working directory and `types` (whose stems
+  // are lower-cased in place as they are compared). Returns false when the prompt limit was
+  // reached: the caller then ends the program with exit code 1 (one line on stderr).
+  bool BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types);
+
+  // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
+  // counter (the working-directory command). Returns false, without prompting, when the limit
+  // was reached.
+  bool ChooseWorkingDirectory(std::string& pattern, bool restartCount);
+
+  // The working-directory command: prompt (counter reset), then free the catalogue. The caller
+  // re-creates the Contents page, whose initialisation calls BuildCatalogue again.
+  void ChangeWorkingDirectory(Catalogue& cat);
+
+  // Unpacks every .chm of `pattern`'s directory that has no folder yet.
+  void UnpackChmFiles(const std::string& pattern);
+
+  int promptCount() const { return promptCount_; }
+
+ private:
+  ScanEnvironment env_;
+  int promptCount_ = 0;
+};
+
+// True when the lower-cased `name` contains the stem of any row; lower-cases each row's stem in
+// place, in table order, up to the first row that matches.
+bool IsIssueFolder(std::string_view lowerName, std::vector<JournalType>& types);
+// The four exchange passes with the key words "release-gold", "release", "izone", "zuvavuziz".
+void SortFolderNames(std::vector<std::string>& names);
+// First matching row's display name followed by the part of `folder` after that row's stem.
+std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types);
+
+// Scans the directory of `pattern` without prompting or touching the registry (the CLI's DIR):
+// lists, recognises, sorts and names the issue folders and parses their contents pages. NotFound
+// or IOError when the directory cannot be listed; NotFound("no issue folder") when none is found.
+// `unreadable` (optional) receives the path of every contents file that could not be opened.
+Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
+                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr);
+
+}  // namespace periscans

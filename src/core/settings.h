@@ -1,0 +1,80 @@
+#pragma once
+// The program's settings in the registry key "Software\Periscans\Foliant\Settings": reading at
+// frame construction, and one writer per value with its failure report. GUI thread only. Every
+// read and write goes to the store at once; nothing is cached here.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/types.h"
+#include "platform/registry.h"
+#include "platform/reports.h"
+
+namespace periscans {
+
+inline constexpr char kSettingsKey[] = "Software\\Periscans\\Foliant\\Settings";
+// The application's own profile (recent files) and the company key above both.
+inline constexpr char kProfileKey[] = "Software\\Periscans\\Periscans";
+inline constexpr char kCompanyKey[] = "Software\\Periscans";
+inline constexpr char kProgramTitle[] = "Periscans";
+
+// What the frame reads when it is constructed.
+struct FrameSettings {
+  FontSet fontSet;
+  bool toolBarVisible = true;
+  bool statusBarVisible = true;
+  std::vector<JournalType> journalTypes;
+};
+
+FontSet DefaultFontSet();
+std::vector<JournalType> DefaultJournalTypes();
+
+// Reads "NameFont", "LogFont_1".."LogFont_5", "Toolbar", "NumNameJournals" and the three lists,
+// applying every default; when "NumNameJournals" is missing, installs the default journal types
+// and writes them with SaveJournalTypes.
+FrameSettings LoadFrameSettings(RegistryStore& registry);
+
+// Elements each followed by CR LF -> list-value bytes: CR becomes 0, other control characters
+// (1..31, 127) are dropped, two zero bytes end it. "a\r\nb\r\n" -> "a\0b\0\0\0".
+std::string TextToMultiString(std::string_view text);
+
+// Writes "NumNameJournals" and the three lists. Failures are not reported.
+void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& types);
+
+// "Size": the frame's client rectangle.
+struct ClientRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const ClientRect&) const = default;
+};
+// nullopt when missing, longer than 28 characters, or holding fewer than four numbers.
+std::optional<ClientRect> ReadSize(RegistryStore& registry);
+// Writes "%d %d %d %d"; reports "k.t.1" (caption "Periscans") on failure. True when written.
+bool WriteSize(RegistryStore& registry, const ClientRect& rect, MessageReporter& reporter);
+
+// "LeftShare": 2.0 when missing, longer than 28 characters, unparsable or not above 1.
+double ReadLeftShare(RegistryStore& registry);
+// Writes clientWidth / (leftWidth + 2) as "%.6f"; "k.t.1" on failure.
+bool WriteLeftShare(RegistryStore& registry, int clientWidth, unsigned leftWidth,
+                    MessageReporter& reporter);
+
+// "Toolbar": two characters, "1"/"0" for the toolbar then the status bar. Failures are silent.
+void WriteToolbar(RegistryStore& registry, bool toolBarVisible, bool statusBarVisible);
+
+// "NameFont" ("k.t.1" on failure) and "LogFont_1".."LogFont_5" ("k.t.2" for each that fails).
+void SaveFontSet(RegistryStore& registry, const FontSet& fonts, MessageReporter& reporter);
+// The 32-byte LogFont_N record of an element, and back.
+std::string EncodeLogFont(const FontElement& element);
+void DecodeLogFont(std::string_view bytes, FontElement* element);
+
+// "Journals": the working directory followed by "/*". nullopt when missing. Read with room for
+// any path the platform allows.
+std::optional<std::string> ReadJournals(RegistryStore& registry);
+// Reports "Ошибка записи в реестр!" (caption "Ошибка", error icon) on failure.
+bool WriteJournals(RegistryStore& registry, const std::string& pattern, MessageReporter& reporter);
+
+// The recent-file list of the profile key ("Recent File List", "File1".."File4"), newest first.
+std::vector<std::string> ReadRecentFiles(RegistryStore& registry);
+void WriteRecentFiles(RegistryStore& registry, const std::vector<std::string>& files);
+
+}  // namespace periscans
