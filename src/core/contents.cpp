@@ -1,7 +1,9 @@
 #include "core/contents.h"
 
 #include <cstring>
+#include <unordered_map>
 
+#include "core/text.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -16,44 +18,100 @@ constexpr char kOpenErrorCaption[] = "Ошибка открытия файла";
 // every text of a kind shares ("<" for the openers, "/" for the closers) with memchr and checking
 // its neighbours keeps each line to a single fast pass, which matters on large collections.
 bool HasAt(std::string_view s, size_t pos, std::string_view what) {
-  return s.size() >= pos + what.size() && s.compare(pos, what.size(), what) == 0;
+  return s.size() >= pos + what.size() && std::memcmp(s.data() + pos, what.data(), what.size()) == 0;
 }
 
 // "<tr>", "<li>", "<a" or "<OBJECT", case-sensitive, anywhere in the line.
 bool OpensBlock(std::string_view line) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
-  while (p < end) {
-    const void* hit = std::memchr(p, '<', static_cast<size_t>(end - p));
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const void* hit = std::memchr(line.data() + pos, '<', line.size() - pos);
     if (hit == nullptr) return false;
-    const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - begin);
-    if (HasAt(line, pos, "<a") || HasAt(line, pos, "<tr>") || HasAt(line, pos, "<li>") ||
-        HasAt(line, pos, "<OBJECT")) {
-      return true;
+    pos = static_cast<size_t>(static_cast<const char*>(hit) - line.data()) + 1;
+    if (pos == line.size()) return false;
+    switch (line[pos]) {
+      case 'a':
+        return true;
+      case 't':
+        if (HasAt(line, pos, "tr>")) return true;
+        break;
+      case 'l':
+        if (HasAt(line, pos, "li>")) return true;
+        break;
+      case 'O':
+        if (HasAt(line, pos, "OBJECT")) return true;
+        break;
+      default:
+        break;
     }
-    p = begin + pos + 1;
   }
   return false;
 }
 
 // "</tr>", "</li>", "/a>" or "</OBJECT>", case-sensitive, anywhere in the line.
 bool ClosesBlock(std::string_view line) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
-  while (p < end) {
-    const void* hit = std::memchr(p, '/', static_cast<size_t>(end - p));
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const void* hit = std::memchr(line.data() + pos, '/', line.size() - pos);
     if (hit == nullptr) return false;
-    const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - begin);
-    if (HasAt(line, pos, "/a>")) return true;
-    if (pos > 0 && line[pos - 1] == '<' &&
-        (HasAt(line, pos, "/tr>") || HasAt(line, pos, "/li>") || HasAt(line, pos, "/OBJECT>"))) {
-      return true;
+    const size_t slash = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    pos = slash + 1;
+    if (pos == line.size()) return false;
+    switch (line[pos]) {
+      case 'a':
+        if (HasAt(line, pos, "a>")) return true;
+        break;
+      case 't':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "tr>")) return true;
+        break;
+      case 'l':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "li>")) return true;
+        break;
+      case 'O':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "OBJECT>")) return true;
+        break;
+      default:
+        break;
     }
-    p = begin + pos + 1;
   }
   return false;
+}
+
+// Appends the cleaned `text` to `out` (see CleanTitle).
+void AppendCleanTitle(std::string_view text, std::string* out) {
+  // Leading spaces and tabs.
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return;
+  text.remove_prefix(first);
+  // Most titles hold neither a run of spaces nor a reference.
+  const bool hasRun = text.find("  ") != std::string_view::npos;
+  if (!hasRun && text.find('&') == std::string_view::npos) {
+    out->append(text);
+    return;
+  }
+  // Runs of spaces become one space (tabs and a trailing space stay).
+  std::string collapsed;
+  if (hasRun) {
+    collapsed.reserve(text.size());
+    for (const char c : text) {
+      if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+      collapsed.push_back(c);
+    }
+    text = collapsed;
+  }
+  // Character references are dropped, not decoded: "&" through the next ";". An "&" with no ";"
+  // after it ends the dropping; the rest stays as it is.
+  size_t pos = 0;
+  while (true) {
+    const size_t amp = text.find('&', pos);
+    const size_t semi = amp == std::string_view::npos ? std::string_view::npos : text.find(';', amp + 1);
+    if (semi == std::string_view::npos) {
+      out->append(text.substr(pos));
+      return;
+    }
+    out->append(text.substr(pos, amp - pos));
+    pos = semi + 1;
+  }
 }
 
 // Splits a file into lines ending at LF or CR LF; the line ends are not part of the line.
@@ -101,22 +159,24 @@ std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* title
   return block.substr(p, (end == std::string_view::npos ? block.size() : end) - p);
 }
 
-// The first non-empty cleaned text between a ">" and the next "<", at or after `start`.
-std::string FindTitle(std::string_view block, size_t start) {
+// Puts the block's title, after the five spaces, into `title`: the first non-empty cleaned text
+// between a ">" and the next "<", at or after `start`. False when there is none.
+bool FindTitle(std::string_view block, size_t start, std::string* title) {
   const size_t last = block.size() - 1;  // callers pass non-empty blocks
   size_t gt = block.find('>', start);
   while (gt != std::string_view::npos && gt != last) {
     while (block[gt + 1] == '<') {
       gt = block.find('>', gt + 1);
-      if (gt == std::string_view::npos || gt == last) return {};
+      if (gt == std::string_view::npos || gt == last) return false;
     }
     const size_t lt = block.find('<', gt + 1);
-    if (lt == std::string_view::npos) return {};
-    std::string title = CleanTitle(std::string(block.substr(gt + 1, lt - gt - 1)));
-    if (!title.empty()) return title;
+    if (lt == std::string_view::npos) return false;
+    title->assign(kTitlePrefix);
+    AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), title);
+    if (title->size() > kTitlePrefix.size()) return true;
     gt = block.find('>', lt);
   }
-  return {};
+  return false;
 }
 
 // One block: stores its link into `slot` at once, and its title when the block makes an entry.
@@ -129,13 +189,12 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
   } else {
     slot.link.clear();
   }
-  if (block.empty()) return false;
-  std::string title = FindTitle(block, titleStart);
-  if (title.empty()) return false;
-  if (title.find(kBack) != std::string::npos || title.find("http:") != std::string::npos) return false;
-  slot.title.reserve(kTitlePrefix.size() + title.size());
-  slot.title.assign(kTitlePrefix);
-  slot.title.append(title);
+  std::string title;
+  if (block.empty() || !FindTitle(block, titleStart, &title)) return false;
+  const std::string_view text = std::string_view(title).substr(kTitlePrefix.size());
+  if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos)
+    return false;
+  slot.title = std::move(title);
   return true;
 }
 
@@ -177,13 +236,30 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
 
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable) {
+  // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3.
+  // Resolving the issue folders from one listing of the working directory, by the rule the path
+  // mapping applies (the exact name first, else the first case-insensitive match in byte order),
+  // spares the mapping a listing of the whole working directory for every such issue.
+  std::unordered_map<std::string, std::string> onDisk;
+  std::vector<DirEntry> entries;
+  if (ListDirectory(PatternDirectory(cat.pattern), &entries).ok()) {
+    for (DirEntry& entry : entries) {
+      std::string lower = LowerAsciiCopy(entry.name);
+      if (lower == entry.name) {
+        onDisk[lower] = std::move(entry.name);
+      } else {
+        onDisk.emplace(std::move(lower), std::move(entry.name));
+      }
+    }
+  }
   std::string bytes;
   for (int i = 0; i < cat.issueCount; ++i) {
     const std::string& folder = cat.folderNames[i];
-    const std::string path = MapPath(cat.FolderPath(i) + ContentsPathFor(folder, types));
+    const auto real = onDisk.find(folder);
+    const std::string folderPath = PatternWith(cat.pattern, real != onDisk.end() ? real->second : folder);
+    const std::string path = MapPath(folderPath + ContentsPathFor(folder, types));
     bytes.clear();
-    // A folder under that name cannot be read as a page either.
-    if (IsDirectory(path) || !ReadFile(path, &bytes).ok()) {
+    if (!ReadFile(path, &bytes).ok()) {
       reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
       if (unreadable != nullptr) unreadable->push_back(path);
       continue;
@@ -193,31 +269,8 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
 }
 
 std::string CleanTitle(std::string text) {
-  // Leading spaces and tabs.
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  // Runs of spaces become one space (tabs and a trailing space stay).
-  std::string collapsed;
-  collapsed.reserve(text.size() - first);
-  for (size_t i = first; i < text.size(); ++i) {
-    if (text[i] == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-    collapsed.push_back(text[i]);
-  }
-  // Character references are dropped, not decoded: "&" through the next ";". An "&" with no ";"
-  // after it ends the dropping; the rest stays as it is.
   std::string out;
-  out.reserve(collapsed.size());
-  size_t pos = 0;
-  while (true) {
-    const size_t amp = collapsed.find('&', pos);
-    const size_t semi = amp == std::string::npos ? std::string::npos : collapsed.find(';', amp + 1);
-    if (semi == std::string::npos) {
-      out.append(collapsed, pos, std::string::npos);
-      break;
-    }
-    out.append(collapsed, pos, amp - pos);
-    pos = semi + 1;
-  }
+  AppendCleanTitle(text, &out);
   return out;
 }
 
