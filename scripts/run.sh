@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Periscans on the bundled sample collection.
-# The program's settings go to a private registry file (build/sample-config/registry.reg), so the
-# user's own settings are not touched; it runs in examples/, where its Readme.htm lies.
+# Settings, favourites and the program's current directory live in build/sample-run (see
+# scripts/sample-env.sh), so the user's own settings are not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 root="$(pwd)"
-config="$root/build/sample-config"
-mkdir -p "$config"
-export PERISCANS_REGISTRY="$config/registry.reg"
-bash scripts/sample-registry.sh "$root/examples/journals" "$PERISCANS_REGISTRY"
-cd "$root/examples"
+run="$(bash scripts/sample-env.sh "$root")"
+export PERISCANS_REGISTRY="$run/registry.reg"
+cd "$run"
 exec "$root/build/src/app/Periscans" "$@"

@@ -1,0 +1,368 @@
+// POSIX implementation of the file-system layer.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/fs.h"
+
+namespace periscans {
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    c = LowerAscii(c);
+  }
+  return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Status ErrnoStatus(int err, const std::string& what) {
+  const std::string msg = what + ": " + std::strerror(err);
+  if (err == ENOENT || err == ENOTDIR) {
+    return Status::NotFound(msg);
+  }
+  return Status::IOError(msg);
+}
+
+// Closes a descriptor on every exit path.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether close succeeded (a late write error shows up here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (n == 0) {
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+// Windows ignores trailing dots of a name ("izone57." is "izone57"); "." and ".." are names of
+// their own. A name of dots only is left alone rather than turned into an empty component.
+std::string DropTrailingDots(std::string_view component) {
+  if (component == "." || component == "..") {
+    return std::string(component);
+  }
+  size_t end = component.size();
+  while (end > 0 && component[end - 1] == '.') {
+    --end;
+  }
+  if (end == 0) {
+    return std::string(component);
+  }
+  return std::string(component.substr(0, end));
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const auto slash = path.find('/', start);
+    if (slash == std::string::npos) {
+      parts.push_back(path.substr(start));
+      return parts;
+    }
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
+  out->clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    return ErrnoStatus(errno, dir);
+  }
+  const int dfd = ::dirfd(d);
+  while (true) {
+    errno = 0;
+    const dirent* ent = ::readdir(d);
+    if (ent == nullptr) {
+      if (errno != 0) {
+        const int err = errno;
+        ::closedir(d);
+        out->clear();
+        return ErrnoStatus(err, dir);
+      }
+      break;
+    }
+    const std::string_view name(ent->d_name);
+    if (name == "." || name == "..") {
+      continue;
+    }
+    struct stat st {};
+    // A dangling symbolic link names nothing that could be opened; it is left out.
+    if (::fstatat(dfd, ent->d_name, &st, 0) != 0) {
+      continue;
+    }
+    DirEntry entry;
+    entry.name = std::string(name);
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+    out->push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(out->size());
+  for (size_t i = 0; i < out->size(); ++i) {
+    keys.emplace_back(LowerAscii((*out)[i].name), i);
+  }
+  std::sort(keys.begin(), keys.end(), [out](const auto& a, const auto& b) {
+    if (a.first != b.first) {
+      return a.first < b.first;
+    }
+    return (*out)[a.second].name < (*out)[b.second].name;
+  });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(out->size());
+  for (const auto& key : keys) {
+    sorted.push_back(std::move((*out)[key.second]));
+  }
+  *out = std::move(sorted);
+  return Status::OK();
+}
+
+std::string MapPath(std::string_view windows_path) {
+  std::string converted(windows_path);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  std::vector<std::string> parts = SplitComponents(converted);
+  converted.clear();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    parts[i] = DropTrailingDots(parts[i]);
+    if (i > 0) {
+      converted += '/';
+    }
+    converted += parts[i];
+  }
+  if (converted.empty() || Exists(converted)) {
+    return converted;
+  }
+
+  // Walk the components, matching each against its parent's entries when it is not there as
+  // written. `prefix` is the resolved path so far.
+  std::string prefix;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string candidate = prefix;
+    if (i > 0) {
+      candidate += '/';
+    }
+    candidate += part;
+    if (part.empty() || part == "." || part == ".." || Exists(candidate)) {
+      prefix = std::move(candidate);
+      continue;
+    }
+    // The first component lives in the current directory; an empty prefix after it is the root.
+    const std::string parent = i == 0 ? std::string(".") : (prefix.empty() ? std::string("/") : prefix);
+    std::vector<DirEntry> entries;
+    if (!ListDirectory(parent, &entries).ok()) {
+      return converted;
+    }
+    const auto match = std::find_if(entries.begin(), entries.end(), [&part](const DirEntry& e) {
+      return EqualsIgnoringAsciiCase(e.name, part);
+    });
+    if (match == entries.end()) {
+      return converted;
+    }
+    if (i > 0) {
+      prefix += '/';
+    }
+    prefix += match->name;
+  }
+  return prefix;
+}
+
+Status ReadFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return ErrnoStatus(errno, path);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    return ErrnoStatus(errno, path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return Status::IOError(path + ": is a directory");
+  }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes->reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int err = errno;
+      bytes->clear();
+      return ErrnoStatus(err, path);
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes->append(buf, static_cast<size_t>(n));
+  }
+  return Status::OK();
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int raw = -1;
+  // A unique name beside the target, created exclusively so that two writers never share it; the
+  // mode follows the umask like any newly created file.
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) {
+      return ErrnoStatus(errno, temp);
+    }
+  }
+  if (raw < 0) {
+    return Status::IOError(path + ": no temporary file name free");
+  }
+  Fd fd(raw);
+  auto fail = [&temp](const std::string& what, int err) {
+    ::unlink(temp.c_str());
+    return Status::IOError(what + ": " + std::strerror(err));
+  };
+  if (!WriteAll(fd.get(), bytes)) {
+    return fail("write " + temp, errno);
+  }
+  if (::fsync(fd.get()) != 0) {
+    return fail("fsync " + temp, errno);
+  }
+  if (!fd.Close()) {
+    return fail("close " + temp, errno);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    return fail("rename to " + path, errno);
+  }
+  // Make the rename itself durable; the data is already safe, so a failure here is not reported.
+  Fd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) {
+    ::fsync(dir.get());
+  }
+  return Status::OK();
+}
+
+bool PathExists(const std::string& path) {
+  return Exists(path);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    return Status::OK();
+  }
+  return ErrnoStatus(errno, path);
+}
+
+Status RemoveTree(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return ErrnoStatus(errno, path);
+  }
+  std::error_code ec;
+  // remove_all removes symbolic links themselves and never descends through them.
+  std::filesystem::remove_all(path, ec);
+  if (ec) {
+    return Status::IOError(path + ": " + ec.message());
+  }
+  return Status::OK();
+}
+
+std::string CurrentDirectory() {
+  std::string buf(256, '\0');
+  while (true) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::strlen(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE || buf.size() > (1U << 20)) {
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace periscans

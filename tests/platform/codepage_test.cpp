@@ -1,0 +1,79 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace periscans {
+namespace {
+
+TEST(Codepage, ConvertsBothWays) {
+  struct Case {
+    std::string cp1251, utf8;
+  } cases[] = {
+      {"", ""},
+      {"Foliant 3.1", "Foliant 3.1"},
+      {"\xD0\xE0\xE1\xEE\xF2\xE0 \xF1 \xEE\xE3\xEB\xE0\xE2\xEB\xE5\xED\xE8\xE5\xEC",
+       "\xD0\xA0\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD0\xB0 \xD1\x81 \xD0\xBE\xD0\xB3\xD0\xBB\xD0\xB0\xD0\xB2"
+       "\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\xD0\xBC"},  // Работа с оглавлением
+      {"\xA8\xB8", "\xD0\x81\xD1\x91"},                      // Ё ё
+      {"\xC0\xFF", "\xD0\x90\xD1\x8F"},                      // А я
+      {"\x88\xB9\x96\x97", "\xE2\x82\xAC\xE2\x84\x96\xE2\x80\x93\xE2\x80\x94"},  // € № – —
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp1251ToUtf8(c.cp1251), c.utf8);
+    EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251);
+  }
+}
+
+TEST(Codepage, EveryByteButOneRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x98) all += static_cast<char>(b);
+  }
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+}
+
+TEST(Codepage, UnassignedByteBecomesReplacementCharacter) {
+  EXPECT_EQ(Cp1251ToUtf8("a\x98z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(Cp1251ToUtf8("\x98\x98"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Codepage, UnrepresentableAndInvalidUtf8BecomeQuestionMarks) {
+  struct Case {
+    std::string utf8, cp1251;
+  } cases[] = {
+      {"\xE4\xB8\xAD", "?"},          // a CJK character
+      {"x\xF0\x9F\x98\x80y", "x?y"},  // an emoji
+      {"\xEF\xBF\xBD", "?"},          // U+FFFD itself
+      {"a\xFF"
+       "b",
+       "a?b"},                    // not UTF-8 at all
+      {"\xC0\xAF", "??"},         // overlong "/"
+      {"\xED\xA0\x80", "???"},    // surrogate
+      {"\xD0", "?"},              // cut short at the end
+      {"\xD0\xD0\x90", "?\xC0"},  // cut short before a good character
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.utf8;
+}
+
+TEST(Codepage, IsUsableFromSeveralThreads) {
+  const std::string text = "\xD0\xE0\xE1\xEE\xF2\xE0 \xA8\x98";
+  const std::string expected = Cp1251ToUtf8(text);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < 500; ++n) {
+        if (Cp1251ToUtf8(text) != expected) ++failures[i];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+}  // namespace
+}  // namespace periscans
