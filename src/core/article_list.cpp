@@ -15,16 +15,24 @@ TitleParts SplitTitle(const std::string& text) {
     parts.hasSummary = true;
     parts.summary.reserve(text.size() - crlf);
     for (size_t i = crlf; i < text.size(); ++i) {
-      if (text[i] != '\r' && text[i] != '\n') parts.summary.push_back(text[i]);
+      if (text[i] != '\r' && text[i] != '\n') {
+        parts.summary.push_back(text[i]);
+      }
     }
   }
   return parts;
 }
 
 FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& link) {
-  if (issueMode && link.empty()) return FontSet::kSectionTitle;
-  if (state == Plain) return FontSet::kArticleTitle;
-  if (state == Found) return FontSet::kFoundTitle;
+  if (issueMode && link.empty()) {
+    return FontSet::kSectionTitle;
+  }
+  if (state == Plain) {
+    return FontSet::kArticleTitle;
+  }
+  if (state == Found) {
+    return FontSet::kFoundTitle;
+  }
   return FontSet::kSelectedTitle;
 }
 

@@ -92,7 +92,9 @@ int32_t PressList(std::span<Entry> entries, int32_t x, int32_t y, int32_t savedS
     if (entry.rect.Contains(x, y)) {
       prev = state == Selected ? savedState : state;
       entry.state = Selected;
-      if (pressed != nullptr) pressed->push_back(static_cast<int>(k));
+      if (pressed != nullptr) {
+        pressed->push_back(static_cast<int>(k));
+      }
     } else if (state == Selected) {
       entry.state = savedState;
     }
@@ -105,7 +107,9 @@ template <typename Entry>
 std::vector<int> HitEntries(std::span<Entry> entries, int32_t x, int32_t y) {
   std::vector<int> hits;
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].rect.Contains(x, y)) hits.push_back(static_cast<int>(k));
+    if (entries[k].rect.Contains(x, y)) {
+      hits.push_back(static_cast<int>(k));
+    }
   }
   return hits;
 }
@@ -117,13 +121,19 @@ std::vector<int> HitEntries(std::span<Entry> entries, int32_t x, int32_t y) {
 template <typename Fn>
 bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issueMode, Fn&& fn) {
   const int index = catalogue.currentIndex;
-  if (index < 0) return false;
+  if (index < 0) {
+    return false;
+  }
   if (issueMode) {
-    if (static_cast<size_t>(index) >= catalogue.issues.size()) return false;
+    if (static_cast<size_t>(index) >= catalogue.issues.size()) {
+      return false;
+    }
     IssueRecord& issue = catalogue.issues[static_cast<size_t>(index)];
     fn(std::span<ArticleEntry>(issue.articles.data(), static_cast<size_t>(issue.WalkCount())));
   } else {
-    if (static_cast<size_t>(index) >= favorites.sections.size()) return false;
+    if (static_cast<size_t>(index) >= favorites.sections.size()) {
+      return false;
+    }
     fn(std::span<FavoritesItem>(favorites.sections[static_cast<size_t>(index)].items));
   }
   return true;

@@ -74,7 +74,9 @@ void CFoliantView::paintEvent(QPaintEvent* /*event*/) {
   }
   painter.setFont(fonts[FontSet::kArticleTitle]);
   painter.setBackgroundMode(Qt::TransparentMode);
-  if (index < 0) return;
+  if (index < 0) {
+    return;
+  }
 
   const Rect client{0, 0, width(), height()};
   const DrawBlockFn draw = [&](FontSet::Element element, const std::string& text,
@@ -86,7 +88,9 @@ void CFoliantView::paintEvent(QPaintEvent* /*event*/) {
       const QFontMetrics fm(font);
       m_tm = TextMetrics{fm.height(), fm.ascent(), fm.descent(), fm.leading()};
     }
-    if (text.empty()) return 0;
+    if (text.empty()) {
+      return 0;
+    }
     const QRect target(QPoint(box.left, box.top), QSize(box.right - box.left, box.bottom - box.top));
     QRect drawn;
     painter.drawText(target, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
@@ -98,21 +102,29 @@ void CFoliantView::paintEvent(QPaintEvent* /*event*/) {
   const bool listed = VisitCurrentList(catalogue, m_host.favorites(), m_bIssueMode, [&](auto entries) {
     limit = LayOutList(entries, m_bIssueMode, client, m_nScrollPos, draw);
   });
-  if (!listed) return;
+  if (!listed) {
+    return;
+  }
   m_nScrollLimit = limit;
   m_wndScrollBar.setRange(0, m_nScrollLimit);
 }
 
 void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
   // The tick's synthetic press carries no flags and selects nothing.
-  if (flags == 0) return;
+  if (flags == 0) {
+    return;
+  }
   std::vector<int> pressed;
   const bool listed =
       VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
         m_nSavedState = PressList(entries, point.x(), point.y(), m_nSavedState, &pressed);
       });
-  if (!listed) return;
-  for (const int k : pressed) m_host.articlePressed(k);
+  if (!listed) {
+    return;
+  }
+  for (const int k : pressed) {
+    m_host.articlePressed(k);
+  }
   update();
 }
 
@@ -124,11 +136,15 @@ void CFoliantView::OnLButtonDblClk(const QPoint& point) {
     }
   });
   // Copies: opening may run a message loop that repaints or rebuilds the list.
-  for (const std::string& link : links) m_host.openArticle(link, m_bIssueMode);
+  for (const std::string& link : links) {
+    m_host.openArticle(link, m_bIssueMode);
+  }
 }
 
 void CFoliantView::OnRButtonDown(const QPoint& point) {
-  if (m_host.catalogue().currentIndex < 0) return;
+  if (m_host.catalogue().currentIndex < 0) {
+    return;
+  }
   if (m_bIssueMode) {
     AddToFavorites(point);
   } else {
@@ -221,11 +237,21 @@ void CFoliantView::OnKeyDown(int key) {
 void CFoliantView::mousePressEvent(QMouseEvent* event) {
   unsigned flags = 0;
   const Qt::MouseButtons buttons = event->buttons();
-  if (buttons & Qt::LeftButton) flags |= kLeftButtonFlag;
-  if (buttons & Qt::RightButton) flags |= kRightButtonFlag;
-  if (buttons & Qt::MiddleButton) flags |= kMiddleButtonFlag;
-  if (event->modifiers() & Qt::ShiftModifier) flags |= kShiftFlag;
-  if (event->modifiers() & Qt::ControlModifier) flags |= kControlFlag;
+  if (buttons & Qt::LeftButton) {
+    flags |= kLeftButtonFlag;
+  }
+  if (buttons & Qt::RightButton) {
+    flags |= kRightButtonFlag;
+  }
+  if (buttons & Qt::MiddleButton) {
+    flags |= kMiddleButtonFlag;
+  }
+  if (event->modifiers() & Qt::ShiftModifier) {
+    flags |= kShiftFlag;
+  }
+  if (event->modifiers() & Qt::ControlModifier) {
+    flags |= kControlFlag;
+  }
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     OnLButtonDown(flags, point);
@@ -236,7 +262,9 @@ void CFoliantView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CFoliantView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) OnLButtonDblClk(event->position().toPoint());
+  if (event->button() == Qt::LeftButton) {
+    OnLButtonDblClk(event->position().toPoint());
+  }
   event->accept();
 }
 

@@ -47,9 +47,13 @@ void SetCellHeight(QFont& font, int cell) {
   font.setPixelSize(px);
   for (int round = 0; round < 3; ++round) {
     const int got = QFontMetrics(font).height();
-    if (got <= 0 || got == cell) return;
+    if (got <= 0 || got == cell) {
+      return;
+    }
     const int next = std::max(1, static_cast<int>(std::lround(static_cast<double>(px) * cell / got)));
-    if (next == px) return;
+    if (next == px) {
+      return;
+    }
     px = next;
     font.setPixelSize(px);
   }
@@ -64,7 +68,9 @@ QFont FontFromLogFont(const LogFont& lf) {
     font.setFamilies({face});
   }
   font.setStyleHint(HintFor(lf.pitchAndFamily));
-  if ((lf.pitchAndFamily & 3) == kFixedPitch) font.setFixedPitch(true);
+  if ((lf.pitchAndFamily & 3) == kFixedPitch) {
+    font.setFixedPitch(true);
+  }
 
   const int weight = lf.weight == 0 ? 400 : std::clamp(lf.weight, 1, 1000);
   font.setWeight(static_cast<QFont::Weight>(weight));

@@ -123,7 +123,9 @@ TEST(LayOutList, FullIssueIsDrawnToTheLastSlotWithoutAnEndMark) {
   RecordingDraw draw;
   const int32_t limit = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
   ASSERT_EQ(draw.calls.size(), 100u);
-  for (const DrawCall& call : draw.calls) EXPECT_EQ(call.element, FontSet::kArticleTitle);
+  for (const DrawCall& call : draw.calls) {
+    EXPECT_EQ(call.element, FontSet::kArticleTitle);
+  }
   EXPECT_EQ(issue.articles[99].rect, (Rect{10, 10 + 99 * 15, 280, 10 + 100 * 15}));
   EXPECT_EQ(limit, (10 + 99 * 15) + (10 + 100 * 15));
 }

@@ -72,7 +72,9 @@ class FoliantViewTest : public testing::Test {
   QImage Paint() { return view.grab().toImage(); }
 
   void Press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons buttons = {}) {
-    if (buttons == Qt::MouseButtons{}) buttons = button;
+    if (buttons == Qt::MouseButtons{}) {
+      buttons = button;
+    }
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(&view, &press);
@@ -100,7 +102,9 @@ class FoliantViewTest : public testing::Test {
     const QRect clipped = area & image.rect();
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
       for (int x = clipped.left(); x <= clipped.right(); ++x) {
-        if ((image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) return true;
+        if ((image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
+          return true;
+        }
       }
     }
     return false;
@@ -224,7 +228,9 @@ class FoliantViewScrollTest : public FoliantViewTest {
  protected:
   void SetUp() override {
     FoliantViewTest::SetUp();
-    for (int i = 0; i < 60; ++i) SetArticle(0, i, "     Article " + std::to_string(i), "a.htm");
+    for (int i = 0; i < 60; ++i) {
+      SetArticle(0, i, "     Article " + std::to_string(i), "a.htm");
+    }
     SetArticle(1, 0, "     Other issue", "b.htm");
     host.cat.currentIndex = 0;
     Paint();
@@ -255,7 +261,9 @@ TEST_F(FoliantViewScrollTest, StepsStopAtZeroAndAtTheLimit) {
   EXPECT_EQ(view.scrollBar().value(), step);
   view.OnVScroll(ScrollCode::PageUp, 0);
   EXPECT_EQ(view.scrollPos(), 0);
-  for (int i = 0; i < 100; ++i) view.OnVScroll(ScrollCode::PageDown, 0);
+  for (int i = 0; i < 100; ++i) {
+    view.OnVScroll(ScrollCode::PageDown, 0);
+  }
   EXPECT_EQ(view.scrollPos(), limit);
   view.OnVScroll(ScrollCode::LineDown, 0);
   EXPECT_EQ(view.scrollPos(), limit);
