@@ -1,7 +1,6 @@
 #include "core/contents.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "core/text.h"
 #include "platform/fs.h"
@@ -85,7 +84,8 @@ void AppendCleanTitle(std::string_view text, std::string* out) {
   text.remove_prefix(first);
   // Most titles hold neither a run of spaces nor a reference.
   const bool hasRun = text.find("  ") != std::string_view::npos;
-  if (!hasRun && text.find('&') == std::string_view::npos) {
+  const bool hasAmp = text.find('&') != std::string_view::npos;
+  if (!hasRun && !hasAmp) {
     out->append(text);
     return;
   }
@@ -198,6 +198,30 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
   return true;
 }
 
+// A Windows-style path in local form without looking at the disk: "\\" becomes "/" and every
+// component loses its trailing dots ("." and ".." stay), as the path mapping does first.
+std::string PlainLocalPath(std::string_view windowsPath) {
+  std::string out;
+  out.reserve(windowsPath.size());
+  size_t componentStart = 0;
+  auto endComponent = [&out, &componentStart] {
+    const std::string_view component = std::string_view(out).substr(componentStart);
+    if (component == "." || component == "..") return;
+    while (out.size() > componentStart && out.back() == '.') out.pop_back();
+  };
+  for (const char c : windowsPath) {
+    if (c == '/' || c == '\\') {
+      endComponent();
+      out.push_back('/');
+      componentStart = out.size();
+    } else {
+      out.push_back(c);
+    }
+  }
+  endComponent();
+  return out;
+}
+
 }  // namespace
 
 std::string ContentsPathFor(std::string_view folderName, const std::vector<JournalType>& types) {
@@ -234,35 +258,49 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
   }
 }
 
+void AddFolderSpelling(FolderSpellings& spellings, const std::string& name) {
+  std::string lower = LowerAsciiCopy(name);
+  if (lower == name) {
+    spellings[lower] = name;
+  } else {
+    spellings.emplace(std::move(lower), name);
+  }
+}
+
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable) {
-  // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3.
-  // Resolving the issue folders from one listing of the working directory, by the rule the path
-  // mapping applies (the exact name first, else the first case-insensitive match in byte order),
-  // spares the mapping a listing of the whole working directory for every such issue.
-  std::unordered_map<std::string, std::string> onDisk;
+  FolderSpellings spellings;
   std::vector<DirEntry> entries;
   if (ListDirectory(PatternDirectory(cat.pattern), &entries).ok()) {
-    for (DirEntry& entry : entries) {
-      std::string lower = LowerAsciiCopy(entry.name);
-      if (lower == entry.name) {
-        onDisk[lower] = std::move(entry.name);
-      } else {
-        onDisk.emplace(std::move(lower), std::move(entry.name));
-      }
-    }
+    for (const DirEntry& entry : entries) AddFolderSpelling(spellings, entry.name);
   }
+  ParseContentsFiles(cat, types, reporter, unreadable, spellings);
+}
+
+void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings) {
   std::string bytes;
   for (int i = 0; i < cat.issueCount; ++i) {
     const std::string& folder = cat.folderNames[i];
-    const auto real = onDisk.find(folder);
-    const std::string folderPath = PatternWith(cat.pattern, real != onDisk.end() ? real->second : folder);
-    const std::string path = MapPath(folderPath + ContentsPathFor(folder, types));
-    bytes.clear();
+    // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
+    // starting from the real spelling spares the path mapping a listing of the whole working
+    // directory for every such issue.
+    const auto real = spellings.find(folder);
+    const std::string windowsPath =
+        PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) +
+        ContentsPathFor(folder, types);
+    // A page that is where the plain conversion puts it is the one the mapping would find; only the
+    // others need the mapping's look-ups.
+    std::string path = PlainLocalPath(windowsPath);
     if (!ReadFile(path, &bytes).ok()) {
-      reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
-      if (unreadable != nullptr) unreadable->push_back(path);
-      continue;
+      std::string mapped = MapPath(windowsPath);
+      const bool retry = mapped != path;
+      path = std::move(mapped);
+      if (!retry || !ReadFile(path, &bytes).ok()) {
+        reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
+        if (unreadable != nullptr) unreadable->push_back(path);
+        continue;
+      }
     }
     ParseContents(bytes, &cat.issues[i]);
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "core/contents.h"
 #include "core/settings.h"
@@ -34,7 +35,9 @@ int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalT
 }
 
 // Scan steps from the listing on: count, list again, collect, sort, name the issues.
-Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat) {
+// `spellings` (optional) receives the issue folders' names as they are on disk.
+Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
+                        FolderSpellings* spellings) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
   Status status = ListDirectory(dir, &entries);
@@ -51,7 +54,10 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
   std::string lower;
   for (const DirEntry& entry : entries) {
     if (static_cast<int>(names.size()) == count) break;
-    if (IsIssueEntry(entry, &lower, types)) names.push_back(lower);
+    if (IsIssueEntry(entry, &lower, types)) {
+      names.push_back(lower);
+      if (spellings != nullptr) AddFolderSpelling(*spellings, entry.name);
+    }
   }
   if (names.empty()) return Status::NotFound(kNoIssueFolder);
   SortFolderNames(names);
@@ -72,6 +78,18 @@ bool LooksLikeIssueName(std::string_view name) {
   return name.find_first_of("0123456789-") != std::string_view::npos;
 }
 
+// Byte order of unsigned characters, a proper prefix first. Folder names are short and mostly
+// differ early, so a plain loop beats a library call in the sort's many comparisons.
+bool SortsAfter(const std::string& a, const std::string& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t k = 0; k < n; ++k) {
+    const auto ca = static_cast<unsigned char>(a[k]);
+    const auto cb = static_cast<unsigned char>(b[k]);
+    if (ca != cb) return ca > cb;
+  }
+  return a.size() > b.size();
+}
+
 // Reports nothing: the headless scan collects the paths instead.
 class SilentReporter : public MessageReporter {
  public:
@@ -89,30 +107,38 @@ bool IsIssueFolder(std::string_view lowerName, std::vector<JournalType>& types) 
 }
 
 void SortFolderNames(std::vector<std::string>& names) {
+  // The words the passes look for, as bits; each name's bits travel with it through the exchanges
+  // so that the O(n^2) rounds compare flags instead of searching the names again.
+  enum : unsigned { kReleaseGold = 1, kRelease = 2, kIzone = 4, kZuvavuziz = 8, kGold = 16 };
   struct Pass {
-    std::string_view key;
-    std::array<std::string_view, 3> skip;  // empty words are unused
+    unsigned key;
+    unsigned skip;  // rounds whose name holds one of these words are skipped
   };
   // The comparison is not a consistent ordering: the result is what exactly these exchanges give.
   static constexpr std::array<Pass, 4> kPasses = {{
-      {"release-gold", {}},
-      {"release", {"gold"}},
-      {"izone", {"gold", "release"}},
-      {"zuvavuziz", {"gold", "release", "izone"}},
+      {kReleaseGold, 0},
+      {kRelease, kGold},
+      {kIzone, kGold | kRelease},
+      {kZuvavuziz, kGold | kRelease | kIzone},
   }};
   const size_t n = names.size();
+  std::vector<unsigned> words(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& name = names[i];
+    words[i] = (Contains(name, "release-gold") ? kReleaseGold : 0U) |
+               (Contains(name, "release") ? kRelease : 0U) | (Contains(name, "izone") ? kIzone : 0U) |
+               (Contains(name, "zuvavuziz") ? kZuvavuziz : 0U) | (Contains(name, "gold") ? kGold : 0U);
+  }
   for (const Pass& pass : kPasses) {
     for (size_t i = 0; i < n; ++i) {
-      bool skipRound = false;
-      for (std::string_view word : pass.skip) {
-        if (!word.empty() && Contains(names[i], word)) skipRound = true;
-      }
-      if (skipRound) continue;
+      if ((words[i] & pass.skip) != 0) continue;
       for (size_t j = i + 1; j < n; ++j) {
-        const std::string& a = names[i];
-        const std::string& b = names[j];
-        // std::string compares bytes as unsigned characters, a proper prefix first.
-        if (a > b || (!Contains(a, pass.key) && Contains(b, pass.key))) names[i].swap(names[j]);
+        const bool aHasKey = (words[i] & pass.key) != 0;
+        const bool bHasKey = (words[j] & pass.key) != 0;
+        if ((!aHasKey && bHasKey) || SortsAfter(names[i], names[j])) {
+          names[i].swap(names[j]);
+          std::swap(words[i], words[j]);
+        }
       }
     }
   }
@@ -143,13 +169,15 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
       return false;
     }
   }
+  FolderSpellings spellings;
   while (true) {
     UnpackChmFiles(cat.pattern);
-    if (ScanIssueFolders(cat.pattern, types, cat).ok()) break;
+    spellings.clear();
+    if (ScanIssueFolders(cat.pattern, types, cat, &spellings).ok()) break;
     if (!ChooseWorkingDirectory(cat.pattern, false)) return false;
   }
   SilentReporter silent;
-  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent);
+  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent, nullptr, spellings);
   return true;
 }
 
@@ -242,9 +270,10 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   cat->currentIndex = -1;
   cat->issueCount = 0;
   cat->pattern = pattern;
-  Status status = ScanIssueFolders(pattern, types, *cat);
+  FolderSpellings spellings;
+  Status status = ScanIssueFolders(pattern, types, *cat, &spellings);
   if (!status.ok()) return status;
-  ParseContentsFiles(*cat, types, reporter, unreadable);
+  ParseContentsFiles(*cat, types, reporter, unreadable, spellings);
   return Status::OK();
 }
 
