@@ -28,8 +28,6 @@ void Catalogue::ResetStates() {
   }
 }
 
-std::string Catalogue::FolderPath(int i) const {
-  return PatternWith(pattern, folderNames.at(i));
-}
+std::string Catalogue::FolderPath(int i) const { return PatternWith(pattern, folderNames.at(i)); }
 
 }  // namespace periscans
