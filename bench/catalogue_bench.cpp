@@ -67,6 +67,7 @@ void BM_ReadContentsBytes(benchmark::State& state) {
     return;
   }
   std::vector<std::string> paths;
+  paths.reserve(static_cast<size_t>(cat.issueCount));
   for (int i = 0; i < cat.issueCount; ++i) {
     paths.push_back(MapPath(cat.FolderPath(i) + ContentsPathFor(cat.folderNames[i], types)));
   }
@@ -75,7 +76,9 @@ void BM_ReadContentsBytes(benchmark::State& state) {
   for (auto _ : state) {
     total = 0;
     for (const std::string& path : paths) {
-      if (ReadFile(path, &bytes).ok()) total += bytes.size();
+      if (ReadFile(path, &bytes).ok()) {
+        total += bytes.size();
+      }
       benchmark::DoNotOptimize(bytes.data());
     }
   }

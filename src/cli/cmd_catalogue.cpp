@@ -26,7 +26,9 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(positional[0], unpackChm, err, &loaded); rc != 0) return rc;
+  if (const int rc = LoadCliCatalogue(positional[0], unpackChm, err, &loaded); rc != 0) {
+    return rc;
+  }
   const Catalogue& cat = loaded.catalogue;
 
   nlohmann::json issues = nlohmann::json::array();
@@ -43,7 +45,9 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
                       {"articles", std::move(articles)}});
   }
   nlohmann::json unreadable = nlohmann::json::array();
-  for (const std::string& path : loaded.unreadable) unreadable.push_back(CliPath(path));
+  for (const std::string& path : loaded.unreadable) {
+    unreadable.push_back(CliPath(path));
+  }
 
   nlohmann::json doc;
   doc["pattern"] = CliPath(cat.pattern);

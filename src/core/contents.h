@@ -34,6 +34,6 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
                         std::vector<std::string>* unreadable, const FolderSpellings& spellings);
 
 // Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
-std::string CleanTitle(std::string text);
+std::string CleanTitle(const std::string& text);
 
 }  // namespace periscans
