@@ -7,6 +7,7 @@
 // A title may hold a summary after its first CR LF; it is written as several lines.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -34,18 +35,33 @@ class FavoritesStore {
 
   int sectionCount() const { return static_cast<int>(sections.size()); }
 
-  // Reads `path` all or nothing. A missing file is created empty (never truncated) and gives an
-  // empty store; a file shorter than 4 bytes gives an empty store. Corrupt (store left empty, the
-  // file counted as unreadable) for negative or impossible counts or a file that ends before all
-  // that its counts promise; IOError when it cannot be read.
-  Status Load(const std::string& path);
+  // What Load does when the file does not exist.
+  enum class MissingFile {
+    kCreate,  // create it empty (never truncating an existing one), as the program does at start
+    kLeave,   // touch nothing: for readers such as periscans-cli
+  };
 
-  // Writes the store atomically. Never replaces a file that the last Load could not read without
-  // first keeping it as `path` + ".bad". An empty store is written (S = 0) only when the last Load
-  // succeeded; otherwise the file is left as it is.
+  // Replaces the store with the contents of `path`, all or nothing. A missing file gives an empty
+  // store (and is created empty with kCreate); a file shorter than 4 bytes gives an empty store.
+  // Corrupt, with the store left empty and the file counted as unreadable, for a negative count,
+  // counts the file's size cannot hold, or a file that ends before everything its counts promise
+  // (every line, the last link's line end included); IOError, likewise, when it cannot be read.
+  // Bytes after the last item are ignored. Nothing is allocated from a count before it is checked
+  // against the file's size.
+  Status Load(const std::string& path, MissingFile missing = MissingFile::kCreate);
+
+  // Fills the store from the bytes of a file, with the rules of Load (no file access).
+  Status Parse(std::string_view bytes);
+
+  // Writes the store atomically (temporary file, fsync, rename): on any failure the old file stays
+  // whole. Never replaces a file that the last Load could not read without first keeping a copy of
+  // it as `path` + ".bad" (when that copy cannot be made, nothing is written and IOError returned).
+  // An empty store is written (S = 0) only when the last Load or Save succeeded, so that deleting
+  // the last favourite sticks; otherwise the file is left as it is. The store is kept.
   Status Save(const std::string& path);
 
-  // The bytes Save writes for the current store.
+  // The bytes Save writes for the current store. An item with an empty title (which the editing
+  // operations never make, but a file may hold) is written so that it reads back empty.
   std::string Serialize() const;
 
   // True when the last Load found the file unreadable (corrupt or I/O error).
@@ -53,7 +69,7 @@ class FavoritesStore {
 
  private:
   bool loadFailed_ = false;
-  bool loaded_ = false;
+  bool fileMatches_ = false;  // the file holds what the store was read from or last saved as
 };
 
 }  // namespace periscans

@@ -32,14 +32,18 @@ std::vector<JournalType> DefaultJournalTypes();
 
 // Reads "NameFont", "LogFont_1".."LogFont_5", "Toolbar", "NumNameJournals" and the three lists,
 // applying every default; when "NumNameJournals" is missing, installs the default journal types
-// and writes them with SaveJournalTypes.
+// and writes them with SaveJournalTypes. Values that do not fit their read buffers count as
+// missing: "NameFont" 190 bytes (default FontSet), LogFont_N 32 bytes (attributes and colour
+// zero), each journal list n x 80 bytes (its fields empty). Face names are cut to 31 bytes.
+// "NumNameJournals" above 10000 is taken as 10000, so that the table stays of a sane size.
 FrameSettings LoadFrameSettings(RegistryStore& registry);
 
 // Elements each followed by CR LF -> list-value bytes: CR becomes 0, other control characters
 // (1..31, 127) are dropped, two zero bytes end it. "a\r\nb\r\n" -> "a\0b\0\0\0".
 std::string TextToMultiString(std::string_view text);
 
-// Writes "NumNameJournals" and the three lists. Failures are not reported.
+// Writes "NumNameJournals" and the three lists. Failures are not reported. Each list is read back
+// only while it fits in n x 80 bytes; keeping the entries short enough is the caller's job.
 void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& types);
 
 // "Size": the frame's client rectangle.
@@ -55,15 +59,16 @@ bool WriteSize(RegistryStore& registry, const ClientRect& rect, MessageReporter&
 // "LeftShare": 2.0 when missing, longer than 28 characters, unparsable or not above 1.
 double ReadLeftShare(RegistryStore& registry);
 // Writes clientWidth / (leftWidth + 2) as "%.6f"; "k.t.1" on failure.
-bool WriteLeftShare(RegistryStore& registry, int clientWidth, unsigned leftWidth,
-                    MessageReporter& reporter);
+bool WriteLeftShare(RegistryStore& registry, int clientWidth, unsigned leftWidth, MessageReporter& reporter);
 
 // "Toolbar": two characters, "1"/"0" for the toolbar then the status bar. Failures are silent.
 void WriteToolbar(RegistryStore& registry, bool toolBarVisible, bool statusBarVisible);
 
-// "NameFont" ("k.t.1" on failure) and "LogFont_1".."LogFont_5" ("k.t.2" for each that fails).
+// "NameFont" ("k.t.1" when the value cannot be written; nothing when the key cannot be created)
+// and "LogFont_1".."LogFont_5" ("k.t.2" for each that fails). Face names are cut to 31 bytes.
 void SaveFontSet(RegistryStore& registry, const FontSet& fonts, MessageReporter& reporter);
-// The 32-byte LogFont_N record of an element, and back.
+// The 32-byte LogFont_N record of an element, and back. Decoding leaves the face name alone; a
+// shorter record leaves the missing bytes zero.
 std::string EncodeLogFont(const FontElement& element);
 void DecodeLogFont(std::string_view bytes, FontElement* element);
 
@@ -74,6 +79,8 @@ std::optional<std::string> ReadJournals(RegistryStore& registry);
 bool WriteJournals(RegistryStore& registry, const std::string& pattern, MessageReporter& reporter);
 
 // The recent-file list of the profile key ("Recent File List", "File1".."File4"), newest first.
+// Reading skips missing and empty entries; writing stores the first four non-empty ones and
+// deletes the remaining "FileN" values. Failures are silent.
 std::vector<std::string> ReadRecentFiles(RegistryStore& registry);
 void WriteRecentFiles(RegistryStore& registry, const std::vector<std::string>& files);
 
