@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QMenuBar>
+#include <QScreen>
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
