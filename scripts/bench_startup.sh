@@ -32,7 +32,7 @@ seconds() {  # runs "$@" once and prints its wall-clock time in seconds
 "$cli" catalogue "$tmp/journals" >/dev/null
 PERISCANS_EXIT_AFTER_SHOWN=1 "$gui" >/dev/null
 cli_s=$(seconds "$cli" catalogue "$tmp/journals")
-gui_s=$(PERISCANS_EXIT_AFTER_SHOWN=1 seconds "$gui")
+gui_s=$(seconds env PERISCANS_EXIT_AFTER_SHOWN=1 "$gui")
 echo "issues:                    $issues"
 echo "periscans-cli catalogue:   ${cli_s} s"
 echo "Periscans to issue list:   ${gui_s} s"
