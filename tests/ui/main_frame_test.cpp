@@ -95,7 +95,9 @@ TEST_F(FrameStartup, BarsCommandsAndTexts) {
     QAction* a = f.CommandAction(t.id);
     ASSERT_NE(a, nullptr) << t.id;
     EXPECT_EQ(a->statusTip(), QString::fromUtf8(t.prompt)) << t.id;
-    if (t.tip) EXPECT_EQ(a->toolTip(), QString::fromUtf8(t.tip)) << t.id;
+    if (t.tip) {
+      EXPECT_EQ(a->toolTip(), QString::fromUtf8(t.tip)) << t.id;
+    }
   }
 
   const QList<QAction*> menu = f.menuBar()->actions();
