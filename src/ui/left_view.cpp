@@ -53,8 +53,8 @@ CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
       m_frame(frame) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower
   // than the pane.
-  setFrameShape(QFrame::Box);
-  setFrameShadow(QFrame::Plain);
+  setFrameShape(QFrame::Panel);
+  setFrameShadow(QFrame::Sunken);
   setLineWidth(1);
   m_frame.m_pLeftView = this;
 

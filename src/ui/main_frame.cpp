@@ -201,8 +201,16 @@ void CMainFrame::CreateMenu() {
   view->addAction(CommandAction(ID_VIEW_STATUS_BAR));
   view->addSeparator();
   view->addAction(CommandAction(ID_FONTS));
-  bar->addAction(CommandAction(ID_WORKING_DIRECTORY));
-  bar->addAction(CommandAction(ID_JOURNAL_TYPES));
+  // Commands on the menu bar itself: a menu bar shows an action's icon in place of its text, so
+  // the bar gets text-only twins that follow the command's state.
+  for (int id : {ID_WORKING_DIRECTORY, ID_JOURNAL_TYPES}) {
+    QAction* command = CommandAction(id);
+    QAction* twin = bar->addAction(command->text());
+    twin->setStatusTip(command->statusTip());
+    twin->setEnabled(command->isEnabled());
+    connect(twin, &QAction::triggered, command, &QAction::trigger);
+    connect(command, &QAction::enabledChanged, twin, &QAction::setEnabled);
+  }
   QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
   help->addAction(CommandAction(ID_HELP_README));
   help->addAction(CommandAction(ID_APP_ABOUT));

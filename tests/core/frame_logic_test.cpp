@@ -87,7 +87,7 @@ TEST(SwitchTab, PagesSeeTheIndexAtTheirCreation) {
 TEST(InitialLeftWidth, Cases) {
   EXPECT_EQ(InitialLeftWidth(900, 3.0), 300);
   EXPECT_EQ(InitialLeftWidth(901, 2.0), 450);
-  EXPECT_EQ(InitialLeftWidth(900, 1.0), 450);   // not above 1: 2.0
+  EXPECT_EQ(InitialLeftWidth(900, 1.0), 450);  // not above 1: 2.0
   EXPECT_EQ(InitialLeftWidth(900, -4.0), 450);
   EXPECT_EQ(InitialLeftWidth(900, std::numeric_limits<double>::quiet_NaN()), 450);
   EXPECT_EQ(InitialLeftWidth(900, 1e9), 0);

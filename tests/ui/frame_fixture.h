@@ -2,11 +2,11 @@
 // A main frame on a small sample collection in a temporary directory, with fake services. The
 // process's current directory is a fresh folder of the temporary directory while a test runs
 // (the favourites file and "Readme.htm" are looked up there).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QApplication>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "core/settings.h"
 #include "platform/fake/fakes.h"

@@ -1,7 +1,7 @@
 // The GUI tests run real widgets on the offscreen platform, which must be chosen before the
 // QApplication exists.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

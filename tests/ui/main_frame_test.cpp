@@ -1,8 +1,8 @@
 #include <QAction>
-#include <QMenuBar>
-#include <QScreen>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,7 +20,9 @@ using FrameSettingsRoundTrip = FrameTest;
 using FrameTabs = FrameTest;
 using FrameRead = FrameTest;
 
-QListWidget* List(CMainFrame& f) { return f.m_pLeftView->m_paneContents->m_list; }
+QListWidget* List(CMainFrame& f) {
+  return f.m_pLeftView->m_paneContents->m_list;
+}
 
 TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
   prompt_.answers.push_back(journals_);
@@ -88,7 +90,8 @@ TEST_F(FrameStartup, BarsCommandsAndTexts) {
       {ID_WORKING_DIRECTORY, "Сменить рабочий каталог", "Сменить рабочий каталог"},
       {ID_JOURNAL_TYPES, "Добавление новых видов журналов", "Новые журналы"},
       {ID_APP_ABOUT, "Информация о программе, номер версии, автор", "Информация о программе"},
-      {ID_VIEW_TOOLBAR, "Показать или скрыть инструментальную панель", "Переключатель инструментальной панели "},
+      {ID_VIEW_TOOLBAR, "Показать или скрыть инструментальную панель",
+       "Переключатель инструментальной панели "},
       {ID_VIEW_STATUS_BAR, "Показать или скрыть строку состояния", "Переключатель строки состояния"},
   };
   for (const Texts& t : texts) {
@@ -284,6 +287,7 @@ TEST_F(FrameTabs, OnePageWindowAtATimeOverTheDisplayArea) {
       }
     }
     EXPECT_EQ(f.CommandAction(ID_WORKING_DIRECTORY)->isEnabled(), tab == 0) << tab;
+    EXPECT_EQ(f.menuBar()->actions()[1]->isEnabled(), tab == 0) << tab;  // its menu-bar item
   }
   // The page follows the view when the splitter bar moves.
   f.m_wndSplitter->setSizes({250, 400});
