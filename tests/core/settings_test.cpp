@@ -131,8 +131,9 @@ TEST_F(SettingsTest, ToolbarWrittenAsTwoCharacters) {
 TEST_F(SettingsTest, NameFontWithSixNamesIgnoresTheSixth) {
   SetJournalCount(0);
   Set("NameFont", RegValue::MultiSz(Bytes("A\0B\0C\0D\0E\0F\0\0", 14)));
-  for (int n = 1; n <= 5; ++n)
+  for (int n = 1; n <= 5; ++n) {
     Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
 
   const FontSet set = LoadFrameSettings(registry).fontSet;
   const char* faces[5] = {"A", "B", "C", "D", "E"};
@@ -146,8 +147,9 @@ TEST_F(SettingsTest, NameFontWithSixNamesIgnoresTheSixth) {
 TEST_F(SettingsTest, NameFontWithThreeNamesLeavesLastFacesEmpty) {
   SetJournalCount(0);
   Set("NameFont", RegValue::MultiSz(Bytes("Arial\0Times\0Courier\0\0", 22)));
-  for (int n = 1; n <= 5; ++n)
+  for (int n = 1; n <= 5; ++n) {
     Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
 
   const FontSet set = LoadFrameSettings(registry).fontSet;
   EXPECT_EQ(set.elements[2].font.faceName, "Courier");
@@ -162,7 +164,9 @@ TEST_F(SettingsTest, FontValuesThatCannotBeReadBackFallBack) {
   SetJournalCount(0);
   // LogFont_2 missing, LogFont_3 longer than its 32-byte buffer: attributes and colour zero.
   Set("NameFont", RegValue::MultiSz(Bytes("A\0B\0C\0D\0E\0\0", 12)));
-  for (int n : {1, 4, 5}) Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  for (int n : {1, 4, 5}) {
+    Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
   Set("LogFont_3", RegValue::Binary(EncodeLogFont(Unusual(3)) + "x"));
   FontSet set = LoadFrameSettings(registry).fontSet;
   FontElement blank;
@@ -180,7 +184,9 @@ TEST_F(SettingsTest, FontValuesThatCannotBeReadBackFallBack) {
 
 TEST_F(SettingsTest, FontSetRoundTripsByteForByte) {
   FontSet set;
-  for (size_t i = 0; i < 5; ++i) set.elements[i] = Unusual(static_cast<int>(i));
+  for (size_t i = 0; i < 5; ++i) {
+    set.elements[i] = Unusual(static_cast<int>(i));
+  }
   SaveFontSet(registry, set, reporter);
   EXPECT_TRUE(reporter.entries.empty());
   EXPECT_EQ(registry.Get(kSettingsKey, "NameFont")->type, RegType::kMultiSz);
@@ -275,7 +281,9 @@ TEST(TextToMultiStringTest, Conversions) {
       {Bytes("a\r\n\0b\r\n", 7), Bytes("a\0\0\0", 4)},       // stops at the zero
       {"a\rb", Bytes("a\0b\0\0", 5)},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToMultiString(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToMultiString(c.in), c.out) << c.in;
+  }
 }
 
 TEST_F(SettingsTest, SizeValue) {
@@ -388,7 +396,9 @@ TEST_F(SettingsTest, EveryFontWriteFailingReportsEachValue) {
   registry.failAllWrites = true;
   SaveFontSet(registry, DefaultFontSet(), reporter);
   std::vector<std::string> texts;
-  for (const auto& e : reporter.entries) texts.push_back(e.text);
+  for (const auto& e : reporter.entries) {
+    texts.push_back(e.text);
+  }
   EXPECT_THAT(texts, ElementsAre("k.t.1", "k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"));
 }
 

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/search.h"
+#include "core/text.h"
+#include "platform/temp_dir.h"
+
+namespace periscans {
+namespace {
+
+using testing::TempDir;
+
+// The lines of a file: they end at CR LF, LF or CR.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// One file the plain way: line after line through TreatLine and MatchText.
+bool LineByLine(const std::string& bytes, const SearchQuery& q, IssueRecord& issue, int slot) {
+  bool inTag = false;
+  bool any = false;
+  for (std::string& line : SplitLines(bytes)) {
+    any = TreatLine(line, inTag,
+                    [&](std::string& text) {
+                      return MatchText(text, q.phrase, issue, q.matchCase, q.wholeWord, slot);
+                    }) ||
+          any;
+  }
+  return any;
+}
+
+bool LineByLine(const std::string& bytes, const SearchQuery& q) {
+  IssueRecord scratch;
+  return LineByLine(bytes, q, scratch, 0);
+}
+
+bool Scanned(const std::string& bytes, const SearchQuery& q) {
+  TextScanner::Scratch scratch;
+  return TextScanner(q).BytesMatch(bytes, scratch);
+}
+
+SearchQuery Query(const char* words, bool matchCase = false, bool wholeWord = false) {
+  return SearchQuery{matchCase ? std::string(words) : LowerCp1251Copy(words), matchCase, wholeWord};
+}
+
+TEST(LineTreatment, Table) {
+  struct Case {
+    const char* file;
+    const char* words;
+    bool wholeWord;
+    bool match;
+  } cases[] = {
+      // Tags are cut out without a gap: the words either side are joined.
+      {"<p>foo<b>bar</b> baz</p>", "foo", true, false},
+      {"<p>foo<b>bar</b> baz</p>", "foo", false, true},
+      {"<p>foo<b>bar</b> baz</p>", "foobar baz", true, true},
+      // A tag spanning lines: the lines inside are not searched, the text after its ">" is.
+      {"<a href=\"x\"\nword inside\nrest\">after", "word", false, false},
+      {"<a href=\"x\"\nword inside\nrest\">after", "after", true, true},
+      {"<a href=\"x\"\nword inside\nrest\">after <b>x</b>", "after", false, false},
+      {"<a\r\nword\r\n>", "word", false, false},
+      {"<a\rword\r>then", "then", false, true},
+      // Text before a tag that continues on the next line is not searched.
+      {"word <a\nhref=x>", "word", false, false},
+      {"word <a\nhref=x>\nword", "word", false, true},
+      // Only in attributes.
+      {"<img alt=\"secret\" src=\"secret.png\">\n<p>public</p>", "secret", false, false},
+      {"<img alt=\"secret\" src=\"secret.png\">\n<p>public</p>", "public", false, true},
+      // A ">" left over outside the tags spoils the line; without any "<" the text after the first ">"
+      // counts.
+      {"a>b<i>c</i>", "b", false, false},
+      {"x>y>z", "y>z", false, true},
+      {"x>y>z", "x", false, false},
+      // Plain lines, case folding, and the first occurrence per line.
+      {"Plain \xCF\xD0\xC8\xC2\xC5\xD2 line", "\xEF\xF0\xE8\xE2\xE5\xF2", true, true},
+      {"wordy word", "word", true, false},
+      {"wordy\nword", "word", true, true},
+      {"wordy<br>\n<p>word</p>", "word", true, true},
+      {"", "word", false, false},
+      {"word", "word", true, true},
+      {"two  words\ntwo words", "two words", false, true},
+      // Line breaks: LF CR is two breaks, so the empty line between does not join anything.
+      {"ab\n\rcd", "abcd", false, false},
+      {"ab\r\ncd", "b\r\nc", false, false},
+  };
+  for (const auto& c : cases) {
+    const SearchQuery q = Query(c.words, false, c.wholeWord);
+    EXPECT_EQ(LineByLine(c.file, q), c.match) << c.file << " / " << c.words;
+    EXPECT_EQ(Scanned(c.file, q), c.match) << c.file << " / " << c.words;
+  }
+}
+
+TEST(LineTreatment, InTagFlagCarriesFromLineToLine) {
+  bool inTag = false;
+  std::vector<std::string> matched;
+  auto match = [&](std::string& text) {
+    matched.push_back(text);
+    return false;
+  };
+  for (const char* text : {"one <a", "two", "three>four", "five", "six<b>seven", "<i"}) {
+    std::string line = text;
+    TreatLine(line, inTag, match);
+  }
+  EXPECT_EQ(matched, (std::vector<std::string>{"four", "five", "sixseven"}));
+  EXPECT_TRUE(inTag);
+}
+
+// Random files over a small alphabet rich in tag and line-break bytes: the scanner must agree with
+// the line-by-line treatment on every one.
+TEST(TextScanner, AgreesWithTheLineByLineTreatment) {
+  std::mt19937 rng(12345);
+  const std::string alphabet = "ab aAB<>\r\n,_1\xC0\xE0";
+  const char* phrases[] = {"a", "ab", "b a", "aa", "A", "a,", "a<b", "\xE0", "ab ab", ""};
+  int matches = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string file;
+    const int len = static_cast<int>(rng() % 120);
+    for (int k = 0; k < len; ++k) file += alphabet[rng() % alphabet.size()];
+    for (const char* p : phrases) {
+      for (int opts = 0; opts < 4; ++opts) {
+        const SearchQuery q = Query(p, opts & 1, opts & 2);
+        const bool expected = LineByLine(file, q);
+        matches += expected;
+        ASSERT_EQ(Scanned(file, q), expected)
+            << "file [" << file << "] phrase [" << p << "] case " << (opts & 1) << " word " << (opts & 2);
+      }
+    }
+  }
+  EXPECT_GT(matches, 1000);  // the sample is not degenerate
+}
+
+TEST(TextScanner, LinesAcrossTheReadPieces) {
+  // Larger than one read: lines and a CR LF straddle the piece boundaries.
+  std::string file;
+  while (file.size() < 3'500'000) file += "<p>filler text <b>here</b> and there</p>\r\n";
+  const size_t boundary = size_t{1} << 20;
+  file.insert(boundary - 3, "\r\n<i>needle</i>joined\r");
+  file.insert(2 * boundary - 1, "\r\n<i>word</i>sharp\n");
+  for (const char* p : {"needlejoined", "wordsharp", "there", "absent"}) {
+    for (bool ww : {false, true}) {
+      const SearchQuery q = Query(p, false, ww);
+      EXPECT_EQ(Scanned(file, q), LineByLine(file, q)) << p;
+    }
+  }
+  EXPECT_TRUE(Scanned(file, Query("needlejoined", false, true)));
+}
+
+// A collection on disk, with the catalogue made by hand (the scan is tested elsewhere).
+class Collection {
+ public:
+  explicit Collection(const std::vector<std::string>& folders) {
+    cat.pattern = dir.path() + "/*";
+    cat.folderNames = folders;
+    cat.displayNames = folders;
+    cat.issueCount = static_cast<int>(folders.size());
+    cat.issues.resize(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i) cat.issues[i].displayName = folders[i];
+  }
+  void Article(int issue, int slot, const std::string& link) {
+    cat.issues[issue].articles[slot].title = "     article " + std::to_string(slot);
+    cat.issues[issue].articles[slot].link = link;
+  }
+  void File(int issue, const std::string& rel, const std::string& bytes) {
+    dir.Write(cat.folderNames[issue] + "/" + rel, bytes);
+  }
+  void Mark(ArticleState s) {
+    for (auto& issue : cat.issues) {
+      for (auto& a : issue.articles) a.state = s;
+    }
+  }
+
+  TempDir dir;
+  Catalogue cat;
+};
+
+TEST(ArticleFilePath, MirrorsOpeningAnArticle) {
+  Collection c({"izone57", "mirror3"});
+  const std::string base = c.dir.path();
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, ""), std::nullopt);
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "http://x/a.htm"), std::nullopt);
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "art/http:a.htm"), std::nullopt);
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "file:///tmp/a.htm"), std::nullopt);
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "../art/a1.htm"), base + "/izone57/art/a1.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "../../x.htm"), base + "/izone57//x.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "main.htm"), base + "/izone57/frame/main.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "Main.htm"), base + "/izone57/Main.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "art/a.htm"), base + "/izone57/art/a.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 1, "art/a.htm"), base + "/mirror3/boss/art/a.htm");
+  EXPECT_EQ(ArticleFilePath(c.cat, 1, "main.htm"), base + "/mirror3/frame/main.htm");
+  // Names on disk in another case are found.
+  c.dir.Write("izone57/Art/A2.HTM", "x");
+  EXPECT_EQ(ArticleFilePath(c.cat, 0, "art/a2.htm"), base + "/izone57/Art/A2.HTM");
+}
+
+TEST(ArticleFilePath, MiInTheWorkingDirectoryDoesNotCount) {
+  TempDir dir;
+  Catalogue cat;
+  cat.pattern = dir.MakeDir("admin") + "/*";
+  cat.folderNames = {"izone57"};
+  EXPECT_EQ(ArticleFilePath(cat, 0, "art/a.htm"), dir.path() + "/admin/izone57/art/a.htm");
+}
+
+TEST(FullTextSearch, SkipsWebFileEmptyAndMissingLinks) {
+  Collection c({"izone57"});
+  c.Article(0, 0, "");
+  c.Article(0, 1, "http:x.htm");
+  c.Article(0, 2, "file:y.htm");
+  c.Article(0, 3, "missing.htm");
+  c.Article(0, 4, "art/real.htm");
+  // Files that the skipped links would name if they were taken as paths.
+  c.File(0, "http:x.htm", "needle");
+  c.File(0, "file:y.htm", "needle");
+  c.File(0, "art/real.htm", "<p>needle</p>");
+  c.Mark(Selected);
+  std::atomic<bool> cancel{false};
+  for (int threads : {1, 2}) {
+    BeginSearch(c.cat, "needle", false);
+    EXPECT_EQ(FullTextSearch(c.cat, Query("needle"), cancel, {}, threads), (std::vector<int>{0}));
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(c.cat.issues[0].articles[j].state, Plain) << j;
+    EXPECT_EQ(c.cat.issues[0].articles[4].state, Found);
+    EXPECT_EQ(c.cat.issues[0].articles[5].state, Plain);  // the end mark is visited
+    EXPECT_EQ(c.cat.issues[0].articles[6].state, Selected);
+    EXPECT_TRUE(c.cat.issues[0].hasHits);
+  }
+}
+
+TEST(FullTextSearch, ReportsInOrderAndCancelsAtTheNextIssueBoundary) {
+  Collection c({"a1", "a2", "a3", "a4", "a5", "a6"});
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      c.Article(i, j, "p" + std::to_string(j) + ".htm");
+      c.File(i, "p" + std::to_string(j) + ".htm", j % 7 == 3 ? "<b>hit</b>\n" : "miss\n");
+    }
+  }
+  for (int threads : {1, 2, 4}) {
+    c.Mark(Selected);
+    BeginSearch(c.cat, "hit", false);
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> events;
+    FullTextCallbacks cb;
+    cb.issueBegins = [&](int i) {
+      events.push_back("begin " + std::to_string(i));
+      if (i == 2) cancel = true;  // the user cancels while issue 2 is searched
+    };
+    cb.issueDone = [&](int i, bool hits) {
+      events.push_back("done " + std::to_string(i) + (hits ? "+" : "-"));
+    };
+    EXPECT_EQ(FullTextSearch(c.cat, Query("hit"), cancel, cb, threads), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"begin 0", "done 0+", "begin 1", "done 1+", "begin 2", "done 2+"}))
+        << threads;
+    // Issue 2 was finished; nothing after it was touched.
+    EXPECT_EQ(c.cat.issues[2].articles[3].state, Found);
+    EXPECT_EQ(c.cat.issues[2].articles[4].state, Plain);
+    for (int i = 3; i < 6; ++i) {
+      EXPECT_FALSE(c.cat.issues[i].hasHits) << i;
+      EXPECT_EQ(c.cat.issues[i].articles[0].state, Selected) << i;
+      EXPECT_EQ(c.cat.issues[i].articles[3].state, Selected) << i;
+    }
+  }
+}
+
+// The walk done the plain way: one issue after the other, one line after the other.
+std::vector<int> ReferenceWalk(Catalogue& cat, const SearchQuery& q) {
+  std::vector<int> found;
+  for (int i = 0; i < cat.issueCount; ++i) {
+    IssueRecord& issue = cat.issues[i];
+    bool any = false;
+    for (int j = 0; j < issue.WalkCount(); ++j) {
+      issue.articles[j].state = Plain;
+      const auto path = ArticleFilePath(cat, i, issue.articles[j].link);
+      if (!path) continue;
+      std::ifstream in(*path, std::ios::binary);
+      if (!in) continue;
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      any = LineByLine(bytes, q, issue, j) || any;
+    }
+    if (any) found.push_back(i);
+  }
+  return found;
+}
+
+TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
+  std::mt19937 rng(777);
+  std::vector<std::string> folders;
+  for (int i = 0; i < 40; ++i) folders.push_back((i % 5 == 0 ? "mix" : "izone") + std::to_string(i));
+  Collection c(folders);
+  const char* words[] = {"alpha", "Beta", "gamma", "\xE4\xE5\xEB\xFC\xF2\xE0", "alphabet", "x"};
+  auto text = [&] {
+    std::string t;
+    const int lines = static_cast<int>(rng() % 30);
+    for (int k = 0; k < lines; ++k) {
+      const int kind = static_cast<int>(rng() % 6);
+      const char* w = words[rng() % 6];
+      if (kind == 0) t += std::string("<p>") + w + "</p>";
+      if (kind == 1) t += std::string("<a href=\"") + w + "\">link</a>";
+      if (kind == 2) t += std::string(w) + "<b>" + words[rng() % 6] + "</b>";
+      if (kind == 3) t += std::string("<div\n") + w + "\n>";
+      if (kind == 4) t += std::string("text ") + w + ", more";
+      if (kind == 5) t += std::string(w) + " <span";
+      t += (rng() % 3 == 0) ? "\r\n" : (rng() % 2 ? "\n" : "\r");
+    }
+    return t;
+  };
+  for (int i = 0; i < 40; ++i) {
+    const int n = i % 10 == 0 ? 0 : (i % 10 == 1 ? 100 : static_cast<int>(rng() % 30));
+    for (int j = 0; j < n; ++j) {
+      const int kind = static_cast<int>(rng() % 8);
+      const std::string name = "a" + std::to_string(j) + ".htm";
+      if (kind == 0) c.Article(i, j, "");
+      if (kind == 1) c.Article(i, j, "http://host/" + name);
+      if (kind == 2) c.Article(i, j, "missing" + name);
+      if (kind == 3) {
+        c.Article(i, j, "main.htm");
+        c.File(i, "frame/main.htm", text());
+      }
+      if (kind == 4) {
+        c.Article(i, j, "../art/" + name);
+        c.File(i, "art/" + name, text());
+      }
+      if (kind >= 5) {
+        c.Article(i, j, "pages/" + name);
+        c.File(i, (i % 5 == 0 ? "boss/pages/" : "pages/") + name, text());
+      }
+    }
+    if (n < kArticleSlots) c.cat.issues[i].articles[n].link = "stray.htm";  // the end mark has a link
+    c.File(i, "stray.htm", "alpha beta gamma");
+  }
+  for (const auto& q :
+       {Query("alpha"), Query("Beta", true), Query("alpha", false, true), Query("gamma", false, true),
+        Query("\xC4\xE5\xEB\xFC\xF2\xE0"), Query("alphabeta"), Query("absent")}) {
+    // Earlier marks of every kind, the same in both catalogues.
+    for (int i = 0; i < 40; ++i) {
+      for (int j = 0; j < kArticleSlots; ++j) {
+        const auto s = static_cast<ArticleState>((i + j) % 3);
+        c.cat.issues[i].articles[j].state = s;
+      }
+    }
+    Catalogue expected = c.cat;
+    const std::vector<int> expectedHits = ReferenceWalk(expected, q);
+    EXPECT_FALSE(expectedHits.empty() && q.phrase != "absent") << q.phrase;
+    for (int threads : {1, 2, 3, 8}) {
+      Catalogue actual = c.cat;
+      std::atomic<bool> cancel{false};
+      EXPECT_EQ(FullTextSearch(actual, q, cancel, {}, threads), expectedHits) << q.phrase << " " << threads;
+      for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(actual.issues[i].hasHits, expected.issues[i].hasHits) << q.phrase << " issue " << i;
+        for (int j = 0; j < kArticleSlots; ++j) {
+          ASSERT_EQ(actual.issues[i].articles[j].state, expected.issues[i].articles[j].state)
+              << q.phrase << " threads " << threads << " issue " << i << " slot " << j;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace periscans
