@@ -22,12 +22,8 @@
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "ui/contents_pane.h"
-#include "ui/left_view.h"
-
-#if __has_include("ui/foliant_view.h")
 #include "ui/foliant_view.h"
-#define PERISCANS_HAVE_FOLIANT_VIEW 1
-#endif
+#include "ui/left_view.h"
 
 namespace periscans {
 
@@ -89,8 +85,7 @@ CMainFrame::~CMainFrame() {
             *m_services.reporter);
   // The views go first, while everything they may reach through the frame still exists; the
   // left view's destruction writes the favourites file.
-  delete m_pRightPane;
-  m_pRightPane = nullptr;
+  delete m_pRightView;
   m_pRightView = nullptr;
   delete m_wndSplitter;
   m_wndSplitter = nullptr;
@@ -298,16 +293,8 @@ void CMainFrame::CreateClient() {
   m_wndSplitter->setChildrenCollapsible(false);
   auto* left = new CLeftView(*this, m_wndSplitter);  // stores itself in m_pLeftView
   m_wndSplitter->addWidget(left);
-#ifdef PERISCANS_HAVE_FOLIANT_VIEW
   m_pRightView = new CFoliantView(*this, m_wndSplitter);
-  m_pRightPane = m_pRightView;
-#else
-  m_pRightPane = new QWidget(m_wndSplitter);
-  m_pRightPane->setBackgroundRole(QPalette::Base);
-  m_pRightPane->setAutoFillBackground(true);
-  m_pRightPane->setFocusPolicy(Qt::StrongFocus);
-#endif
-  m_wndSplitter->addWidget(m_pRightPane);
+  m_wndSplitter->addWidget(m_pRightView);
   // A change of the window's width alone goes to the article list.
   m_wndSplitter->setStretchFactor(0, 0);
   m_wndSplitter->setStretchFactor(1, 1);
@@ -390,10 +377,7 @@ void CMainFrame::OnViewStatusBar() {
 }
 
 bool CMainFrame::IsIssueMode() const {
-#ifdef PERISCANS_HAVE_FOLIANT_VIEW
-  if (m_pRightView) return m_pRightView->m_bIssueMode;
-#endif
-  return true;
+  return m_pRightView ? m_pRightView->m_bIssueMode : true;
 }
 
 void CMainFrame::OnRead() {
@@ -446,17 +430,17 @@ void CMainFrame::OnFavoritesReload() {
 }
 
 void CMainFrame::InvalidateRightView() {
-  if (m_pRightPane) m_pRightPane->update();
+  if (m_pRightView) m_pRightView->update();
 }
 
 void CMainFrame::FocusRightView() {
-  if (m_pRightPane) m_pRightPane->setFocus(Qt::OtherFocusReason);
+  if (m_pRightView) m_pRightView->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::FocusPane(int step) {
-  if (!m_pLeftView || !m_pRightPane) return;
+  if (!m_pLeftView || !m_pRightView) return;
   (void)step;  // with two panes, next and previous are the same pane
-  if (m_pRightPane->hasFocus() || m_pRightPane->isAncestorOf(QApplication::focusWidget())) {
+  if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
     if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
       page->setFocus(Qt::OtherFocusReason);
       if (QWidget* child = page->focusWidget()) child->setFocus(Qt::OtherFocusReason);

@@ -104,7 +104,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
 
   CLeftView* m_pLeftView = nullptr;
   CFoliantView* m_pRightView = nullptr;
-  QWidget* m_pRightPane = nullptr;  // the splitter's right pane (the article list, or a stand-in)
   QSplitter* m_wndSplitter = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QStatusBar* m_wndStatusBar = nullptr;

@@ -9,6 +9,7 @@
 
 #include "core/frame_logic.h"
 #include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
 
@@ -393,6 +394,29 @@ TEST_F(FrameRead, WorkingDirectoryCommandRebuildsTheList) {
   EXPECT_EQ(f.m_pLeftView->m_paneContents->catalogue.currentIndex, -1);
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
   EXPECT_EQ(f.m_pLeftView->m_paneContents->window()->geometry(), f.m_pLeftView->DisplayRect());
+}
+
+}  // namespace
+}  // namespace periscans::testing
+
+namespace periscans::testing {
+namespace {
+
+TEST_F(FrameTest, ReadInAFavouritesSection) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  f.favorites().sections.push_back({"s", {FavoritesItem{"     t", "/x/fav.htm", Plain, {}}}});
+  f.m_pLeftView->m_wndTab->setCurrentIndex(2);
+  f.m_pRightView->m_bIssueMode = false;
+  f.catalogue().currentIndex = 0;
+  f.m_bNoArticleSelected = true;
+  // A section chosen and none of its items clicked: nothing to open (not an issue's start page).
+  f.OnRead();
+  EXPECT_TRUE(opener_.opened().empty());
+  f.articlePressed(0);
+  f.OnRead();
+  EXPECT_EQ(opener_.opened(), (std::vector<std::string>{"/x/fav.htm"}));
+  f.favorites().sections.clear();  // keep the test's favourites file empty
 }
 
 }  // namespace
