@@ -103,9 +103,10 @@ Status FavoritesStore::Parse(std::string_view bytes) {
   }
 
   for (size_t i = 0; i < parsed.size(); ++i) {
+    // Grown item by item: memory follows what the file really holds, not what a count claims.
     auto& items = parsed[i].items;
-    items.resize(itemCounts[i]);
-    for (auto& item : items) {
+    for (size_t n = 0; n < itemCounts[i]; ++n) {
+      FavoritesItem& item = items.emplace_back();
       // Title lines until an empty one: the second joins the first after CR LF (the summary),
       // any later one is appended as it is.
       std::string line;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fakes.h"
+#include "platform/temp_dir.h"
 
 namespace periscans {
 namespace {
@@ -420,6 +421,33 @@ TEST_F(SettingsTest, RecentFileList) {
   WriteRecentFiles(registry, {"/x"});
   EXPECT_FALSE(registry.Get(key, "File2").has_value());
   EXPECT_THAT(ReadRecentFiles(registry), ElementsAre("/x"));
+}
+
+// The same settings through the registry file the program really uses.
+TEST(SettingsInRegistryFile, FirstStartAndFontsSurviveTheFile) {
+  periscans::testing::TempDir dir;
+  const std::string path = dir / "registry.reg";
+  FontSet fonts;
+  for (size_t i = 0; i < 5; ++i) {
+    fonts.elements[i] = Unusual(static_cast<int>(i));
+  }
+  RecordingReporter reporter;
+  {
+    auto registry = OpenFileRegistry(path);
+    EXPECT_EQ(LoadFrameSettings(*registry).journalTypes, DefaultJournalTypes());
+    SaveFontSet(*registry, fonts, reporter);
+    ASSERT_TRUE(WriteJournals(*registry, "/home/u/\xD0\x96/*", reporter));
+  }
+  EXPECT_TRUE(reporter.entries.empty());
+  const std::string text = periscans::testing::Slurp(path);
+  EXPECT_THAT(text, ::testing::HasSubstr("[HKEY_CURRENT_USER\\Software\\Periscans\\Foliant\\Settings]"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"NumNameJournals\"=dword:00000005"));
+
+  auto registry = OpenFileRegistry(path);
+  const FrameSettings s = LoadFrameSettings(*registry);
+  EXPECT_EQ(s.fontSet, fonts);
+  EXPECT_EQ(s.journalTypes, DefaultJournalTypes());
+  EXPECT_EQ(ReadJournals(*registry), "/home/u/\xD0\x96/*");
 }
 
 }  // namespace
