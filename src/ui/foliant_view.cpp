@@ -29,6 +29,8 @@ CFoliantView::CFoliantView(ArticleViewHost& host, QWidget* parent)
   const QRect client = rect();
   m_wndScrollBar.setGeometry(std::max(0, client.width() - 6 - kScrollBarWidth), 0, kScrollBarWidth,
                              std::max(0, client.height() - 40));
+  // A new scroll-bar control has an empty range until the first paint sets one.
+  m_wndScrollBar.setRange(0, 0);
   m_wndScrollBar.show();
   connect(&m_wndScrollBar, &QAbstractSlider::actionTriggered, this, &CFoliantView::OnScrollBarAction);
   m_bScrollBarCreated = true;
