@@ -24,9 +24,13 @@ class Reader {
   size_t remaining() const { return data_.size() - pos_; }
 
   bool Int32(int32_t* out) {
-    if (remaining() < 4) return false;
+    if (remaining() < 4) {
+      return false;
+    }
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data_[pos_ + i]);
+    for (int i = 3; i >= 0; --i) {
+      v = (v << 8) | static_cast<unsigned char>(data_[pos_ + i]);
+    }
     pos_ += 4;
     *out = static_cast<int32_t>(v);
     return true;
@@ -36,9 +40,13 @@ class Reader {
   // False when the data ends before the line's end, which in this file means it was cut short.
   bool Line(std::string* out) {
     const size_t end = data_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) {
+      return false;
+    }
     const size_t next = data_[end] == '\n' ? end + 1 : end + 2;
-    if (next > data_.size()) return false;
+    if (next > data_.size()) {
+      return false;
+    }
     std::string_view text = data_.substr(pos_, end - pos_);
     text = text.substr(0, text.find('\0'));
     out->assign(text);
@@ -53,7 +61,9 @@ class Reader {
 
 void PutInt32(std::string* out, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) {
+    out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
 }
 
 }  // namespace
@@ -62,41 +72,62 @@ Status FavoritesStore::Parse(std::string_view bytes) {
   sections.clear();
   Reader in(bytes);
   int32_t sectionTotal = 0;
-  if (!in.Int32(&sectionTotal) || sectionTotal == 0) return Status::OK();
-  if (sectionTotal < 0) return Status::Corrupt("negative number of sections");
+  if (!in.Int32(&sectionTotal) || sectionTotal == 0) {
+    return Status::OK();
+  }
+  if (sectionTotal < 0) {
+    return Status::Corrupt("negative number of sections");
+  }
   if (static_cast<size_t>(sectionTotal) > in.remaining() / kMinSectionBytes) {
     return Status::Corrupt("more sections than the file can hold");
   }
 
-  std::vector<FavoritesSection> read(static_cast<size_t>(sectionTotal));
-  std::vector<size_t> itemCounts(read.size());
-  for (size_t i = 0; i < read.size(); ++i) {
+  std::vector<FavoritesSection> parsed(static_cast<size_t>(sectionTotal));
+  std::vector<size_t> itemCounts(parsed.size());
+  for (size_t i = 0; i < parsed.size(); ++i) {
     int32_t count = 0;
-    if (!in.Int32(&count) || !in.Line(&read[i].name)) return Status::Corrupt("file ends in the section list");
-    if (count < 0) return Status::Corrupt("negative number of items");
+    if (!in.Int32(&count) || !in.Line(&parsed[i].name)) {
+      return Status::Corrupt("file ends in the section list");
+    }
+    if (count < 0) {
+      return Status::Corrupt("negative number of items");
+    }
     itemCounts[i] = static_cast<size_t>(count);
   }
   uint64_t itemTotal = 0;
-  for (const size_t count : itemCounts) itemTotal += count;
-  if (itemTotal > in.remaining() / kMinItemBytes) return Status::Corrupt("more items than the file can hold");
+  for (const size_t count : itemCounts) {
+    itemTotal += count;
+  }
+  if (itemTotal > in.remaining() / kMinItemBytes) {
+    return Status::Corrupt("more items than the file can hold");
+  }
 
-  for (size_t i = 0; i < read.size(); ++i) {
-    auto& items = read[i].items;
-    items.resize(itemCounts[i]);
-    for (auto& item : items) {
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    // Grown item by item: memory follows what the file really holds, not what a count claims.
+    auto& items = parsed[i].items;
+    for (size_t n = 0; n < itemCounts[i]; ++n) {
+      FavoritesItem& item = items.emplace_back();
       // Title lines until an empty one: the second joins the first after CR LF (the summary),
       // any later one is appended as it is.
       std::string line;
       for (int lineNo = 0;; ++lineNo) {
-        if (!in.Line(&line)) return Status::Corrupt("file ends inside an item");
-        if (line.empty()) break;
-        if (lineNo == 1) item.title += kLineEnd;
+        if (!in.Line(&line)) {
+          return Status::Corrupt("file ends inside an item");
+        }
+        if (line.empty()) {
+          break;
+        }
+        if (lineNo == 1) {
+          item.title += kLineEnd;
+        }
         item.title += line;
       }
-      if (!in.Line(&item.link)) return Status::Corrupt("file ends inside an item");
+      if (!in.Line(&item.link)) {
+        return Status::Corrupt("file ends inside an item");
+      }
     }
   }
-  sections = std::move(read);
+  sections = std::move(parsed);
   return Status::OK();
 }
 
@@ -105,7 +136,7 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
   loadFailed_ = false;
   fileMatches_ = false;
   std::string bytes;
-  const Status read = ReadFile(path, &bytes);
+  Status read = ReadFile(path, &bytes);
   if (read.IsNotFound()) {
     if (missing == MissingFile::kCreate) {
       // Append mode creates the file without ever truncating one that appeared meanwhile.
@@ -118,11 +149,11 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
     loadFailed_ = true;
     return read;
   }
-  Status parsed = Parse(bytes);
-  if (!parsed.ok()) {
+  Status result = Parse(bytes);
+  if (!result.ok()) {
     sections.clear();
     loadFailed_ = true;
-    return parsed;
+    return result;
   }
   fileMatches_ = true;
   return Status::OK();
@@ -154,20 +185,26 @@ std::string FavoritesStore::Serialize() const {
 }
 
 Status FavoritesStore::Save(const std::string& path) {
-  if (sections.empty() && !fileMatches_) return Status::OK();
+  if (sections.empty() && !fileMatches_) {
+    return Status::OK();
+  }
   if (loadFailed_) {
     // The unreadable file may still be the user's only copy of their favourites.
     std::string old;
-    const Status read = ReadFile(path, &old);
+    Status read = ReadFile(path, &old);
     if (read.ok()) {
       Status kept = WriteFileAtomic(path + ".bad", old);
-      if (!kept.ok()) return kept;
+      if (!kept.ok()) {
+        return kept;
+      }
     } else if (!read.IsNotFound()) {
       return read;
     }
   }
   Status written = WriteFileAtomic(path, Serialize());
-  if (!written.ok()) return written;
+  if (!written.ok()) {
+    return written;
+  }
   loadFailed_ = false;
   fileMatches_ = true;
   return Status::OK();

@@ -69,9 +69,11 @@ void SortFolderNames(std::vector<std::string>& names);
 // First matching row's display name followed by the part of `folder` after that row's stem.
 std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types);
 
+inline constexpr char kNoIssueFolder[] = "no issue folder";
+
 // Scans the directory of `pattern` without prompting or touching the registry (the CLI's DIR):
 // lists, recognises, sorts and names the issue folders and parses their contents pages. NotFound
-// or IOError when the directory cannot be listed; NotFound("no issue folder") when none is found.
+// or IOError when the directory cannot be listed; NotFound(kNoIssueFolder) when none is found.
 // `unreadable` (optional) receives the path of every contents file that could not be opened.
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
                      Catalogue* cat, std::vector<std::string>* unreadable = nullptr);

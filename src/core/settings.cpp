@@ -40,7 +40,9 @@ constexpr char kErrorCaption[] = "Ошибка";
 std::optional<RegValue> Query(RegistryStore& registry, std::string_view key, std::string_view name,
                               size_t buffer_size) {
   RegValue value;
-  if (!registry.QueryValue(key, name, buffer_size, &value).ok()) return std::nullopt;
+  if (!registry.QueryValue(key, name, buffer_size, &value).ok()) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -70,35 +72,53 @@ std::vector<std::string> ListElements(const std::string& bytes, size_t count) {
 // An integer as atoi/strtol reads one: leading blanks, an optional sign, at least one digit.
 std::optional<int> ParseInt(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    ++i;
+  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i++] == '-';
+  }
   int64_t value = 0;
   size_t digits = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     value = value * 10 + (text[i++] - '0');
-    if (value > int64_t{INT_MAX} + 1) return std::nullopt;
+    if (value > int64_t{INT_MAX} + 1) {
+      return std::nullopt;
+    }
     ++digits;
   }
-  if (digits == 0) return std::nullopt;
-  if (negative) value = -value;
-  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
+  if (digits == 0) {
+    return std::nullopt;
+  }
+  if (negative) {
+    value = -value;
+  }
+  if (value < INT_MIN || value > INT_MAX) {
+    return std::nullopt;
+  }
   return static_cast<int>(value);
 }
 
 void PutLe32(std::string* out, size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*out)[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) {
+    (*out)[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
 }
 
 uint32_t GetLe32(std::string_view bytes, size_t offset) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  for (int i = 3; i >= 0; --i) {
+    v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  }
   return v;
 }
 
 // Writes one value the way every writer of the program does: create the key, then set the value.
 bool Write(RegistryStore& registry, std::string_view key, std::string_view name, const RegValue& value) {
-  if (!registry.CreateKey(key).ok()) return false;
+  if (!registry.CreateKey(key).ok()) {
+    return false;
+  }
   return registry.SetValue(key, name, value).ok();
 }
 
@@ -164,7 +184,9 @@ std::string EncodeLogFont(const FontElement& element) {
   PutLe32(&out, 16, static_cast<uint32_t>(f.weight));
   const uint8_t bytes[8] = {f.italic,       f.underline,     f.strikeOut, f.charSet,
                             f.outPrecision, f.clipPrecision, f.quality,   f.pitchAndFamily};
-  for (size_t i = 0; i < 8; ++i) out[20 + i] = static_cast<char>(bytes[i]);
+  for (size_t i = 0; i < 8; ++i) {
+    out[20 + i] = static_cast<char>(bytes[i]);
+  }
   PutLe32(&out, 28, element.colour);
   return out;
 }
@@ -196,7 +218,9 @@ std::string TextToMultiString(std::string_view text) {
   out.reserve(text.size() + 2);
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0) break;
+    if (b == 0) {
+      break;
+    }
     if (b == 13) {
       out.push_back('\0');
     } else if (b < 32 || b == 127) {
@@ -210,7 +234,9 @@ std::string TextToMultiString(std::string_view text) {
 }
 
 void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& types) {
-  if (!registry.CreateKey(kSettingsKey).ok()) return;
+  if (!registry.CreateKey(kSettingsKey).ok()) {
+    return;
+  }
   registry.SetValue(kSettingsKey, "NumNameJournals", RegValue::Dword(static_cast<uint32_t>(types.size())));
   const std::pair<const char*, std::string JournalType::*> lists[] = {
       {"NameJournals", &JournalType::folderName},
@@ -218,7 +244,9 @@ void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& t
       {"NewName", &JournalType::displayName},
   };
   for (const auto& [name, field] : lists) {
-    if (!registry.CreateKey(kSettingsKey).ok()) continue;
+    if (!registry.CreateKey(kSettingsKey).ok()) {
+      continue;
+    }
     registry.SetValue(kSettingsKey, name, RegValue::MultiSz(JournalList(types, field)));
   }
 }
@@ -228,7 +256,9 @@ FrameSettings LoadFrameSettings(RegistryStore& registry) {
   // With no key every value counts as missing; the journal types step creates it.
   const bool haveKey = registry.OpenKey(kSettingsKey).ok();
   auto read = [&](std::string_view name, size_t buffer) -> std::optional<RegValue> {
-    if (!haveKey) return std::nullopt;
+    if (!haveKey) {
+      return std::nullopt;
+    }
     return Query(registry, kSettingsKey, name, buffer);
   };
 
@@ -273,16 +303,22 @@ FrameSettings LoadFrameSettings(RegistryStore& registry) {
   for (const auto& [name, field] : lists) {
     // A list that does not fit in n x 80 bytes is not read: its fields stay empty.
     const auto list = read(name, size_t{n} * kJournalListBytesPerType);
-    if (!list) continue;
+    if (!list) {
+      continue;
+    }
     const auto elements = ListElements(list->data, n);
-    for (size_t i = 0; i < n; ++i) settings.journalTypes[i].*field = elements[i];
+    for (size_t i = 0; i < n; ++i) {
+      settings.journalTypes[i].*field = elements[i];
+    }
   }
   return settings;
 }
 
 std::optional<ClientRect> ReadSize(RegistryStore& registry) {
   const auto value = Query(registry, kSettingsKey, "Size", kShortTextBuffer);
-  if (!value) return std::nullopt;
+  if (!value) {
+    return std::nullopt;
+  }
   const std::string text = TextOf(*value);
   // Each number follows the next space: left at the start, then top, width and height.
   int numbers[4] = {};
@@ -290,11 +326,15 @@ std::optional<ClientRect> ReadSize(RegistryStore& registry) {
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
       pos = text.find(' ', pos);
-      if (pos == std::string::npos) return std::nullopt;
+      if (pos == std::string::npos) {
+        return std::nullopt;
+      }
       ++pos;
     }
     const auto number = ParseInt(std::string_view(text).substr(pos));
-    if (!number) return std::nullopt;
+    if (!number) {
+      return std::nullopt;
+    }
     numbers[i] = *number;
   }
   return ClientRect{numbers[0], numbers[1], numbers[2], numbers[3]};
@@ -303,7 +343,9 @@ std::optional<ClientRect> ReadSize(RegistryStore& registry) {
 bool WriteSize(RegistryStore& registry, const ClientRect& rect, MessageReporter& reporter) {
   const std::string text = std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
                            std::to_string(rect.width) + " " + std::to_string(rect.height);
-  if (Write(registry, kSettingsKey, "Size", RegValue::Sz(text))) return true;
+  if (Write(registry, kSettingsKey, "Size", RegValue::Sz(text))) {
+    return true;
+  }
   reporter.Report(kKtOne, kProgramTitle, ReportIcon::kNone);
   return false;
 }
@@ -311,16 +353,24 @@ bool WriteSize(RegistryStore& registry, const ClientRect& rect, MessageReporter&
 double ReadLeftShare(RegistryStore& registry) {
   constexpr double kDefault = 2.0;
   const auto value = Query(registry, kSettingsKey, "LeftShare", kShortTextBuffer);
-  if (!value) return kDefault;
+  if (!value) {
+    return kDefault;
+  }
   const std::string text = TextOf(*value);
   size_t start = 0;
-  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  if (start < text.size() && text[start] == '+') ++start;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
+    ++start;
+  }
+  if (start < text.size() && text[start] == '+') {
+    ++start;
+  }
   // from_chars ignores the locale: Qt sets the user's, which may use a decimal comma.
   double share = 0;
   const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + text.size(), share);
   (void)ptr;
-  if (ec != std::errc() || !std::isfinite(share) || share <= 1.0) return kDefault;
+  if (ec != std::errc() || !std::isfinite(share) || share <= 1.0) {
+    return kDefault;
+  }
   return share;
 }
 
@@ -329,7 +379,9 @@ bool WriteLeftShare(RegistryStore& registry, int clientWidth, unsigned leftWidth
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, share, std::chars_format::fixed, 6);
   const std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("2.000000");
-  if (Write(registry, kSettingsKey, "LeftShare", RegValue::Sz(text))) return true;
+  if (Write(registry, kSettingsKey, "LeftShare", RegValue::Sz(text))) {
+    return true;
+  }
   reporter.Report(kKtOne, kProgramTitle, ReportIcon::kNone);
   return false;
 }
@@ -362,12 +414,16 @@ void SaveFontSet(RegistryStore& registry, const FontSet& fonts, MessageReporter&
 
 std::optional<std::string> ReadJournals(RegistryStore& registry) {
   const auto value = Query(registry, kSettingsKey, "Journals", kJournalsBuffer);
-  if (!value) return std::nullopt;
+  if (!value) {
+    return std::nullopt;
+  }
   return TextOf(*value);
 }
 
 bool WriteJournals(RegistryStore& registry, const std::string& pattern, MessageReporter& reporter) {
-  if (Write(registry, kSettingsKey, "Journals", RegValue::Sz(pattern))) return true;
+  if (Write(registry, kSettingsKey, "Journals", RegValue::Sz(pattern))) {
+    return true;
+  }
   reporter.Report(kRegistryWriteError, kErrorCaption, ReportIcon::kError);
   return false;
 }
@@ -383,19 +439,27 @@ std::vector<std::string> ReadRecentFiles(RegistryStore& registry) {
   const std::string key = RecentFilesKey();
   for (size_t i = 1; i <= kRecentFileCount; ++i) {
     const auto value = Query(registry, key, "File" + std::to_string(i), kRecentFileBuffer);
-    if (!value) continue;
+    if (!value) {
+      continue;
+    }
     std::string path = TextOf(*value);
-    if (!path.empty()) files.push_back(std::move(path));
+    if (!path.empty()) {
+      files.push_back(std::move(path));
+    }
   }
   return files;
 }
 
 void WriteRecentFiles(RegistryStore& registry, const std::vector<std::string>& files) {
   const std::string key = RecentFilesKey();
-  if (!registry.CreateKey(key).ok()) return;
+  if (!registry.CreateKey(key).ok()) {
+    return;
+  }
   std::vector<std::string> kept;
   for (const auto& file : files) {
-    if (!file.empty() && kept.size() < kRecentFileCount) kept.push_back(file);
+    if (!file.empty() && kept.size() < kRecentFileCount) {
+      kept.push_back(file);
+    }
   }
   for (size_t i = 0; i < kRecentFileCount; ++i) {
     const std::string name = "File" + std::to_string(i + 1);

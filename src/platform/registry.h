@@ -1,8 +1,8 @@
 #pragma once
 // The per-user registry: keys below HKEY_CURRENT_USER with backslash paths
 // ("Software\Periscans\Foliant\Settings"), typed values holding exact bytes. Key and value names
-// compare case-insensitively (ASCII). Implementations: FileRegistry (REGEDIT4 text file, see
-// registry_file.h) and FakeRegistry (memory, for tests).
+// compare case-insensitively (ASCII). Implementations: the REGEDIT4 text file of OpenFileRegistry
+// (linux/registry_file.cpp) and FakeRegistry (memory, for tests).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +58,13 @@ class RegistryStore {
 
 // The registry of this user: $PERISCANS_REGISTRY, else ${XDG_CONFIG_HOME:-$HOME/.config}/Periscans/registry.reg.
 std::string DefaultRegistryPath();
+// A store over the REGEDIT4 file at `path`; nothing is read or created until the first operation.
+// Every operation reads the file afresh (shared flock on "<path>.lock"); every write is one
+// transaction under an exclusive lock: re-read, change, write a temporary file, fsync, rename. The
+// folder of `path` is created on the first write. A file that cannot be parsed reads as empty and
+// is kept as "<path>.bad" when the first write replaces it. Writes refuse (InvalidArgument) key
+// paths with empty names and names holding line breaks. Safe to use from several threads and
+// processes at once.
 std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path);
 
 }  // namespace periscans

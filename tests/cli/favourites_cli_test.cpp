@@ -98,7 +98,9 @@ TEST_F(FavouritesCliCwd, UnreadableFilesGiveNoSectionsAndStayAsTheyAre) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("SelFold.dat");
-    if (c.bytes) dir.Write("SelFold.dat", *c.bytes);
+    if (c.bytes) {
+      dir.Write("SelFold.dat", *c.bytes);
+    }
     const CliResult run = Cli({"favourites"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "{\"sections\":[]}\n");
@@ -129,7 +131,9 @@ TEST(FavouritesCli, ProgramPrintsAndExitsZeroOnMalformedFile) {
   ASSERT_NE(pipe, nullptr);
   std::string out;
   char buffer[256];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+    out.append(buffer, n);
+  }
   const int status = ::pclose(pipe);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "{\"sections\":[]}\n");

@@ -53,7 +53,9 @@ FavoritesStore Make(const std::vector<S>& sections) {
   FavoritesStore store;
   for (const auto& s : sections) {
     FavoritesSection section{s.name, {}};
-    for (const auto& [title, link] : s.items) section.items.push_back({title, link, Plain, {}});
+    for (const auto& [title, link] : s.items) {
+      section.items.push_back({title, link, Plain, {}});
+    }
     store.sections.push_back(std::move(section));
   }
   return store;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fakes.h"
+#include "platform/temp_dir.h"
 
 namespace periscans {
 namespace {
@@ -131,8 +132,9 @@ TEST_F(SettingsTest, ToolbarWrittenAsTwoCharacters) {
 TEST_F(SettingsTest, NameFontWithSixNamesIgnoresTheSixth) {
   SetJournalCount(0);
   Set("NameFont", RegValue::MultiSz(Bytes("A\0B\0C\0D\0E\0F\0\0", 14)));
-  for (int n = 1; n <= 5; ++n)
+  for (int n = 1; n <= 5; ++n) {
     Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
 
   const FontSet set = LoadFrameSettings(registry).fontSet;
   const char* faces[5] = {"A", "B", "C", "D", "E"};
@@ -146,8 +148,9 @@ TEST_F(SettingsTest, NameFontWithSixNamesIgnoresTheSixth) {
 TEST_F(SettingsTest, NameFontWithThreeNamesLeavesLastFacesEmpty) {
   SetJournalCount(0);
   Set("NameFont", RegValue::MultiSz(Bytes("Arial\0Times\0Courier\0\0", 22)));
-  for (int n = 1; n <= 5; ++n)
+  for (int n = 1; n <= 5; ++n) {
     Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
 
   const FontSet set = LoadFrameSettings(registry).fontSet;
   EXPECT_EQ(set.elements[2].font.faceName, "Courier");
@@ -162,7 +165,9 @@ TEST_F(SettingsTest, FontValuesThatCannotBeReadBackFallBack) {
   SetJournalCount(0);
   // LogFont_2 missing, LogFont_3 longer than its 32-byte buffer: attributes and colour zero.
   Set("NameFont", RegValue::MultiSz(Bytes("A\0B\0C\0D\0E\0\0", 12)));
-  for (int n : {1, 4, 5}) Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  for (int n : {1, 4, 5}) {
+    Set("LogFont_" + std::to_string(n), RegValue::Binary(EncodeLogFont(Unusual(n))));
+  }
   Set("LogFont_3", RegValue::Binary(EncodeLogFont(Unusual(3)) + "x"));
   FontSet set = LoadFrameSettings(registry).fontSet;
   FontElement blank;
@@ -180,7 +185,9 @@ TEST_F(SettingsTest, FontValuesThatCannotBeReadBackFallBack) {
 
 TEST_F(SettingsTest, FontSetRoundTripsByteForByte) {
   FontSet set;
-  for (size_t i = 0; i < 5; ++i) set.elements[i] = Unusual(static_cast<int>(i));
+  for (size_t i = 0; i < 5; ++i) {
+    set.elements[i] = Unusual(static_cast<int>(i));
+  }
   SaveFontSet(registry, set, reporter);
   EXPECT_TRUE(reporter.entries.empty());
   EXPECT_EQ(registry.Get(kSettingsKey, "NameFont")->type, RegType::kMultiSz);
@@ -275,7 +282,9 @@ TEST(TextToMultiStringTest, Conversions) {
       {Bytes("a\r\n\0b\r\n", 7), Bytes("a\0\0\0", 4)},       // stops at the zero
       {"a\rb", Bytes("a\0b\0\0", 5)},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextToMultiString(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToMultiString(c.in), c.out) << c.in;
+  }
 }
 
 TEST_F(SettingsTest, SizeValue) {
@@ -388,7 +397,9 @@ TEST_F(SettingsTest, EveryFontWriteFailingReportsEachValue) {
   registry.failAllWrites = true;
   SaveFontSet(registry, DefaultFontSet(), reporter);
   std::vector<std::string> texts;
-  for (const auto& e : reporter.entries) texts.push_back(e.text);
+  for (const auto& e : reporter.entries) {
+    texts.push_back(e.text);
+  }
   EXPECT_THAT(texts, ElementsAre("k.t.1", "k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"));
 }
 
@@ -410,6 +421,33 @@ TEST_F(SettingsTest, RecentFileList) {
   WriteRecentFiles(registry, {"/x"});
   EXPECT_FALSE(registry.Get(key, "File2").has_value());
   EXPECT_THAT(ReadRecentFiles(registry), ElementsAre("/x"));
+}
+
+// The same settings through the registry file the program really uses.
+TEST(SettingsInRegistryFile, FirstStartAndFontsSurviveTheFile) {
+  periscans::testing::TempDir dir;
+  const std::string path = dir / "registry.reg";
+  FontSet fonts;
+  for (size_t i = 0; i < 5; ++i) {
+    fonts.elements[i] = Unusual(static_cast<int>(i));
+  }
+  RecordingReporter reporter;
+  {
+    auto registry = OpenFileRegistry(path);
+    EXPECT_EQ(LoadFrameSettings(*registry).journalTypes, DefaultJournalTypes());
+    SaveFontSet(*registry, fonts, reporter);
+    ASSERT_TRUE(WriteJournals(*registry, "/home/u/\xD0\x96/*", reporter));
+  }
+  EXPECT_TRUE(reporter.entries.empty());
+  const std::string text = periscans::testing::Slurp(path);
+  EXPECT_THAT(text, ::testing::HasSubstr("[HKEY_CURRENT_USER\\Software\\Periscans\\Foliant\\Settings]"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"NumNameJournals\"=dword:00000005"));
+
+  auto registry = OpenFileRegistry(path);
+  const FrameSettings s = LoadFrameSettings(*registry);
+  EXPECT_EQ(s.fontSet, fonts);
+  EXPECT_EQ(s.journalTypes, DefaultJournalTypes());
+  EXPECT_EQ(ReadJournals(*registry), "/home/u/\xD0\x96/*");
 }
 
 }  // namespace

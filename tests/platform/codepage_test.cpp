@@ -31,7 +31,9 @@ TEST(Codepage, ConvertsBothWays) {
 TEST(Codepage, EveryByteButOneRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) {
-    if (b != 0x98) all += static_cast<char>(b);
+    if (b != 0x98) {
+      all += static_cast<char>(b);
+    }
   }
   EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
 }
@@ -56,23 +58,32 @@ TEST(Codepage, UnrepresentableAndInvalidUtf8BecomeQuestionMarks) {
       {"\xD0", "?"},              // cut short at the end
       {"\xD0\xD0\x90", "?\xC0"},  // cut short before a good character
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.utf8;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.utf8;
+  }
 }
 
 TEST(Codepage, IsUsableFromSeveralThreads) {
   const std::string text = "\xD0\xE0\xE1\xEE\xF2\xE0 \xA8\x98";
   const std::string expected = Cp1251ToUtf8(text);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::vector<int> failures(4, 0);
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
       for (int n = 0; n < 500; ++n) {
-        if (Cp1251ToUtf8(text) != expected) ++failures[i];
+        if (Cp1251ToUtf8(text) != expected) {
+          ++failures[i];
+        }
       }
     });
   }
-  for (auto& th : threads) th.join();
-  for (int f : failures) EXPECT_EQ(f, 0);
+  for (auto& th : threads) {
+    th.join();
+  }
+  for (int f : failures) {
+    EXPECT_EQ(f, 0);
+  }
 }
 
 }  // namespace

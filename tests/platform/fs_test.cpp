@@ -18,7 +18,9 @@ using testing::TempDir;
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -68,7 +70,7 @@ TEST(MapPath, ConvertsWindowsPathsOntoTheFileSystem) {
   t.MakeDir("dup/aBc");
   t.MakeDir("dup/ABC");
   t.MakeDir("dup/abC");
-  const std::string r = t.path();
+  const std::string& r = t.path();
   struct Case {
     std::string in, out;
   } cases[] = {
@@ -83,7 +85,9 @@ TEST(MapPath, ConvertsWindowsPathsOntoTheFileSystem) {
       {r + "/mixed/case/missing.htm", r + "/mixed/case/missing.htm"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(MapPath(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(MapPath(c.in), c.out) << c.in;
+  }
 }
 
 TEST(MapPath, ResolvesRelativePathsAgainstTheCurrentDirectory) {

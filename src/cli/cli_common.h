@@ -1,0 +1,43 @@
+#pragma once
+// Set-up shared by the commands that work on a catalogue (catalogue, search, open-target): the
+// user's settings from the registry file, then a scan of the DIR given on the command line in
+// place of the working-directory look-up (no prompt, nothing stored).
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/catalogue.h"
+#include "core/types.h"
+#include "platform/registry.h"
+
+namespace periscans {
+
+struct CliCatalogue {
+  std::unique_ptr<RegistryStore> registry;  // the user's registry file; null when it cannot be used
+  std::vector<JournalType> journalTypes;    // as the scan left them (compared stems lower-cased)
+  Catalogue catalogue;                      // built, at least one issue
+  std::vector<std::string> unreadable;      // contents files that could not be opened
+};
+
+// The pattern a DIR argument stands for: DIR followed by "/*" (trailing "/" of DIR dropped).
+std::string CliPattern(const std::string& dir);
+
+// Loads the journal types (installing and writing the defaults on first use, as the program's
+// start does), optionally unpacks DIR's .chm files (no clipboard), and builds the catalogue of DIR.
+// Returns 0 on success; otherwise prints one line to `err` and returns 1 (DIR cannot be listed or
+// holds no issue folder). Contents files that cannot be opened are only collected, not printed.
+int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out);
+
+// Text for printing: Windows-1251 bytes decoded to UTF-8.
+std::string CliText(const std::string& cp1251);
+// A file-system path for printing: kept as it is when it is valid UTF-8, else decoded from
+// Windows-1251 (a path built from a contents file's link).
+std::string CliPath(const std::string& path);
+
+// Dumps a JSON document as one line; bytes that are not UTF-8 never make it throw.
+std::string CliDump(const nlohmann::json& doc);
+
+}  // namespace periscans

@@ -1,0 +1,149 @@
+#pragma once
+// The window-independent rules of the article list: which entries a list holds, how a title
+// splits into title and summary, which font-and-colour element draws a block, where each block
+// goes and how far the content may scroll, what a left press selects and how the scroll offset
+// moves. The view supplies the drawing; everything here is plain data and arithmetic.
+//
+// The templates work on both kinds of entry, `ArticleEntry` (issue mode) and `FavoritesItem`
+// (favourites mode): each has `title`, `link`, `rect` and an int32_t-like `state`.
+// Called on the GUI thread; a search worker may change `state` concurrently (single relaxed
+// accesses), which only shows at the next paint.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/favorites.h"
+#include "core/types.h"
+
+namespace periscans {
+
+// The text of one entry: what comes before the first CR LF is the title; there is a summary only
+// when that pair stands after the first character. The summary is everything from the pair on,
+// with every CR and LF removed, so its lines run together.
+struct TitleParts {
+  std::string title;
+  bool hasSummary = false;
+  std::string summary;
+};
+TitleParts SplitTitle(const std::string& text);
+
+// The element that draws an entry's title block: a heading of an issue's contents (empty link,
+// issue mode only) is drawn as a section title whatever its state; otherwise Plain draws as an
+// article title, Found as a found title and any other state as a selected title.
+FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& link);
+
+// Draws `text` with `element` into `box` (word-wrapped at its width, clipped to it) and returns
+// the height the drawing reports; an empty text draws nothing and has height 0.
+using DrawBlockFn =
+    std::function<int32_t(FontSet::Element element, const std::string& text, const Rect& box)>;
+
+// Margins of the text column inside the client rectangle.
+inline constexpr int32_t kListTopMargin = 10;
+inline constexpr int32_t kListLeftMargin = 10;
+inline constexpr int32_t kListRightMargin = 20;
+inline constexpr int32_t kSummaryGap = 20;
+
+// Draws every entry of `entries` in order through `draw`, the content moved up by `scrollPos`,
+// and stores each entry's title-block rectangle in its `rect`. Returns the scroll limit: the top
+// of the last block drawn (a window coordinate, after the offset) plus the content height, so it
+// falls by the offset as the content is scrolled down. A list with no entries draws nothing and
+// gives 0.
+template <typename Entry>
+int32_t LayOutList(std::span<Entry> entries, bool issueMode, const Rect& client, int32_t scrollPos,
+                   const DrawBlockFn& draw) {
+  int32_t y = kListTopMargin;
+  int32_t lastBlockTop = 0;
+  bool drewAny = false;
+  for (Entry& entry : entries) {
+    const TitleParts parts = SplitTitle(entry.title);
+    Rect box{client.left + kListLeftMargin, client.top + (y - scrollPos), client.right - kListRightMargin,
+             client.bottom};
+    const int32_t state = entry.state;
+    const int32_t h = draw(TitleElement(state, issueMode, entry.link), parts.title, box);
+    entry.rect = Rect{box.left, box.top, box.right, box.top + h};
+    y += h;
+    if (parts.hasSummary) {
+      box.top += h;
+      const int32_t hs = draw(FontSet::kSummary, parts.summary, box);
+      y += hs + kSummaryGap;
+    }
+    lastBlockTop = box.top;
+    drewAny = true;
+  }
+  return drewAny ? lastBlockTop + y : 0;
+}
+
+// A left press at (x, y) with `savedState` the state the selected entry had before it was
+// selected. Every entry whose rectangle holds the point becomes Selected (its former state is
+// kept, or `savedState` when it was Selected already) and its index is appended to `pressed`;
+// every other Selected entry gets `savedState` back. Returns the new saved state: the former
+// state of the (last) entry hit, or Plain when nothing was hit.
+template <typename Entry>
+int32_t PressList(std::span<Entry> entries, int32_t x, int32_t y, int32_t savedState,
+                  std::vector<int>* pressed) {
+  int32_t prev = Plain;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    Entry& entry = entries[k];
+    const int32_t state = entry.state;
+    if (entry.rect.Contains(x, y)) {
+      prev = state == Selected ? savedState : state;
+      entry.state = Selected;
+      if (pressed != nullptr) {
+        pressed->push_back(static_cast<int>(k));
+      }
+    } else if (state == Selected) {
+      entry.state = savedState;
+    }
+  }
+  return prev;
+}
+
+// Indices of every entry whose title-block rectangle holds (x, y), in list order.
+template <typename Entry>
+std::vector<int> HitEntries(std::span<Entry> entries, int32_t x, int32_t y) {
+  std::vector<int> hits;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].rect.Contains(x, y)) {
+      hits.push_back(static_cast<int>(k));
+    }
+  }
+  return hits;
+}
+
+// Calls fn(std::span<ArticleEntry>) with the current issue's walk (up to and including the end
+// mark, never past the last slot) in issue mode, or fn(std::span<FavoritesItem>) with the current
+// section's items in favourites mode, and returns true. Returns false without calling `fn` when
+// there is no current list: `currentIndex` below 0 or naming nothing in the mode's array.
+template <typename Fn>
+bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issueMode, Fn&& fn) {
+  const int index = catalogue.currentIndex;
+  if (index < 0) {
+    return false;
+  }
+  if (issueMode) {
+    if (static_cast<size_t>(index) >= catalogue.issues.size()) {
+      return false;
+    }
+    IssueRecord& issue = catalogue.issues[static_cast<size_t>(index)];
+    fn(std::span<ArticleEntry>(issue.articles.data(), static_cast<size_t>(issue.WalkCount())));
+  } else {
+    if (static_cast<size_t>(index) >= favorites.sections.size()) {
+      return false;
+    }
+    fn(std::span<FavoritesItem>(favorites.sections[static_cast<size_t>(index)].items));
+  }
+  return true;
+}
+
+// What moves the content: the scroll bar's requests and the four scrolling keys.
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };
+
+// The new scroll offset. Line and page steps up stop at 0, down at `limit`; a thumb position is
+// taken as it is; any other code leaves `pos`.
+int32_t ScrollTarget(ScrollCode code, int32_t pos, int32_t limit, int32_t step, int32_t page, int32_t thumb);
+
+}  // namespace periscans

@@ -1,0 +1,277 @@
+#include "core/contents.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core/text.h"
+#include "platform/fs.h"
+
+namespace periscans {
+namespace {
+
+constexpr std::string_view kTitlePrefix = "     ";
+// "Назад" (back): navigation links of the contents pages, never an article.
+constexpr std::string_view kBack = "\xCD\xE0\xE7\xE0\xE4";
+constexpr char kOpenErrorCaption[] = "Ошибка открытия файла";
+
+// The contents pages are scanned line by line for a few tag texts. Looking for the one byte that
+// every text of a kind shares ("<" for the openers, "/" for the closers) with memchr and checking
+// its neighbours keeps each line to a single fast pass, which matters on large collections.
+bool HasAt(std::string_view s, size_t pos, std::string_view what) {
+  return s.size() >= pos + what.size() && std::memcmp(s.data() + pos, what.data(), what.size()) == 0;
+}
+
+// "<tr>", "<li>", "<a" or "<OBJECT", case-sensitive, anywhere in the line.
+bool OpensBlock(std::string_view line) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const void* hit = std::memchr(line.data() + pos, '<', line.size() - pos);
+    if (hit == nullptr) return false;
+    pos = static_cast<size_t>(static_cast<const char*>(hit) - line.data()) + 1;
+    if (pos == line.size()) return false;
+    switch (line[pos]) {
+      case 'a':
+        return true;
+      case 't':
+        if (HasAt(line, pos, "tr>")) return true;
+        break;
+      case 'l':
+        if (HasAt(line, pos, "li>")) return true;
+        break;
+      case 'O':
+        if (HasAt(line, pos, "OBJECT")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// "</tr>", "</li>", "/a>" or "</OBJECT>", case-sensitive, anywhere in the line.
+bool ClosesBlock(std::string_view line) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const void* hit = std::memchr(line.data() + pos, '/', line.size() - pos);
+    if (hit == nullptr) return false;
+    const size_t slash = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    pos = slash + 1;
+    if (pos == line.size()) return false;
+    switch (line[pos]) {
+      case 'a':
+        if (HasAt(line, pos, "a>")) return true;
+        break;
+      case 't':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "tr>")) return true;
+        break;
+      case 'l':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "li>")) return true;
+        break;
+      case 'O':
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "OBJECT>")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Appends the cleaned `text` to `out` (see CleanTitle).
+void AppendCleanTitle(std::string_view text, std::string* out) {
+  // Leading spaces and tabs.
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return;
+  text.remove_prefix(first);
+  // Most titles hold neither a run of spaces nor a reference.
+  const bool hasRun = text.find("  ") != std::string_view::npos;
+  if (!hasRun && text.find('&') == std::string_view::npos) {
+    out->append(text);
+    return;
+  }
+  // Runs of spaces become one space (tabs and a trailing space stay).
+  std::string collapsed;
+  if (hasRun) {
+    collapsed.reserve(text.size());
+    for (const char c : text) {
+      if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+      collapsed.push_back(c);
+    }
+    text = collapsed;
+  }
+  // Character references are dropped, not decoded: "&" through the next ";". An "&" with no ";"
+  // after it ends the dropping; the rest stays as it is.
+  size_t pos = 0;
+  while (true) {
+    const size_t amp = text.find('&', pos);
+    const size_t semi = amp == std::string_view::npos ? std::string_view::npos : text.find(';', amp + 1);
+    if (semi == std::string_view::npos) {
+      out->append(text.substr(pos));
+      return;
+    }
+    out->append(text.substr(pos, amp - pos));
+    pos = semi + 1;
+  }
+}
+
+// Splits a file into lines ending at LF or CR LF; the line ends are not part of the line.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Next(std::string_view* line) {
+    if (pos_ >= bytes_.size()) return false;
+    const char* const start = bytes_.data() + pos_;
+    const size_t left = bytes_.size() - pos_;
+    const void* lf = std::memchr(start, '\n', left);
+    if (lf == nullptr) {
+      *line = std::string_view(start, left);
+      pos_ = bytes_.size();
+      return true;
+    }
+    size_t len = static_cast<size_t>(static_cast<const char*>(lf) - start);
+    pos_ += len + 1;
+    if (len > 0 && start[len - 1] == '\r') --len;
+    *line = std::string_view(start, len);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+// The value of the block's first "href=": spaces after "=" skipped; "..." or '...' up to the
+// closing quote (the block's end when it is missing), otherwise up to a space, ">" or the end.
+// `titleStart` receives the value's first character (the opening quote of a quoted value).
+std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* titleStart) {
+  size_t p = hrefPos + 5;
+  while (p < block.size() && block[p] == ' ') ++p;
+  *titleStart = p;
+  if (p >= block.size()) return {};
+  const char quote = block[p];
+  if (quote == '"' || quote == '\'') {
+    const size_t close = block.find(quote, p + 1);
+    const size_t end = close == std::string_view::npos ? block.size() : close;
+    return block.substr(p + 1, end - p - 1);
+  }
+  const size_t end = block.find_first_of(" >", p);
+  return block.substr(p, (end == std::string_view::npos ? block.size() : end) - p);
+}
+
+// Puts the block's title, after the five spaces, into `title`: the first non-empty cleaned text
+// between a ">" and the next "<", at or after `start`. False when there is none.
+bool FindTitle(std::string_view block, size_t start, std::string* title) {
+  const size_t last = block.size() - 1;  // callers pass non-empty blocks
+  size_t gt = block.find('>', start);
+  while (gt != std::string_view::npos && gt != last) {
+    while (block[gt + 1] == '<') {
+      gt = block.find('>', gt + 1);
+      if (gt == std::string_view::npos || gt == last) return false;
+    }
+    const size_t lt = block.find('<', gt + 1);
+    if (lt == std::string_view::npos) return false;
+    title->assign(kTitlePrefix);
+    AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), title);
+    if (title->size() > kTitlePrefix.size()) return true;
+    gt = block.find('>', lt);
+  }
+  return false;
+}
+
+// One block: stores its link into `slot` at once, and its title when the block makes an entry.
+// Returns true when an entry was made.
+bool ParseBlock(std::string_view block, ArticleEntry& slot) {
+  size_t titleStart = 0;
+  const size_t href = block.find("href=");
+  if (href != std::string_view::npos) {
+    slot.link.assign(HrefValue(block, href, &titleStart));
+  } else {
+    slot.link.clear();
+  }
+  std::string title;
+  if (block.empty() || !FindTitle(block, titleStart, &title)) return false;
+  const std::string_view text = std::string_view(title).substr(kTitlePrefix.size());
+  if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos)
+    return false;
+  slot.title = std::move(title);
+  return true;
+}
+
+}  // namespace
+
+std::string ContentsPathFor(std::string_view folderName, const std::vector<JournalType>& types) {
+  std::string result;
+  for (const JournalType& row : types) {
+    if (folderName.find(row.folderName) == std::string_view::npos) continue;
+    // The older issues of this journal, in byte order, keep the first row's layout.
+    if (folderName >= std::string_view("release-gold") && folderName < std::string_view("release24")) {
+      return types.front().contentsPath;
+    }
+    result = row.contentsPath;
+  }
+  return result;
+}
+
+void ParseContents(std::string_view bytes, IssueRecord* issue) {
+  LineReader reader(bytes);
+  std::string joined;  // reused for blocks that span several lines
+  std::string_view line;
+  int k = 0;
+  while (k < kArticleSlots && reader.Next(&line)) {
+    if (!OpensBlock(line)) continue;
+    std::string_view block = line;
+    if (!ClosesBlock(line)) {
+      joined.assign(line);
+      while (reader.Next(&line)) {
+        joined.append(line);
+        if (ClosesBlock(line)) break;
+      }
+      block = joined;
+    }
+    if (block.find("Copyright") != std::string_view::npos) return;
+    if (ParseBlock(block, issue->articles[k])) ++k;
+  }
+}
+
+void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
+                        std::vector<std::string>* unreadable) {
+  // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3.
+  // Resolving the issue folders from one listing of the working directory, by the rule the path
+  // mapping applies (the exact name first, else the first case-insensitive match in byte order),
+  // spares the mapping a listing of the whole working directory for every such issue.
+  std::unordered_map<std::string, std::string> onDisk;
+  std::vector<DirEntry> entries;
+  if (ListDirectory(PatternDirectory(cat.pattern), &entries).ok()) {
+    for (DirEntry& entry : entries) {
+      std::string lower = LowerAsciiCopy(entry.name);
+      if (lower == entry.name) {
+        onDisk[lower] = std::move(entry.name);
+      } else {
+        onDisk.emplace(std::move(lower), std::move(entry.name));
+      }
+    }
+  }
+  std::string bytes;
+  for (int i = 0; i < cat.issueCount; ++i) {
+    const std::string& folder = cat.folderNames[i];
+    const auto real = onDisk.find(folder);
+    const std::string folderPath = PatternWith(cat.pattern, real != onDisk.end() ? real->second : folder);
+    const std::string path = MapPath(folderPath + ContentsPathFor(folder, types));
+    bytes.clear();
+    if (!ReadFile(path, &bytes).ok()) {
+      reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
+      if (unreadable != nullptr) unreadable->push_back(path);
+      continue;
+    }
+    ParseContents(bytes, &cat.issues[i]);
+  }
+}
+
+std::string CleanTitle(std::string text) {
+  std::string out;
+  AppendCleanTitle(text, &out);
+  return out;
+}
+
+}  // namespace periscans

@@ -1,0 +1,48 @@
+#include "core/open_article.h"
+
+#include "core/text.h"
+#include "platform/fs.h"
+
+namespace periscans {
+namespace {
+
+bool Contains(const std::string& text, std::string_view word) {
+  return text.find(word) != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue) {
+  if (cat.currentIndex < 0) return std::nullopt;
+  if (!inCatalogue) return link;
+  if (cat.currentIndex >= static_cast<int>(cat.folderNames.size())) return std::nullopt;
+
+  if (Contains(link, "http") || Contains(link, "file:")) return link;
+  const std::string folder = cat.FolderPath(cat.currentIndex);
+  std::string target;
+  if (link.empty()) {
+    target = folder + "\\index.htm";
+  } else if (Contains(link, "../")) {
+    // Links that climb out of a contents page one folder down land in the issue folder: every
+    // "../" already is a separator, so none is added.
+    std::string rest = link;
+    ReplaceAll(rest, "../", "\\");
+    ReplaceAll(rest, "/", "\\");
+    target = folder + rest;
+  } else if (link == "main.htm") {
+    target = folder + "\\frame\\main.htm";
+  } else if (Contains(cat.folderNames[cat.currentIndex], "mi")) {
+    // That journal keeps its articles in a folder of their own. Only the issue folder's name is
+    // looked at: the working directory's path says nothing about the journal.
+    target = folder + "\\boss\\" + link;
+  } else {
+    target = folder + "\\" + link;
+  }
+  return MapPath(target);
+}
+
+void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener) {
+  if (std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue)) opener.Open(*target);
+}
+
+}  // namespace periscans

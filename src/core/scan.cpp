@@ -1,0 +1,251 @@
+#include "core/scan.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/contents.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "platform/fs.h"
+
+namespace periscans {
+namespace {
+
+bool Contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+// The three issue-folder conditions, in this order, stopping at the first that fails: the stems
+// are lower-cased (in the table) only for the entries that pass the first two.
+bool IsIssueEntry(const DirEntry& entry, std::string* lowerName, std::vector<JournalType>& types) {
+  if (entry.size != 0) return false;
+  *lowerName = LowerAsciiCopy(entry.name);
+  if (Contains(*lowerName, ".")) return false;
+  return IsIssueFolder(*lowerName, types);
+}
+
+int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalType>& types) {
+  int count = 0;
+  std::string lower;
+  for (const DirEntry& entry : entries) {
+    if (IsIssueEntry(entry, &lower, types)) ++count;
+  }
+  return count;
+}
+
+// Scan steps from the listing on: count, list again, collect, sort, name the issues.
+Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat) {
+  std::vector<DirEntry> entries;
+  const std::string dir = PatternDirectory(pattern);
+  Status status = ListDirectory(dir, &entries);
+  if (!status.ok()) return status;
+  const int count = CountIssueFolders(entries, types);
+  if (count == 0) return Status::NotFound(kNoIssueFolder);
+
+  // The names are collected from a second listing, never more than were counted.
+  entries.clear();
+  status = ListDirectory(dir, &entries);
+  if (!status.ok()) return status;
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(count));
+  std::string lower;
+  for (const DirEntry& entry : entries) {
+    if (static_cast<int>(names.size()) == count) break;
+    if (IsIssueEntry(entry, &lower, types)) names.push_back(lower);
+  }
+  if (names.empty()) return Status::NotFound(kNoIssueFolder);
+  SortFolderNames(names);
+
+  cat.folderNames = std::move(names);
+  cat.issueCount = static_cast<int>(cat.folderNames.size());
+  cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
+  cat.displayNames.resize(cat.folderNames.size());
+  for (size_t i = 0; i < cat.folderNames.size(); ++i) {
+    cat.issues[i].displayName = MakeDisplayName(cat.folderNames[i], types);
+    cat.displayNames[i] = cat.issues[i].displayName;
+  }
+  return Status::OK();
+}
+
+// A name holding a digit or "-" is taken for an issue folder (izone57, release-gold2).
+bool LooksLikeIssueName(std::string_view name) {
+  return name.find_first_of("0123456789-") != std::string_view::npos;
+}
+
+// Reports nothing: the headless scan collects the paths instead.
+class SilentReporter : public MessageReporter {
+ public:
+  void Report(const std::string& /*text*/, const std::string& /*caption*/, ReportIcon /*icon*/) override {}
+};
+
+}  // namespace
+
+bool IsIssueFolder(std::string_view lowerName, std::vector<JournalType>& types) {
+  for (JournalType& row : types) {
+    LowerCp1251InPlace(row.folderName);
+    if (Contains(lowerName, row.folderName)) return true;
+  }
+  return false;
+}
+
+void SortFolderNames(std::vector<std::string>& names) {
+  struct Pass {
+    std::string_view key;
+    std::array<std::string_view, 3> skip;  // empty words are unused
+  };
+  // The comparison is not a consistent ordering: the result is what exactly these exchanges give.
+  static constexpr std::array<Pass, 4> kPasses = {{
+      {"release-gold", {}},
+      {"release", {"gold"}},
+      {"izone", {"gold", "release"}},
+      {"zuvavuziz", {"gold", "release", "izone"}},
+  }};
+  const size_t n = names.size();
+  for (const Pass& pass : kPasses) {
+    for (size_t i = 0; i < n; ++i) {
+      bool skipRound = false;
+      for (std::string_view word : pass.skip) {
+        if (!word.empty() && Contains(names[i], word)) skipRound = true;
+      }
+      if (skipRound) continue;
+      for (size_t j = i + 1; j < n; ++j) {
+        const std::string& a = names[i];
+        const std::string& b = names[j];
+        // std::string compares bytes as unsigned characters, a proper prefix first.
+        if (a > b || (!Contains(a, pass.key) && Contains(b, pass.key))) names[i].swap(names[j]);
+      }
+    }
+  }
+}
+
+std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types) {
+  for (const JournalType& row : types) {
+    const size_t c = folder.find(row.folderName);
+    if (c == std::string_view::npos) continue;
+    std::string name = row.displayName;
+    name.append(folder.substr(c + row.folderName.size()));
+    return name;
+  }
+  return {};
+}
+
+bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
+  cat.currentIndex = -1;
+  cat.issueCount = 0;
+  const std::string cwd = CurrentDirectory();
+  cat.pattern = (cwd == "/" ? std::string() : cwd) + "/*";
+
+  const bool haveKey = env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok();
+  if (haveKey) {
+    if (std::optional<std::string> stored = ReadJournals(*env_.registry)) {
+      cat.pattern = *stored;
+    } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
+      return false;
+    }
+  }
+  while (true) {
+    UnpackChmFiles(cat.pattern);
+    if (ScanIssueFolders(cat.pattern, types, cat).ok()) break;
+    if (!ChooseWorkingDirectory(cat.pattern, false)) return false;
+  }
+  SilentReporter silent;
+  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent);
+  return true;
+}
+
+bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restartCount) {
+  if (restartCount) {
+    promptCount_ = 1;
+  } else if (promptCount_ >= kPromptLimit) {
+    return false;
+  } else {
+    ++promptCount_;
+  }
+
+  std::optional<std::string> chosen;
+  if (env_.prompt != nullptr) chosen = env_.prompt->ChooseFolder(kChooseFolderTitle);
+  if (chosen && !chosen->empty()) {
+    std::string path = *chosen;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (LooksLikeIssueName(name) && slash != std::string::npos) {
+      // The chosen folder is an issue itself: its parent is the working directory.
+      pattern = path.substr(0, slash) + "/*";
+    } else {
+      pattern = (path == "/" ? std::string() : path) + "/*";
+    }
+  }
+  // A cancelled prompt stores the previous pattern again.
+  if (env_.registry != nullptr) {
+    SilentReporter silent;
+    WriteJournals(*env_.registry, pattern, env_.reporter != nullptr ? *env_.reporter : silent);
+  }
+  return true;
+}
+
+void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat) {
+  if (env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok()) {
+    ChooseWorkingDirectory(cat.pattern, true);
+  }
+  cat.Free();
+  cat.issueCount = 0;
+  cat.currentIndex = -1;
+}
+
+void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
+  if (env_.chm == nullptr) return;
+  const std::string dir = PatternDirectory(pattern);
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(dir, &entries).ok()) return;
+  std::vector<std::string> chmFiles;
+  for (const DirEntry& entry : entries) {
+    if (Contains(LowerAsciiCopy(entry.name), ".chm")) chmFiles.push_back(entry.name);
+  }
+
+  for (const std::string& file : chmFiles) {
+    entries.clear();
+    if (!ListDirectory(dir, &entries).ok()) continue;
+    // Already unpacked when a dot-less folder's name occurs inside the file's name.
+    const std::string lowerFile = LowerAsciiCopy(file);
+    bool unpacked = false;
+    for (const DirEntry& entry : entries) {
+      const std::string lower = LowerAsciiCopy(entry.name);
+      if (entry.size == 0 && !Contains(lower, ".") && Contains(lowerFile, lower)) {
+        unpacked = true;
+        break;
+      }
+    }
+    if (unpacked) continue;
+
+    const size_t dot = file.rfind('.');
+    const std::string stem = file.substr(0, dot);
+    // A nameless stem would make the working directory itself the target (and remove it on
+    // failure); a folder that cannot be created is not ours to fill or remove.
+    if (stem.empty()) continue;
+    const std::string folder = PatternWith(pattern, stem);
+    if (!MakeDirectory(folder).ok()) continue;
+
+    // The user sees where the issue goes before unpacking starts.
+    if (env_.clipboard != nullptr && !env_.clipboard->SetText(folder)) {
+      RemoveTree(folder);
+      return;
+    }
+    if (!env_.chm->Unpack(PatternWith(pattern, file), folder).ok()) RemoveTree(folder);
+  }
+}
+
+Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
+                     Catalogue* cat, std::vector<std::string>* unreadable) {
+  cat->Free();
+  cat->currentIndex = -1;
+  cat->issueCount = 0;
+  cat->pattern = pattern;
+  Status status = ScanIssueFolders(pattern, types, *cat);
+  if (!status.ok()) return status;
+  ParseContentsFiles(*cat, types, reporter, unreadable);
+  return Status::OK();
+}
+
+}  // namespace periscans

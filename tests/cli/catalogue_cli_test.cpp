@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "platform/temp_dir.h"
+
+namespace periscans {
+namespace {
+
+using nlohmann::json;
+using testing::Slurp;
+using testing::TempDir;
+
+long Lines(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+class CatalogueCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry_ = home_ / "registry.reg";
+    ::setenv("PERISCANS_REGISTRY", registry_.c_str(), 1);
+    // "Статья" and "Новости" in Windows-1251.
+    dir_.Write("izone57/frame/left.htm",
+               "<tr><td><b>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</b></td></tr>\r\n"
+               "<li><a href=\"../art/a1.htm\">\xD1\xF2\xE0\xF2\xFC\xFF</a></li>\r\n");
+    dir_.Write("izone57/art/a1.htm", "x");
+    dir_.Write("izone57/index.htm", "x");
+    dir_.Write("release3/frame/left.htm", "<li><a href=\"http://example.org/\">Site</a></li>\n");
+    dir_.MakeDir("gold5");  // no contents page
+  }
+  void TearDown() override { ::unsetenv("PERISCANS_REGISTRY"); }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunCli(args, out_, err_);
+  }
+
+  TempDir dir_, home_;
+  std::string registry_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(CatalogueCliTest, ListsTheCatalogueAsJson) {
+  ASSERT_EQ(Run({"catalogue", dir_.path() + "/"}), 0) << err_.str();
+  const json doc = json::parse(out_.str());
+  EXPECT_EQ(doc["pattern"], dir_.path() + "/*");
+  const json expectedIssues = json::parse(R"([
+    {"folder": "gold5", "displayName": "InternetZone5", "articles": []},
+    {"folder": "release3", "displayName": "InternetZone3", "articles": [
+      {"title": "     Site", "link": "http://example.org/"}]},
+    {"folder": "izone57", "displayName": "InternetZone57", "articles": [
+      {"title": "     Новости", "link": ""},
+      {"title": "     Статья", "link": "../art/a1.htm"}]}
+  ])");
+  EXPECT_EQ(doc["issues"], expectedIssues);
+  EXPECT_EQ(doc["unreadable"], json::array({dir_.path() + "/gold5/frame/left.htm"}));
+  EXPECT_EQ(Lines(out_.str()), 1);
+  // The first use installed the default journal types in the registry file.
+  EXPECT_NE(Slurp(registry_).find("NumNameJournals"), std::string::npos);
+}
+
+TEST_F(CatalogueCliTest, ExitStatusAndOneLineOnErrors) {
+  const TempDir empty;
+  empty.MakeDir("notes");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"catalogue", dir_ / "missing"}, 1},
+      {{"catalogue", empty.path()}, 1},
+      {{"catalogue"}, 2},
+      {{"catalogue", dir_.path(), dir_.path()}, 2},
+      {{"catalogue", "--bogus", dir_.path()}, 2},
+      {{"open-target", dir_.path(), "0"}, 2},
+      {{"open-target", dir_.path(), "x", ""}, 2},
+      {{"open-target", dir_.path(), "-1", ""}, 2},
+      {{"open-target", dir_.path(), "3", ""}, 2},
+      {{"open-target", dir_ / "missing", "0", ""}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), c.status) << c.args.back();
+    EXPECT_TRUE(out_.str().empty());
+    if (c.status == 1) {
+      EXPECT_EQ(Lines(err_.str()), 1) << err_.str();
+    }
+  }
+}
+
+TEST_F(CatalogueCliTest, OpenTargetPrintsTheLocation) {
+  struct Case {
+    std::string issue, link, expected;
+  };
+  const std::vector<Case> cases = {
+      {"2", "", dir_.path() + "/izone57/index.htm"},
+      {"2", "../ART/A1.HTM", dir_.path() + "/izone57/art/a1.htm"},
+      {"2", "main.htm", dir_.path() + "/izone57/frame/main.htm"},
+      {"1", "http://example.org/", "http://example.org/"},
+      {"2", "Статья.htm", dir_.path() + "/izone57/Статья.htm"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run({"open-target", dir_.path(), c.issue, c.link}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), c.expected + "\n");
+  }
+}
+
+TEST_F(CatalogueCliTest, UnpacksChmFilesFirst) {
+  if (std::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "chmcmd is not installed";
+  const TempDir src;
+  src.Write("frame/left.htm", "<li><a href=\"../a.htm\">From help</a></li>\n");
+  src.Write("a.htm", "x");
+  src.Write("p.hhp", "[OPTIONS]\nCompiled file=izone60.chm\n\n[FILES]\nframe/left.htm\na.htm\n");
+  ASSERT_EQ(std::system(("cd '" + src.path() + "' && chmcmd --no-html-scan p.hhp >/dev/null 2>&1").c_str()),
+            0);
+  std::filesystem::copy_file(src / "izone60.chm", dir_ / "izone60.chm");
+  dir_.Write("izone61.chm", "damaged");
+
+  ASSERT_EQ(Run({"catalogue", dir_.path()}), 0);
+  EXPECT_FALSE(json::parse(out_.str())["issues"].dump().find("From help") != std::string::npos);
+  ASSERT_EQ(Run({"catalogue", "--unpack-chm", dir_.path()}), 0);
+  const json issues = json::parse(out_.str())["issues"];
+  ASSERT_EQ(issues.size(), 4U);
+  EXPECT_EQ(issues[3]["folder"], "izone60");
+  EXPECT_EQ(issues[3]["articles"][0]["title"], "     From help");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone61"));
+}
+
+}  // namespace
+}  // namespace periscans

@@ -1,0 +1,260 @@
+#include "core/article_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace periscans {
+namespace {
+
+TEST(SplitTitle, SplitsAtTheFirstPairAndJoinsTheSummaryLines) {
+  struct Case {
+    std::string text, title;
+    bool hasSummary;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"     Title", "     Title", false, ""},
+      {"", "", false, ""},
+      {"\r\nnot a summary", "", false, ""},
+      {"T\r\none\r\ntwo\r\n", "T", true, "onetwo"},
+      {"T\r\n", "T", true, ""},
+      {"T\rx\ny", "T\rx\ny", false, ""},
+      {"T\r\na\rb\nc", "T", true, "abc"},
+  };
+  for (const Case& c : cases) {
+    const TitleParts parts = SplitTitle(c.text);
+    EXPECT_EQ(parts.title, c.title) << c.text;
+    EXPECT_EQ(parts.hasSummary, c.hasSummary) << c.text;
+    EXPECT_EQ(parts.summary, c.summary) << c.text;
+  }
+}
+
+TEST(TitleElement, HeadingsOfAnIssueAreSectionTitlesWhateverTheirState) {
+  struct Case {
+    int32_t state;
+    bool issueMode;
+    std::string link;
+    FontSet::Element element;
+  };
+  const std::vector<Case> cases = {
+      {Plain, true, "a.htm", FontSet::kArticleTitle},     {Found, true, "a.htm", FontSet::kFoundTitle},
+      {Selected, true, "a.htm", FontSet::kSelectedTitle}, {7, true, "a.htm", FontSet::kSelectedTitle},
+      {Plain, true, "", FontSet::kSectionTitle},          {Found, true, "", FontSet::kSectionTitle},
+      {Selected, true, "", FontSet::kSectionTitle},       {Found, false, "", FontSet::kFoundTitle},
+      {Plain, false, "", FontSet::kArticleTitle},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TitleElement(c.state, c.issueMode, c.link), c.element)
+        << c.state << " " << c.issueMode << " '" << c.link << "'";
+  }
+}
+
+struct DrawCall {
+  FontSet::Element element;
+  std::string text;
+  Rect box;
+};
+
+// Every non-empty text is one 15-pixel line; an empty one draws nothing.
+struct RecordingDraw {
+  std::vector<DrawCall> calls;
+  DrawBlockFn fn() {
+    return [this](FontSet::Element e, const std::string& text, const Rect& box) {
+      calls.push_back({e, text, box});
+      return text.empty() ? 0 : 15;
+    };
+  }
+};
+
+const Rect kClient{0, 0, 300, 200};
+
+IssueRecord SampleIssue() {
+  IssueRecord issue;
+  issue.articles[0] = ArticleEntry{"     Section", "", {}, Found};
+  issue.articles[1] = ArticleEntry{"     First\r\nits summary", "a1.htm", {}, Plain};
+  issue.articles[2] = ArticleEntry{"     Second", "a2.htm", {}, Found};
+  return issue;
+}
+
+std::span<ArticleEntry> Walk(IssueRecord& issue) {
+  return {issue.articles.data(), static_cast<size_t>(issue.WalkCount())};
+}
+
+TEST(LayOutList, StacksTitlesAndSummariesAndKeepsOnlyTitleRectangles) {
+  IssueRecord issue = SampleIssue();
+  RecordingDraw draw;
+  const int32_t limit = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
+
+  ASSERT_EQ(draw.calls.size(), 5u);  // three titles, one summary, the end mark
+  EXPECT_EQ(draw.calls[0].element, FontSet::kSectionTitle);
+  EXPECT_EQ(draw.calls[1].element, FontSet::kArticleTitle);
+  EXPECT_EQ(draw.calls[2].element, FontSet::kSummary);
+  EXPECT_EQ(draw.calls[2].text, "its summary");
+  EXPECT_EQ(draw.calls[3].element, FontSet::kFoundTitle);
+  EXPECT_EQ(draw.calls[4].element, FontSet::kSectionTitle);  // the end mark
+  EXPECT_EQ(draw.calls[4].text, "");
+
+  EXPECT_EQ(draw.calls[0].box, (Rect{10, 10, 280, 200}));
+  EXPECT_EQ(issue.articles[0].rect, (Rect{10, 10, 280, 25}));
+  EXPECT_EQ(issue.articles[1].rect, (Rect{10, 25, 280, 40}));
+  EXPECT_EQ(draw.calls[2].box, (Rect{10, 40, 280, 200}));      // the summary follows its title
+  EXPECT_EQ(issue.articles[2].rect, (Rect{10, 75, 280, 90}));  // after a 20-pixel gap
+  EXPECT_EQ(issue.articles[3].rect, (Rect{10, 90, 280, 90}));  // the end mark holds no point
+  // The last block starts at 90 and the content is 90 high.
+  EXPECT_EQ(limit, 180);
+}
+
+TEST(LayOutList, LimitFallsByTheOffsetWhenScrolledDown) {
+  IssueRecord issue = SampleIssue();
+  RecordingDraw draw;
+  const int32_t atTop = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
+  const int32_t scrolled = LayOutList(Walk(issue), true, kClient, 37, draw.fn());
+  EXPECT_EQ(atTop - scrolled, 37);
+  EXPECT_EQ(issue.articles[0].rect, (Rect{10, -27, 280, -12}));
+}
+
+TEST(LayOutList, FullIssueIsDrawnToTheLastSlotWithoutAnEndMark) {
+  IssueRecord issue;
+  for (int i = 0; i < kArticleSlots; ++i) {
+    issue.articles[i] = ArticleEntry{"     A" + std::to_string(i), "a.htm", {}, Plain};
+  }
+  RecordingDraw draw;
+  const int32_t limit = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
+  ASSERT_EQ(draw.calls.size(), 100u);
+  for (const DrawCall& call : draw.calls) {
+    EXPECT_EQ(call.element, FontSet::kArticleTitle);
+  }
+  EXPECT_EQ(issue.articles[99].rect, (Rect{10, 10 + 99 * 15, 280, 10 + 100 * 15}));
+  EXPECT_EQ(limit, (10 + 99 * 15) + (10 + 100 * 15));
+}
+
+TEST(LayOutList, EmptyIssueProcessesOnlyItsEndMarkAndEmptySectionNothing) {
+  IssueRecord issue;
+  RecordingDraw draw;
+  EXPECT_EQ(LayOutList(Walk(issue), true, kClient, 0, draw.fn()), 20);
+  ASSERT_EQ(draw.calls.size(), 1u);
+  EXPECT_EQ(draw.calls[0].element, FontSet::kSectionTitle);
+
+  std::vector<FavoritesItem> none;
+  RecordingDraw drawNone;
+  EXPECT_EQ(LayOutList(std::span<FavoritesItem>(none), false, kClient, 0, drawNone.fn()), 0);
+  EXPECT_TRUE(drawNone.calls.empty());
+}
+
+TEST(LayOutList, FavouritesWithoutLinksAreNotHeadings) {
+  std::vector<FavoritesItem> items = {{"     Item", "", Found, {}}};
+  RecordingDraw draw;
+  LayOutList(std::span<FavoritesItem>(items), false, kClient, 0, draw.fn());
+  ASSERT_EQ(draw.calls.size(), 1u);
+  EXPECT_EQ(draw.calls[0].element, FontSet::kFoundTitle);
+}
+
+// Three entries stacked 20 pixels apart with a summary-sized hole after the first.
+std::vector<FavoritesItem> PressItems() {
+  return {{"a", "x", Found, {10, 10, 280, 30}},
+          {"b", "y", Plain, {10, 60, 280, 80}},
+          {"c", "z", Plain, {10, 80, 280, 100}}};
+}
+
+TEST(PressList, SelectsTheHitEntryAndGivesThePreviousOneItsSavedState) {
+  auto items = PressItems();
+  std::span<FavoritesItem> list(items);
+  std::vector<int> pressed;
+
+  int32_t saved = PressList(list, 20, 15, Plain, &pressed);
+  EXPECT_EQ(saved, Found);
+  EXPECT_EQ(items[0].state, Selected);
+  EXPECT_EQ(pressed, std::vector<int>{0});
+
+  // The selected entry again: still selected, still remembered as found.
+  saved = PressList(list, 20, 29, saved, &pressed);
+  EXPECT_EQ(saved, Found);
+  EXPECT_EQ(items[0].state, Selected);
+
+  // Another one: the first shows as found again.
+  saved = PressList(list, 10, 60, saved, &pressed);
+  EXPECT_EQ(saved, Plain);
+  EXPECT_EQ(items[0].state, Found);
+  EXPECT_EQ(items[1].state, Selected);
+  EXPECT_EQ(pressed, (std::vector<int>{0, 0, 1}));
+}
+
+TEST(PressList, PressOutsideEveryTitleDeselects) {
+  struct Case {
+    int32_t x, y;
+  };
+  // In the hole below the first title, on a bottom edge, on a right edge, left of the column.
+  for (const Case& c : std::vector<Case>{{20, 45}, {20, 100}, {280, 70}, {9, 70}}) {
+    auto items = PressItems();
+    items[1].state = Selected;
+    std::vector<int> pressed;
+    EXPECT_EQ(PressList(std::span<FavoritesItem>(items), c.x, c.y, Found, &pressed), Plain);
+    EXPECT_EQ(items[1].state, Found) << c.x << "," << c.y;
+    EXPECT_TRUE(pressed.empty());
+  }
+}
+
+TEST(PressList, EveryOtherSelectedEntryGetsTheSavedState) {
+  auto items = PressItems();
+  items[0].state = Selected;
+  items[2].state = Selected;
+  EXPECT_EQ(PressList(std::span<FavoritesItem>(items), 20, 70, Found, nullptr), Plain);
+  EXPECT_EQ(items[0].state, Found);
+  EXPECT_EQ(items[1].state, Selected);
+  EXPECT_EQ(items[2].state, Found);
+}
+
+TEST(HitEntries, FindsEveryEntryHoldingThePoint) {
+  auto items = PressItems();
+  items[2].rect = items[1].rect;
+  EXPECT_EQ(HitEntries(std::span<FavoritesItem>(items), 11, 61), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(HitEntries(std::span<FavoritesItem>(items), 11, 40).empty());
+}
+
+TEST(VisitCurrentList, IssueWalkOrFavouritesSectionOrNothing) {
+  Catalogue catalogue;
+  catalogue.issues.resize(2);
+  catalogue.issues[1].articles[0].title = "     A";
+  FavoritesStore favorites;
+  favorites.sections.push_back({"S", {{"t", "l", Plain, {}}, {"u", "m", Plain, {}}}});
+
+  size_t seen = 99;
+  auto count = [&](auto entries) { seen = entries.size(); };
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, count));
+  catalogue.currentIndex = 1;
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, true, count));
+  EXPECT_EQ(seen, 2u);                                                 // the article and the end mark
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, false, count));  // no section 1
+  catalogue.currentIndex = 0;
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, false, count));
+  EXPECT_EQ(seen, 2u);
+  catalogue.currentIndex = 2;
+  seen = 99;
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, count));
+  EXPECT_EQ(seen, 99u);
+}
+
+TEST(ScrollTarget, StepsStopAtZeroAndTheLimitThumbIsTakenAsItIs) {
+  struct Case {
+    ScrollCode code;
+    int32_t pos, thumb, expected;
+  };
+  // limit 100, step 16, page 84
+  const std::vector<Case> cases = {
+      {ScrollCode::LineUp, 0, 0, 0},         {ScrollCode::LineUp, 10, 0, 0},
+      {ScrollCode::LineUp, 40, 0, 24},       {ScrollCode::LineDown, 40, 0, 56},
+      {ScrollCode::LineDown, 90, 0, 100},    {ScrollCode::PageUp, 50, 0, 0},
+      {ScrollCode::PageUp, 90, 0, 6},        {ScrollCode::PageDown, 10, 0, 94},
+      {ScrollCode::PageDown, 20, 0, 100},    {ScrollCode::ThumbTrack, 20, 250, 250},
+      {ScrollCode::ThumbPosition, 20, 7, 7}, {ScrollCode::Other, 33, 0, 33},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScrollTarget(c.code, c.pos, 100, 16, 84, c.thumb), c.expected)
+        << static_cast<int>(c.code) << " from " << c.pos;
+  }
+}
+
+}  // namespace
+}  // namespace periscans

@@ -1,0 +1,360 @@
+#include "core/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/fake/fakes.h"
+#include "platform/temp_dir.h"
+
+namespace periscans {
+namespace {
+
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+std::vector<JournalType> DefaultTypes() {
+  return {{"release", ".\\pages\\materials.htm", "InternetZone"},
+          {"release", ".\\frame\\left.htm", "InternetZone"},
+          {"gold", ".\\frame\\left.htm", "InternetZone"},
+          {"izone", ".\\frame\\left.htm", "InternetZone"},
+          {"ZuvavUziz", ".\\mainbody\\menu.html", "ZuvavUziz"}};
+}
+
+struct SortCase {
+  Names listing, sorted;
+};
+
+TEST(SortFolderNamesTest, FourExchangePasses) {
+  const std::vector<SortCase> cases = {
+      // The worked example.
+      {{"gold5", "gold6", "izone57", "izone9", "mir3", "zuvavuziz12", "zuvavuziz3", "release-gold1",
+        "release24", "release3"},
+       {"release-gold1", "gold5", "gold6", "release24", "release3", "izone57", "izone9", "zuvavuziz12",
+        "zuvavuziz3", "mir3"}},
+      // Names starting with a key word, listed in byte order: the groups, each in byte order.
+      {{"gold1", "gold10", "izone10", "izone9", "release-gold10", "release-gold2", "release24", "release3",
+        "zuvavuziz3"},
+       {"release-gold10", "release-gold2", "gold1", "gold10", "release24", "release3", "izone10", "izone9",
+        "zuvavuziz3"}},
+      // The comparison is no ordering: the same names in another listing order end elsewhere.
+      {{"abc", "mir3", "release-gold1", "release24", "gold5"},
+       {"gold5", "release-gold1", "release24", "abc", "mir3"}},
+      {{"abc", "mir3", "release24", "gold5", "release-gold1"},
+       {"release-gold1", "release24", "gold5", "abc", "mir3"}},
+      {{"mir3", "gold5", "release3", "abc"}, {"release3", "gold5", "abc", "mir3"}},
+      {{"izone9", "izone57", "abc"}, {"izone57", "izone9", "abc"}},
+      {{}, {}},
+      {{"solo"}, {"solo"}},
+  };
+  for (const SortCase& c : cases) {
+    Names names = c.listing;
+    SortFolderNames(names);
+    EXPECT_EQ(names, c.sorted);
+  }
+}
+
+TEST(IsIssueFolderTest, LowerCasesStemsUpToTheFirstMatch) {
+  std::vector<JournalType> types = {{"IZone", "", "I"}, {"GOLD", "", "G"}, {"ZuvavUziz", "", "Z"}};
+  EXPECT_TRUE(IsIssueFolder("gold5", types));
+  EXPECT_EQ(types[0].folderName, "izone");
+  EXPECT_EQ(types[1].folderName, "gold");
+  EXPECT_EQ(types[2].folderName, "ZuvavUziz");  // never reached
+  EXPECT_FALSE(IsIssueFolder("mir3", types));
+  EXPECT_EQ(types[2].folderName, "zuvavuziz");
+  EXPECT_TRUE(IsIssueFolder("zuvavuziz3", types));
+}
+
+TEST(IsIssueFolderTest, EmptyStemMatchesEverything) {
+  std::vector<JournalType> types = {{"izone", "", "I"}, {"", "", "Any"}};
+  EXPECT_TRUE(IsIssueFolder("whatever", types));
+  EXPECT_TRUE(IsIssueFolder("", types));
+}
+
+TEST(MakeDisplayNameTest, FirstMatchingRowAndRestOfName) {
+  const std::vector<JournalType> types = {
+      {"gold", "", "Gold"}, {"release", "", "Rel"}, {"izone", "", "InternetZone"}, {"", "", "Other "}};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"izone57", "InternetZone57"},     {"izone", "InternetZone"}, {"release-gold2", "Gold2"},
+      {"xxizone9yy", "InternetZone9yy"}, {"mir3", "Other mir3"},    {"release24", "Rel24"},
+  };
+  for (const auto& [folder, expected] : cases) EXPECT_EQ(MakeDisplayName(folder, types), expected) << folder;
+  EXPECT_EQ(MakeDisplayName("mir3", {{"gold", "", "G"}}), "");
+}
+
+// A working directory on disk with a contents page for every issue folder named.
+class ScanTest : public ::testing::Test {
+ protected:
+  void AddIssue(const std::string& folder, const std::string& contentsPath, const std::string& title) {
+    dir_.Write(folder + "/" + contentsPath, "<li><a href=\"a.htm\">" + title + "</a></li>\n");
+  }
+  std::string Pattern() const { return dir_.path() + "/*"; }
+
+  TempDir dir_;
+  RecordingReporter reporter_;
+};
+
+TEST_F(ScanTest, IssueFolderRuleOnTheListing) {
+  AddIssue("izone57", "frame/left.htm", "A");
+  AddIssue("IZONE9", "frame/left.htm", "B");
+  AddIssue("izone57.old", "frame/left.htm", "C");     // a dot: never an issue
+  dir_.Write("izone58", "");                          // an empty file: size 0, no dot
+  dir_.Write("izone59", "not empty");                 // size > 0
+  dir_.Write("izone60.chm", "");                      // a dot
+  dir_.MakeDir("mir3");                               // no stem matches
+  AddIssue("ZuvavUziz3", "mainbody/menu.html", "Z");  // found through the lower-cased stem
+  auto types = DefaultTypes();
+  Catalogue cat;
+  std::vector<std::string> unreadable;
+  ASSERT_TRUE(ScanDirectory(Pattern(), types, reporter_, &cat, &unreadable).ok());
+
+  EXPECT_EQ(cat.folderNames, (Names{"izone57", "izone58", "izone9", "zuvavuziz3"}));
+  EXPECT_EQ(cat.issueCount, 4);
+  EXPECT_EQ(cat.displayNames, (Names{"InternetZone57", "InternetZone58", "InternetZone9", "ZuvavUziz3"}));
+  EXPECT_EQ(cat.issues[3].displayName, "ZuvavUziz3");
+  EXPECT_EQ(types[4].folderName, "zuvavuziz");
+  EXPECT_EQ(cat.pattern, Pattern());
+  EXPECT_EQ(cat.currentIndex, -1);
+  // The empty file has no contents page: reported, listed with no articles.
+  EXPECT_EQ(unreadable, (Names{dir_.path() + "/izone58/frame/left.htm"}));
+  EXPECT_EQ(cat.issues[1].ArticleCount(), 0);
+  EXPECT_EQ(cat.issues[0].articles[0].title, "     A");
+  EXPECT_EQ(cat.issues[2].articles[0].title, "     B");  // IZONE9 found as izone9
+  EXPECT_EQ(cat.issues[3].articles[0].title, "     Z");
+}
+
+TEST_F(ScanTest, TwoMatchingRowsWithDifferentStems) {
+  AddIssue("release-gold2", "pages/materials.htm", "Old layout");
+  auto types = DefaultTypes();
+  Catalogue cat;
+  ASSERT_TRUE(ScanDirectory(Pattern(), types, reporter_, &cat).ok());
+  EXPECT_EQ(cat.displayNames, (Names{"InternetZone-gold2"}));  // first matching row: "release"
+  EXPECT_EQ(cat.issues[0].articles[0].title, "     Old layout");
+  EXPECT_TRUE(reporter_.entries.empty());
+}
+
+TEST_F(ScanTest, EmptyStemRowTakesEveryDotlessFolder) {
+  dir_.MakeDir("anything");
+  dir_.MakeDir("izone5");
+  std::vector<JournalType> types = {{"izone", ".\\x.htm", "IZ"}, {"", ".\\y.htm", "All:"}};
+  Catalogue cat;
+  ASSERT_TRUE(ScanDirectory(Pattern(), types, reporter_, &cat).ok());
+  EXPECT_EQ(cat.displayNames, (Names{"IZ5", "All:anything"}));
+}
+
+TEST_F(ScanTest, NothingToList) {
+  auto types = DefaultTypes();
+  Catalogue cat;
+  dir_.MakeDir("notes");
+  const Status none = ScanDirectory(Pattern(), types, reporter_, &cat);
+  EXPECT_TRUE(none.IsNotFound());
+  EXPECT_EQ(none.message(), kNoIssueFolder);
+  EXPECT_FALSE(cat.built());
+  const Status missing = ScanDirectory(dir_.path() + "/absent/*", types, reporter_, &cat);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.message(), kNoIssueFolder);
+}
+
+// The scan with its prompts, registry and .chm step.
+class BuilderTest : public ScanTest {
+ protected:
+  CatalogueBuilder Builder() {
+    ScanEnvironment env;
+    env.registry = &registry_;
+    env.prompt = &prompt_;
+    env.clipboard = &clipboard_;
+    env.chm = &chm_;
+    env.reporter = &reporter_;
+    return CatalogueBuilder(env);
+  }
+  std::optional<std::string> StoredPattern() const {
+    auto v = registry_.Get(kSettingsKey, "Journals");
+    if (!v) return std::nullopt;
+    return v->data;
+  }
+
+  FakeRegistry registry_;
+  ScriptedFolderPrompt prompt_;
+  RecordingClipboard clipboard_;
+  FakeChmUnpacker chm_;
+};
+
+struct ChooseCase {
+  std::string previous;
+  std::optional<std::string> chosen;
+  std::string pattern;
+};
+
+TEST_F(BuilderTest, ChooseWorkingDirectoryLooksAtTheChosenFolderName) {
+  const std::vector<ChooseCase> cases = {
+      {"/old/*", "/data/Journals/izone57", "/data/Journals/*"},
+      {"/old/*", "/data/Journals/release-gold2", "/data/Journals/*"},
+      {"/old/*", "/mnt/disk2/home/user/e-journals/Journals", "/mnt/disk2/home/user/e-journals/Journals/*"},
+      {"/old/*", "/home/user/e-journals", "/home/user/*"},
+      {"/old/*", "/mnt/disk2/Journals", "/mnt/disk2/Journals/*"},
+      {"/old/*", "/mnt/disk2/Journals/", "/mnt/disk2/Journals/*"},
+      {"/old/*", "/Journals2", "/*"},
+      {"/old/*", "/", "/*"},
+      {"/old2/*", std::nullopt, "/old2/*"},  // cancelled: unchanged, stored again
+  };
+  for (const ChooseCase& c : cases) {
+    CatalogueBuilder builder = Builder();
+    prompt_.answers = {c.chosen};
+    std::string pattern = c.previous;
+    ASSERT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+    EXPECT_EQ(pattern, c.pattern) << c.chosen.value_or("(cancel)");
+    EXPECT_EQ(StoredPattern(), c.pattern);
+  }
+  EXPECT_EQ(prompt_.titles.back(), "Выберите папку с номерами журналов");
+}
+
+TEST_F(BuilderTest, PromptLimitAndRestart) {
+  CatalogueBuilder builder = Builder();
+  std::string pattern = "/x/*";
+  for (int i = 0; i < kPromptLimit; ++i) EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  EXPECT_FALSE(builder.ChooseWorkingDirectory(pattern, false));
+  EXPECT_EQ(prompt_.titles.size(), 5U);  // the refused attempt shows nothing
+  EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, true));
+  EXPECT_EQ(builder.promptCount(), 1);
+  for (int i = 1; i < kPromptLimit; ++i) EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  EXPECT_FALSE(builder.ChooseWorkingDirectory(pattern, false));
+}
+
+TEST_F(BuilderTest, RegistryWriteFailureIsReported) {
+  registry_.failAllWrites = true;
+  CatalogueBuilder builder = Builder();
+  prompt_.answers = {std::string("/data/j")};
+  std::string pattern = "/x/*";
+  EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  EXPECT_EQ(pattern, "/data/j/*");
+  ASSERT_EQ(reporter_.entries.size(), 1U);
+  EXPECT_EQ(reporter_.entries[0].text, "Ошибка записи в реестр!");
+  EXPECT_EQ(reporter_.entries[0].caption, "Ошибка");
+}
+
+TEST_F(BuilderTest, BuildUsesTheStoredWorkingDirectory) {
+  AddIssue("izone57", "frame/left.htm", "A");
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Pattern())).ok());
+  auto types = DefaultTypes();
+  Catalogue cat;
+  cat.currentIndex = 3;
+  ASSERT_TRUE(Builder().BuildCatalogue(cat, types));
+  EXPECT_TRUE(prompt_.titles.empty());
+  EXPECT_EQ(cat.pattern, Pattern());
+  EXPECT_EQ(cat.currentIndex, -1);
+  EXPECT_EQ(cat.folderNames, Names{"izone57"});
+  EXPECT_EQ(cat.issues[0].articles[0].title, "     A");
+}
+
+TEST_F(BuilderTest, BuildPromptsUntilIssuesAreFound) {
+  AddIssue("izone57", "frame/left.htm", "A");
+  const std::string empty = dir_.MakeDir("empty");
+  // No stored value: the first prompt is cancelled (pattern stays the current directory, which
+  // holds no issues here), then an empty folder, then the issue folder itself.
+  prompt_.answers = {std::nullopt, empty, dir_.path() + "/izone57"};
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(empty);
+  auto types = DefaultTypes();
+  Catalogue cat;
+  CatalogueBuilder builder = Builder();
+  const bool built = builder.BuildCatalogue(cat, types);
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(prompt_.titles.size(), 3U);
+  EXPECT_EQ(cat.pattern, Pattern());
+  EXPECT_EQ(StoredPattern(), Pattern());
+  EXPECT_EQ(cat.folderNames, Names{"izone57"});
+}
+
+TEST_F(BuilderTest, BuildGivesUpBeyondThePromptLimit) {
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(dir_.path() + "/missing/*")).ok());
+  auto types = DefaultTypes();
+  Catalogue cat;
+  EXPECT_FALSE(Builder().BuildCatalogue(cat, types));
+  EXPECT_EQ(prompt_.titles.size(), 5U);
+  EXPECT_FALSE(cat.built());
+}
+
+TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
+  AddIssue("izone57", "frame/left.htm", "A");
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Pattern())).ok());
+  auto types = DefaultTypes();
+  Catalogue cat;
+  CatalogueBuilder builder = Builder();
+  ASSERT_TRUE(builder.BuildCatalogue(cat, types));
+  cat.currentIndex = 0;
+  prompt_.answers = {std::string("/elsewhere")};
+  builder.ChangeWorkingDirectory(cat);
+  EXPECT_FALSE(cat.built());
+  EXPECT_EQ(cat.currentIndex, -1);
+  EXPECT_EQ(builder.promptCount(), 1);
+  EXPECT_EQ(StoredPattern(), "/elsewhere/*");
+}
+
+TEST_F(BuilderTest, ChmFilesWithAFolderAreLeftAlone) {
+  dir_.MakeDir("izone57");
+  dir_.MakeDir("izone5");
+  dir_.Write("izone57.chm", "x");
+  dir_.Write("izone58.chm", "x");  // "izone5" occurs in its name
+  dir_.Write("izone5.chm.txt", "x");
+  Builder().UnpackChmFiles(Pattern());
+  EXPECT_TRUE(chm_.calls.empty());
+  EXPECT_TRUE(clipboard_.texts.empty());
+}
+
+TEST_F(BuilderTest, ChmUnpackedIntoANewFolderAfterTheClipboard) {
+  dir_.Write("gold7.chm", "x");
+  dir_.Write("izone60.CHM", "x");
+  std::vector<size_t> clipboardAtCall;
+  chm_.action = [&](const std::string& /*file*/, const std::string& folder) {
+    clipboardAtCall.push_back(clipboard_.texts.size());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    return folder.ends_with("izone60") ? Status::Corrupt("damaged") : Status::OK();
+  };
+  Builder().UnpackChmFiles(Pattern());
+  ASSERT_EQ(chm_.calls.size(), 2U);
+  EXPECT_EQ(chm_.calls[0], std::make_pair(dir_.path() + "/gold7.chm", dir_.path() + "/gold7"));
+  EXPECT_EQ(chm_.calls[1], std::make_pair(dir_.path() + "/izone60.CHM", dir_.path() + "/izone60"));
+  EXPECT_EQ(clipboard_.texts, (Names{dir_.path() + "/gold7", dir_.path() + "/izone60"}));
+  EXPECT_EQ(clipboardAtCall, (std::vector<size_t>{1, 2}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "gold7"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone60"));  // removed again
+}
+
+TEST_F(BuilderTest, ClipboardFailureStopsTheChmStep) {
+  dir_.Write("gold7.chm", "x");
+  dir_.Write("izone60.chm", "x");
+  clipboard_.fail = true;
+  Builder().UnpackChmFiles(Pattern());
+  EXPECT_TRUE(chm_.calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "gold7"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone60"));
+}
+
+TEST_F(BuilderTest, ChmStepNeverRemovesWhatItDidNotCreate) {
+  dir_.Write(".chm", "x");           // no name before the dot: the working directory itself
+  dir_.Write("izone61", "content");  // a file where the folder would go
+  dir_.Write("izone61.chm", "x");
+  chm_.action = [](const std::string&, const std::string&) { return Status::Corrupt("damaged"); };
+  Builder().UnpackChmFiles(Pattern());
+  EXPECT_TRUE(chm_.calls.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "izone61"));
+}
+
+TEST_F(BuilderTest, DamagedChmFolderIsRemovedAgain) {
+  dir_.Write("izone70.chm", std::string(3000, 'Z'));
+  std::unique_ptr<ChmUnpacker> chmlib = NewChmLibUnpacker();
+  ScanEnvironment env;
+  env.clipboard = &clipboard_;
+  env.chm = chmlib.get();
+  CatalogueBuilder(env).UnpackChmFiles(Pattern());
+  EXPECT_EQ(clipboard_.texts, Names{dir_.path() + "/izone70"});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone70"));
+}
+
+}  // namespace
+}  // namespace periscans

@@ -1,0 +1,112 @@
+#include "platform/chm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/temp_dir.h"
+
+namespace periscans {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Slurp;
+using testing::TempDir;
+
+// "Привет" in Windows-1251.
+const std::string kCp1251Page = "<html><body>\xCF\xF0\xE8\xE2\xE5\xF2</body></html>";
+
+// Compiles a small help project with chmcmd (fp-utils) into `dir`/issue.chm. The entry names
+// "/sub/abcdef/x.htm" and "/sub/page.htm" are later rewritten in place into names that climb out.
+std::string BuildChm(const TempDir& dir) {
+  dir.Write("src/index.htm", kCp1251Page);
+  dir.Write("src/sub/page.htm", "<html>sub</html>");
+  dir.Write("src/sub/abcdef/x.htm", "<html>deep</html>");
+  dir.Write("src/project.hhp",
+            "[OPTIONS]\nCompiled file=issue.chm\nDefault topic=index.htm\nTitle=Issue\n\n"
+            "[FILES]\nindex.htm\nsub/page.htm\nsub/abcdef/x.htm\n");
+  const std::string cmd = "cd '" + dir.path() + "/src' && chmcmd --no-html-scan project.hhp >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  const std::string chm = dir.path() + "/src/issue.chm";
+  return fs::exists(chm) ? chm : std::string();
+}
+
+bool HaveChmcmd() {
+  return std::system("command -v chmcmd >/dev/null 2>&1") == 0;
+}
+
+// Rewrites every occurrence of `from` by `to` (same length) in the file's bytes.
+void PatchName(const std::string& path, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  std::string bytes = Slurp(path);
+  size_t pos = bytes.find(from);
+  ASSERT_NE(pos, std::string::npos) << from;
+  for (; pos != std::string::npos; pos = bytes.find(from, pos + to.size()))
+    bytes.replace(pos, from.size(), to);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The pages below `root`, leaving out the read-me file that chmcmd adds to every archive.
+std::vector<std::string> FilesBelow(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().filename() == "_#_README_#_") continue;
+    files.push_back(fs::relative(e.path(), root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(ChmLibUnpackerTest, RoundTripKeepsPageBytes) {
+  if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  TempDir dir;
+  const std::string chm = BuildChm(dir);
+  ASSERT_FALSE(chm.empty());
+  const std::string dest = dir.MakeDir("issue");
+  ASSERT_TRUE(NewChmLibUnpacker()->Unpack(chm, dest).ok());
+  // Pages only: the archive's "#...", "$..." and "::..." entries are not written.
+  EXPECT_EQ(FilesBelow(dest), (std::vector<std::string>{"index.htm", "sub/abcdef/x.htm", "sub/page.htm"}));
+  EXPECT_EQ(Slurp(dest + "/index.htm"), kCp1251Page);
+  EXPECT_EQ(Slurp(dest + "/sub/abcdef/x.htm"), "<html>deep</html>");
+}
+
+TEST(ChmLibUnpackerTest, EntriesThatClimbOutAreSkipped) {
+  if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  TempDir dir;
+  const std::string chm = BuildChm(dir);
+  ASSERT_FALSE(chm.empty());
+  PatchName(chm, "/sub/page.htm", "/../evil.html");
+  PatchName(chm, "/sub/abcdef/x.htm", "/sub/../../xy.htm");
+  const std::string dest = dir.MakeDir("box/issue");
+  ASSERT_TRUE(NewChmLibUnpacker()->Unpack(chm, dest).ok());
+  EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"index.htm"});
+  EXPECT_EQ(FilesBelow(dir / "box"), std::vector<std::string>{"issue/index.htm"});
+  EXPECT_FALSE(fs::exists(dir / "box/evil.html"));
+  EXPECT_FALSE(fs::exists(dir / "evil.html"));
+  EXPECT_FALSE(fs::exists(dir / "box/xy.htm"));
+}
+
+TEST(ChmLibUnpackerTest, DamagedFilesAreCorrupt) {
+  TempDir dir;
+  const std::string dest = dir.MakeDir("issue");
+  std::string garbage(4096, '\x5a');
+  const std::vector<std::string> files = {dir.Write("empty.chm", ""), dir.Write("garbage.chm", garbage),
+                                          dir.Write("header-only.chm", "ITSF\x03\x00\x00\x00")};
+  for (const std::string& f : files) EXPECT_TRUE(NewChmLibUnpacker()->Unpack(f, dest).IsCorrupt()) << f;
+  EXPECT_TRUE(NewChmLibUnpacker()->Unpack(dir / "missing.chm", dest).IsCorrupt());
+  if (HaveChmcmd()) {
+    const std::string chm = BuildChm(dir);
+    ASSERT_FALSE(chm.empty());
+    const std::string bytes = Slurp(chm);
+    const std::string cut = dir.Write("cut.chm", bytes.substr(0, 200));
+    EXPECT_FALSE(NewChmLibUnpacker()->Unpack(cut, dir.MakeDir("cut")).ok());
+  }
+}
+
+}  // namespace
+}  // namespace periscans
