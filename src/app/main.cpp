@@ -1,11 +1,52 @@
+// Periscans: builds the real services and runs the application.
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/chm.h"
+#include "platform/qt/qt_services.h"
+#include "platform/registry.h"
+#include "ui/app.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QString::fromUtf8("Работа с оглавлением - Foliant"));
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+  QApplication::setApplicationName(QStringLiteral("Periscans"));
+  QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
+
+  std::unique_ptr<periscans::RegistryStore> registry =
+      periscans::OpenFileRegistry(periscans::DefaultRegistryPath());
+  std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewChmLibUnpacker();
+  periscans::QtDesktopOpener opener;
+  periscans::QtFolderPrompt prompt;
+  periscans::QtClipboard clipboard;
+  periscans::QtMessageReporter reporter;
+  periscans::QtDocumentFilePrompt files;
+
+  periscans::FrameServices services;
+  services.registry = registry.get();
+  services.opener = &opener;
+  services.prompt = &prompt;
+  services.clipboard = &clipboard;
+  services.chm = chm.get();
+  services.reporter = &reporter;
+  services.onGiveUp = [] {
+    std::fputs("Periscans: no folder with journal issues was chosen\n", stderr);
+    std::exit(1);
+  };
+
+  periscans::CFoliantApp application(services, files);
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  if (!application.InitInstance(arguments)) return 1;
+  periscans::CMainFrame* frame = application.mainFrame();
+  reporter.setParent(frame);
+  frame->show();
+  // For start-up measurements: end as soon as the window with its issue list is up.
+  if (qEnvironmentVariableIsSet("PERISCANS_EXIT_AFTER_SHOWN")) {
+    QTimer::singleShot(0, &app, &QApplication::quit);
+  }
+  const int code = QApplication::exec();
+  reporter.setParent(nullptr);
+  return code;
 }

@@ -1,0 +1,114 @@
+#include "ui/contents_pane.h"
+
+#include <QFrame>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/open_article.h"
+#include "platform/codepage.h"
+#include "ui/main_frame.h"
+
+namespace periscans {
+
+namespace {
+// The list keeps this distance from every edge of the page.
+constexpr int kListMargin = 10;
+}  // namespace
+
+CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
+  catalogue.currentIndex = -1;
+  // A missing file is created empty; an unreadable one leaves the store empty and is kept aside
+  // by the next save.
+  (void)favorites.Load(kFavoritesFileName);
+}
+
+CContentsPane::~CContentsPane() {
+  DestroyWindow();
+  (void)favorites.Save(kFavoritesFileName);
+}
+
+QWidget* CContentsPane::Create(QWidget* parent) {
+  DestroyWindow();
+  m_wnd = new QFrame(parent);
+  m_wnd->setObjectName(QStringLiteral("page130"));
+  m_wnd->setFrameShape(QFrame::StyledPanel);
+  m_wnd->setFrameShadow(QFrame::Sunken);
+  m_wnd->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(m_wnd);
+  layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
+  m_list = new QListWidget(m_wnd);
+  m_list->setObjectName(QStringLiteral("list1001"));
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setUniformItemSizes(true);
+  layout->addWidget(m_list);
+  m_wnd->setFocusProxy(m_list);
+  OnInitDialog();
+  QObject::connect(m_list, &QListWidget::currentRowChanged, m_wnd, [this](int row) { OnSelChange(row); });
+  // A click on the row already chosen chooses it again (the issue itself becomes the Read target).
+  QObject::connect(m_list, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
+    if (index.row() == catalogue.currentIndex) OnSelChange(index.row());
+  });
+  QObject::connect(m_list, &QListWidget::itemDoubleClicked, m_wnd, [this](QListWidgetItem*) { OnDblClk(); });
+  m_wnd->show();
+  return m_wnd;
+}
+
+void CContentsPane::DestroyWindow() {
+  selectionMade = false;
+  if (m_wnd) {
+    QWidget* wnd = m_wnd;
+    m_wnd = nullptr;
+    m_list = nullptr;
+    wnd->disconnect();
+    delete wnd;
+  }
+}
+
+void CContentsPane::OnInitDialog() {
+  selectionMade = false;
+  if (!catalogue.built()) {
+    if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
+      if (m_frame.services().onGiveUp) m_frame.services().onGiveUp();
+    }
+    m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+  }
+  QStringList rows;
+  rows.reserve(static_cast<int>(catalogue.issues.size()));
+  for (const IssueRecord& issue : catalogue.issues)
+    rows << QString::fromStdString(Cp1251ToUtf8(issue.displayName));
+  // Marks of an earlier search go when the issue list is shown again.
+  catalogue.ResetStates();
+  {
+    const QSignalBlocker block(m_list);
+    m_list->addItems(rows);
+    if (catalogue.currentIndex >= 0 && catalogue.currentIndex < m_list->count()) {
+      m_list->setCurrentRow(catalogue.currentIndex);
+    } else {
+      m_list->setCurrentRow(-1);
+    }
+  }
+  m_frame.InvalidateRightView();
+}
+
+void CContentsPane::OnSelChange(int row) {
+  if (row < 0) return;
+  catalogue.currentIndex = row;
+  m_frame.InvalidateRightView();
+  m_frame.FocusRightView();
+  m_frame.m_bNoArticleSelected = true;
+  selectionMade = true;
+  m_frame.UpdateCommandUI();
+}
+
+void CContentsPane::OnDblClk() {
+  OpenArticle(std::string(), true);
+}
+
+void CContentsPane::OpenArticle(const std::string& link, bool inCatalogue) {
+  periscans::OpenArticle(catalogue, link, inCatalogue, *m_frame.services().opener);
+}
+
+}  // namespace periscans

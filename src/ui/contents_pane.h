@@ -1,0 +1,51 @@
+#pragma once
+// The Contents page: the list of the catalogue's issues. The page object owns the catalogue and
+// the favourites store for the whole life of the left view; its window exists only while the
+// Contents tab is current. GUI thread only.
+#include <QPointer>
+#include <string>
+
+#include "core/catalogue.h"
+#include "core/favorites.h"
+#include "ui/left_view.h"
+
+class QListWidget;
+class QFrame;
+
+namespace periscans {
+
+class CMainFrame;
+
+class CContentsPane : public CPagePane {
+ public:
+  // Loads "SelFold.dat" of the current directory. `frame` outlives the page.
+  explicit CContentsPane(CMainFrame& frame);
+  // Saves "SelFold.dat"; the catalogue goes with the object.
+  ~CContentsPane() override;
+
+  // Creates the window and fills it (builds the catalogue first when it is not built).
+  QWidget* Create(QWidget* parent) override;
+  // Clears selectionMade and destroys the window.
+  void DestroyWindow() override;
+  QWidget* window() const override { return m_wnd; }
+  bool hasSelection() const override { return selectionMade; }
+
+  // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
+  void OpenArticle(const std::string& link, bool inCatalogue);
+
+  QListWidget* m_list = nullptr;  // null while there is no window
+  Catalogue catalogue;
+  FavoritesStore favorites;
+  // An issue has been chosen in the list since the window was created.
+  bool selectionMade = false;
+
+ private:
+  void OnInitDialog();
+  void OnSelChange(int row);
+  void OnDblClk();
+
+  CMainFrame& m_frame;
+  QPointer<QFrame> m_wnd;
+};
+
+}  // namespace periscans

@@ -1,0 +1,128 @@
+#include "ui/left_view.h"
+
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+
+#include "core/frame_logic.h"
+#include "ui/contents_pane.h"
+#include "ui/main_frame.h"
+
+namespace periscans {
+
+namespace {
+
+// The frame every page window has (the static edge of the page dialogs).
+QFrame* NewPageFrame(QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setFrameShape(QFrame::StyledPanel);
+  frame->setFrameShadow(QFrame::Sunken);
+  frame->setAutoFillBackground(true);
+  return frame;
+}
+
+}  // namespace
+
+CEmptyPane::~CEmptyPane() {
+  DestroyWindow();
+}
+
+QWidget* CEmptyPane::Create(QWidget* parent) {
+  DestroyWindow();
+  m_wnd = NewPageFrame(parent);
+  m_wnd->show();
+  return m_wnd;
+}
+
+void CEmptyPane::DestroyWindow() {
+  delete m_wnd;
+  m_wnd = nullptr;
+}
+
+QRect CTabCtrl::DisplayRect() const {
+  QStyleOptionTabWidgetFrame option;
+  initStyleOption(&option);
+  return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
+}
+
+CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
+    : QFrame(parent),
+      m_paneContents(std::make_unique<CContentsPane>(frame)),
+      m_paneSearch(std::make_unique<CEmptyPane>()),
+      m_paneFavorites(std::make_unique<CEmptyPane>()),
+      m_frame(frame) {
+  // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower
+  // than the pane.
+  setFrameShape(QFrame::Panel);
+  setFrameShadow(QFrame::Sunken);
+  setLineWidth(1);
+  m_frame.m_pLeftView = this;
+
+  m_wndTab = new CTabCtrl(this);
+  m_wndTab->setObjectName(QStringLiteral("tab400"));
+  // The tabs only host: their own pages stay empty and the page window is laid over them.
+  for (const QString& caption :
+       {QStringLiteral("Оглавление"), QStringLiteral("Поиск"), QStringLiteral("Избранное")}) {
+    m_wndTab->addTab(new QWidget(m_wndTab), caption);
+  }
+  m_wndTab->setCurrentIndex(kTabContents);
+  m_wndTab->setGeometry(contentsRect());
+
+  m_pCurrentPage = m_paneContents.get();
+  m_paneContents->Create(this);
+  LayoutPage();
+  connect(m_wndTab, &QTabWidget::currentChanged, this, &CLeftView::OnSelchangeTab);
+}
+
+CLeftView::~CLeftView() {
+  disconnect(m_wndTab, nullptr, this, nullptr);
+  if (m_frame.m_pLeftView == this) m_frame.m_pLeftView = nullptr;
+  // Pages go in reverse order; the Contents page writes the favourites file.
+  m_paneFavorites.reset();
+  m_paneSearch.reset();
+  m_paneContents.reset();
+}
+
+QRect CLeftView::DisplayRect() const {
+  return m_wndTab->DisplayRect().translated(m_wndTab->pos());
+}
+
+void CLeftView::LayoutPage() {
+  m_wndTab->setGeometry(contentsRect());
+  if (!m_pCurrentPage) return;
+  if (QWidget* page = m_pCurrentPage->window()) {
+    page->setGeometry(DisplayRect());
+    page->raise();
+  }
+}
+
+void CLeftView::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  m_frame.OnLeftViewSized(contentsRect().width());
+  LayoutPage();
+}
+
+void CLeftView::OnSelchangeTab(int tab) {
+  if (m_pCurrentPage) m_pCurrentPage->DestroyWindow();
+  Catalogue& cat = m_paneContents->catalogue;
+  SwitchTab(tab, cat.currentIndex, m_nSavedIndex, [&] {
+    switch (tab) {
+      case kTabContents:
+        m_pCurrentPage = m_paneContents.get();
+        break;
+      case kTabSearch:
+        m_pCurrentPage = m_paneSearch.get();
+        break;
+      default:
+        m_pCurrentPage = m_paneFavorites.get();
+        break;
+    }
+    m_pCurrentPage->Create(this);
+  });
+  // Search starts with no list shown.
+  if (tab == kTabSearch) m_frame.InvalidateRightView();
+  LayoutPage();
+  m_frame.UpdateCommandUI();
+}
+
+}  // namespace periscans

@@ -1,0 +1,83 @@
+#pragma once
+// The left pane: a tab control with the pages "Оглавление", "Поиск" and "Избранное". The three
+// page objects live as long as the view; only the current page has a window, laid exactly over
+// the tab control's display area. GUI thread only.
+#include <QFrame>
+#include <QTabWidget>
+#include <memory>
+
+namespace periscans {
+
+class CMainFrame;
+class CContentsPane;
+
+// A page of the left pane: an object that lives as long as the view and a window that exists
+// only while its tab is current.
+class CPagePane {
+ public:
+  virtual ~CPagePane() = default;
+  // Creates the page's window as a child of `parent` (none may exist yet) and initialises it.
+  virtual QWidget* Create(QWidget* parent) = 0;
+  // Destroys the window; the object and what it keeps stay. Nothing happens without a window.
+  virtual void DestroyWindow() = 0;
+  // The window, or null while the page is not shown.
+  virtual QWidget* window() const = 0;
+  // True while the page holds a selection the Read command can act on.
+  virtual bool hasSelection() const { return false; }
+  // Rebuilds what the window shows from the object's data (the favourites sections after one
+  // disappeared). Nothing by default.
+  virtual void Reload() {}
+};
+
+// A page with no controls yet: a framed empty window.
+class CEmptyPane : public CPagePane {
+ public:
+  CEmptyPane() = default;
+  ~CEmptyPane() override;
+  QWidget* Create(QWidget* parent) override;
+  void DestroyWindow() override;
+  QWidget* window() const override { return m_wnd; }
+
+ private:
+  QWidget* m_wnd = nullptr;
+};
+
+// The tab control; knows its display area (the rectangle inside the frame below the tabs).
+class CTabCtrl : public QTabWidget {
+ public:
+  using QTabWidget::QTabWidget;
+  // The display area in this control's coordinates.
+  QRect DisplayRect() const;
+};
+
+class CLeftView : public QFrame {
+ public:
+  // Constructs the page objects (the Contents page loads the favourites), stores itself as the
+  // frame's m_pLeftView, creates the tabs and the Contents page window (which builds the
+  // catalogue). `frame` outlives the view.
+  CLeftView(CMainFrame& frame, QWidget* parent);
+  ~CLeftView() override;
+
+  CTabCtrl* m_wndTab = nullptr;
+  CPagePane* m_pCurrentPage = nullptr;
+  std::unique_ptr<CContentsPane> m_paneContents;
+  std::unique_ptr<CPagePane> m_paneSearch;
+  std::unique_ptr<CPagePane> m_paneFavorites;
+  int m_nSavedIndex = -1;
+
+  // Moves the tab control over the view's client area and the current page over its display area.
+  void LayoutPage();
+  // The tab control's display area in the view's coordinates.
+  QRect DisplayRect() const;
+  int currentTab() const { return m_wndTab->currentIndex(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnSelchangeTab(int tab);
+
+  CMainFrame& m_frame;
+};
+
+}  // namespace periscans

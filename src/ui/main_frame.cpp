@@ -1,0 +1,453 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <algorithm>
+
+#include "core/frame_logic.h"
+#include "core/settings.h"
+#include "platform/desktop.h"
+#include "platform/fs.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/left_view.h"
+
+namespace periscans {
+
+namespace {
+
+// A stored placement must leave at least this much of the window on some screen to be used.
+constexpr int kMinVisible = 48;
+constexpr int kMinClientWidth = 200;
+constexpr int kMinClientHeight = 150;
+
+bool IsOnSomeScreen(const QRect& rect) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(rect);
+    if (common.width() >= kMinVisible && common.height() >= kMinVisible) return true;
+  }
+  return false;
+}
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+  return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_services(services),
+      m_builder(ScanEnvironment{services.registry, services.prompt, services.clipboard, services.chm,
+                                services.reporter}) {
+  FrameSettings settings = LoadFrameSettings(*m_services.registry);
+  m_fontSet = settings.fontSet;
+  m_bToolBarVisible = settings.toolBarVisible;
+  m_bStatusBarVisible = settings.statusBarVisible;
+  m_pJournalTypes = std::move(settings.journalTypes);
+  m_nJournalTypes = static_cast<int>(m_pJournalTypes.size());
+
+  CreateCommands();
+  CreateMenu();
+  PlaceFromSize();
+  CreateClient();
+  CreateToolBar();
+  CreateStatusBar();
+  m_bNoArticleSelected = true;
+
+  // The bars' stored visibility is applied once the window is on the screen and laid out.
+  m_startupTimer.setSingleShot(true);
+  m_startupTimer.setInterval(50);
+  connect(&m_startupTimer, &QTimer::timeout, this, &CMainFrame::OnStartupPass);
+  m_startupTimer.start();
+  UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+  m_startupTimer.stop();
+  // With the toolbar hidden the stored height includes it, so the start-up pass, which shrinks
+  // the window by the toolbar's height, gives the user's window back.
+  const int height = m_rcClient.height() + (m_bToolBarVisible ? 0 : m_rcToolBar.height());
+  WriteSize(*m_services.registry, ClientRect{m_rcClient.left(), m_rcClient.top(), m_rcClient.width(), height},
+            *m_services.reporter);
+  // The views go first, while everything they may reach through the frame still exists; the
+  // left view's destruction writes the favourites file.
+  delete m_pRightView;
+  m_pRightView = nullptr;
+  delete m_wndSplitter;
+  m_wndSplitter = nullptr;
+  m_pLeftView = nullptr;
+}
+
+Catalogue& CMainFrame::catalogue() {
+  return m_pLeftView->m_paneContents->catalogue;
+}
+
+FavoritesStore& CMainFrame::favorites() {
+  return m_pLeftView->m_paneContents->favorites;
+}
+
+void CMainFrame::articlePressed(int index) {
+  m_nCurArticle = index;
+  m_bNoArticleSelected = false;
+}
+
+void CMainFrame::openArticle(const std::string& link, bool inCatalogue) {
+  if (m_pLeftView) m_pLeftView->m_paneContents->OpenArticle(link, inCatalogue);
+}
+
+QAction* CMainFrame::CommandAction(int id) const {
+  const auto it = m_commands.find(id);
+  return it == m_commands.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt, const QString& tip) {
+  auto* action = new QAction(text, this);
+  action->setData(id);
+  if (!prompt.isEmpty()) action->setStatusTip(prompt);
+  if (!tip.isEmpty()) action->setToolTip(tip);
+  m_commands[id] = action;
+  // Added to the window itself so that its shortcut works wherever the focus is.
+  addAction(action);
+  return action;
+}
+
+void CMainFrame::CreateCommands() {
+  QAction* read = AddCommand(ID_READ, QStringLiteral("Прочитать"),
+                             QStringLiteral("Читать выбранный номер журнала"), QStringLiteral("Прочитать"));
+  read->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+  connect(read, &QAction::triggered, this, &CMainFrame::OnRead);
+
+  QAction* fonts =
+      AddCommand(ID_FONTS, QStringLiteral("Шрифты"), QStringLiteral("Можете изменить шрифты окон"), {});
+  connect(fonts, &QAction::triggered, this, &CMainFrame::fontsRequested);
+
+  QAction* dir =
+      AddCommand(ID_WORKING_DIRECTORY, QStringLiteral("Рабочий каталог"),
+                 QStringLiteral("Сменить рабочий каталог"), QStringLiteral("Сменить рабочий каталог"));
+  dir->setIcon(ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
+  connect(dir, &QAction::triggered, this, &CMainFrame::OnWorkingDirectory);
+
+  QAction* types =
+      AddCommand(ID_JOURNAL_TYPES, QStringLiteral("Настройка"),
+                 QStringLiteral("Добавление новых видов журналов"), QStringLiteral("Новые журналы"));
+  types->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
+  connect(types, &QAction::triggered, this, &CMainFrame::journalTypesRequested);
+
+  QAction* about = AddCommand(ID_APP_ABOUT, QStringLiteral("&О программе..."),
+                              QStringLiteral("Информация о программе, номер версии, автор"),
+                              QStringLiteral("Информация о программе"));
+  about->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxInformation));
+  connect(about, &QAction::triggered, this, &CMainFrame::aboutRequested);
+
+  QAction* readme = AddCommand(ID_HELP_README, QStringLiteral("Читать Readme"), {}, {});
+  connect(readme, &QAction::triggered, this, &CMainFrame::OnReadme);
+
+  QAction* toolbar = AddCommand(ID_VIEW_TOOLBAR, QStringLiteral("&Панель инструментов"),
+                                QStringLiteral("Показать или скрыть инструментальную панель"),
+                                QStringLiteral("Переключатель инструментальной панели "));
+  toolbar->setCheckable(true);
+  connect(toolbar, &QAction::triggered, this, &CMainFrame::OnViewToolbar);
+
+  QAction* status = AddCommand(ID_VIEW_STATUS_BAR, QStringLiteral("&Строка состояния"),
+                               QStringLiteral("Показать или скрыть строку состояния"),
+                               QStringLiteral("Переключатель строки состояния"));
+  status->setCheckable(true);
+  connect(status, &QAction::triggered, this, &CMainFrame::OnViewStatusBar);
+
+  // Accelerator table: documents, F1, and F6 / Shift+F6 between the two panes.
+  QAction* fileNew = AddCommand(ID_FILE_NEW, QStringLiteral("New"), {}, {});
+  fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  connect(fileNew, &QAction::triggered, this, &CMainFrame::newDocumentRequested);
+  QAction* fileOpen = AddCommand(ID_FILE_OPEN, QStringLiteral("Open"), {}, {});
+  fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(fileOpen, &QAction::triggered, this, &CMainFrame::openDocumentRequested);
+  QAction* fileSave = AddCommand(ID_FILE_SAVE, QStringLiteral("Save"), {}, {});
+  fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(fileSave, &QAction::triggered, this, &CMainFrame::saveDocumentRequested);
+  QAction* help = AddCommand(ID_HELP, QStringLiteral("Help"), {}, {});
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(help, &QAction::triggered, this, &CMainFrame::OnHelp);
+  QAction* next = AddCommand(ID_NEXT_PANE, QStringLiteral("Next pane"), {}, {});
+  next->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(next, &QAction::triggered, this, [this] { FocusPane(1); });
+  QAction* prev = AddCommand(ID_PREV_PANE, QStringLiteral("Previous pane"), {}, {});
+  prev->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(prev, &QAction::triggered, this, [this] { FocusPane(-1); });
+}
+
+void CMainFrame::CreateMenu() {
+  QMenuBar* bar = menuBar();
+  QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
+  view->addAction(CommandAction(ID_VIEW_TOOLBAR));
+  view->addAction(CommandAction(ID_VIEW_STATUS_BAR));
+  view->addSeparator();
+  view->addAction(CommandAction(ID_FONTS));
+  // Commands on the menu bar itself: a menu bar shows an action's icon in place of its text, so
+  // the bar gets text-only twins that follow the command's state.
+  for (int id : {ID_WORKING_DIRECTORY, ID_JOURNAL_TYPES}) {
+    QAction* command = CommandAction(id);
+    QAction* twin = bar->addAction(command->text());
+    twin->setStatusTip(command->statusTip());
+    twin->setEnabled(command->isEnabled());
+    connect(twin, &QAction::triggered, command, &QAction::trigger);
+    connect(command, &QAction::enabledChanged, twin, &QAction::setEnabled);
+  }
+  QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
+  help->addAction(CommandAction(ID_HELP_README));
+  help->addAction(CommandAction(ID_APP_ABOUT));
+}
+
+void CMainFrame::CreateToolBar() {
+  m_wndToolBar = new QToolBar(this);
+  m_wndToolBar->setObjectName(QStringLiteral("toolbar128"));
+  m_wndToolBar->setIconSize(QSize(16, 16));
+  m_wndToolBar->setMovable(true);
+  m_wndToolBar->setFloatable(false);
+  m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_wndToolBar->addAction(CommandAction(ID_READ));
+  m_wndToolBar->addSeparator();
+  m_wndToolBar->addAction(CommandAction(ID_WORKING_DIRECTORY));
+  m_wndToolBar->addSeparator();
+  m_wndToolBar->addAction(CommandAction(ID_JOURNAL_TYPES));
+  m_wndToolBar->addSeparator();
+  m_wndToolBar->addAction(CommandAction(ID_APP_ABOUT));
+  addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+  CommandAction(ID_VIEW_TOOLBAR)->setChecked(true);
+}
+
+void CMainFrame::CreateStatusBar() {
+  m_wndStatusBar = new QStatusBar(this);
+  // A normal widget: temporary prompts cover it and it shows again when they end.
+  auto* ready = new QLabel(QStringLiteral("Готово"), m_wndStatusBar);
+  ready->setObjectName(QStringLiteral("messagePane"));
+  m_wndStatusBar->addWidget(ready, 1);
+  for (const char* name : {"CAP", "NUM", "SCRL"}) {
+    auto* pane = new QLabel(QString::fromLatin1(name), m_wndStatusBar);
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    // The lock states cannot be read portably; the indicators stay greyed.
+    pane->setEnabled(false);
+    m_wndStatusBar->addPermanentWidget(pane);
+  }
+  setStatusBar(m_wndStatusBar);
+  CommandAction(ID_VIEW_STATUS_BAR)->setChecked(true);
+}
+
+int CMainFrame::MenuHeight() const {
+  const QWidget* menu = menuWidget();
+  return menu ? menu->sizeHint().height() : 0;
+}
+
+QRect CMainFrame::ClientRectNow() const {
+  const bool special =
+      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+  const QRect g = special ? normalGeometry() : geometry();
+  const int menu = MenuHeight();
+  return QRect(g.x(), g.y() + menu, g.width(), g.height() - menu);
+}
+
+void CMainFrame::PlaceFromSize() {
+  const std::optional<ClientRect> size = ReadSize(*m_services.registry);
+  const int menu = MenuHeight();
+  if (size) {
+    const QRect client(size->left, size->top, size->width, size->height);
+    const QRect outer(client.x(), client.y() - menu, client.width(), client.height() + menu);
+    // A placement from a minimised window, or one no screen shows any more, would leave the
+    // user without a reachable window.
+    if (client.width() >= kMinClientWidth && client.height() >= kMinClientHeight && IsOnSomeScreen(outer)) {
+      setGeometry(outer);
+      m_rcClient = client;
+      return;
+    }
+  }
+  QSize wanted(900, 650);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    wanted = wanted.boundedTo(avail.size() * 9 / 10);
+    move(avail.x() + (avail.width() - wanted.width()) / 2,
+         avail.y() + (avail.height() - wanted.height()) / 2);
+  }
+  resize(wanted);
+  m_rcClient = ClientRectNow();
+}
+
+void CMainFrame::CreateClient() {
+  m_leftShare = ReadLeftShare(*m_services.registry);
+  m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+  m_wndSplitter->setChildrenCollapsible(false);
+  auto* left = new CLeftView(*this, m_wndSplitter);  // stores itself in m_pLeftView
+  m_wndSplitter->addWidget(left);
+  m_pRightView = new CFoliantView(*this, m_wndSplitter);
+  m_wndSplitter->addWidget(m_pRightView);
+  // A change of the window's width alone goes to the article list.
+  m_wndSplitter->setStretchFactor(0, 0);
+  m_wndSplitter->setStretchFactor(1, 1);
+  setCentralWidget(m_wndSplitter);
+  m_nInitialLeftWidth = InitialLeftWidth(width(), m_leftShare);
+  m_wndSplitter->setSizes({m_nInitialLeftWidth, std::max(0, width() - m_nInitialLeftWidth)});
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (m_nInitialLeftWidth < 0) return;
+  // The splitter's exact width is known only now; the left pane gets the stored share of the
+  // window's width.
+  const int left = InitialLeftWidth(width(), m_leftShare);
+  const int total = std::max(0, m_wndSplitter->width() - m_wndSplitter->handleWidth());
+  m_wndSplitter->setSizes({std::min(left, total), std::max(0, total - left)});
+  m_nInitialLeftWidth = -1;
+}
+
+void CMainFrame::RecordClientRect() {
+  const QRect rc = ClientRectNow();
+  if (rc.width() > 0 && rc.height() > 0) m_rcClient = rc;
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  RecordClientRect();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  RecordClientRect();
+}
+
+void CMainFrame::ResizeFrameBy(int dy) {
+  if (dy == 0 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  QRect g = geometry();
+  g.setHeight(std::max(1, g.height() + dy));
+  setGeometry(g);
+}
+
+void CMainFrame::OnStartupPass() {
+  m_startupTimer.stop();
+  if (m_bStartupPassDone) return;
+  m_bStartupPassDone = true;
+  m_rcToolBar = QRect(m_wndToolBar->mapToGlobal(QPoint(0, 0)), m_wndToolBar->size());
+  int dy = 0;
+  if (!m_bToolBarVisible) {
+    m_wndToolBar->hide();
+    // A toolbar docked on a side takes width, not height.
+    if (m_wndToolBar->orientation() == Qt::Horizontal) dy = -m_rcToolBar.height();
+  }
+  if (!m_bStatusBarVisible) m_wndStatusBar->hide();
+  CommandAction(ID_VIEW_TOOLBAR)->setChecked(m_bToolBarVisible);
+  CommandAction(ID_VIEW_STATUS_BAR)->setChecked(m_bStatusBarVisible);
+  ResizeFrameBy(dy);
+}
+
+void CMainFrame::OnViewToolbar() {
+  if (m_rcToolBar.isEmpty())
+    m_rcToolBar = QRect(m_wndToolBar->mapToGlobal(QPoint(0, 0)), m_wndToolBar->size());
+  m_bToolBarVisible = !m_bToolBarVisible;
+  WriteToolbar(*m_services.registry, m_bToolBarVisible, m_bStatusBarVisible);
+  CommandAction(ID_VIEW_TOOLBAR)->setChecked(m_bToolBarVisible);
+  m_wndToolBar->setVisible(m_bToolBarVisible);
+  // The window grows or shrinks by the bar so that the panes keep their height.
+  if (m_wndToolBar->orientation() == Qt::Horizontal) {
+    ResizeFrameBy(m_bToolBarVisible ? m_rcToolBar.height() : -m_rcToolBar.height());
+  }
+}
+
+void CMainFrame::OnViewStatusBar() {
+  m_bStatusBarVisible = !m_bStatusBarVisible;
+  WriteToolbar(*m_services.registry, m_bToolBarVisible, m_bStatusBarVisible);
+  CommandAction(ID_VIEW_STATUS_BAR)->setChecked(m_bStatusBarVisible);
+  int height = m_wndStatusBar->geometry().height();
+  if (height <= 0) height = m_wndStatusBar->sizeHint().height();
+  m_wndStatusBar->setVisible(m_bStatusBarVisible);
+  ResizeFrameBy(m_bStatusBarVisible ? height : -height);
+}
+
+bool CMainFrame::IsIssueMode() const {
+  return m_pRightView ? m_pRightView->m_bIssueMode : true;
+}
+
+void CMainFrame::OnRead() {
+  if (!m_pLeftView) return;
+  CContentsPane& contents = *m_pLeftView->m_paneContents;
+  const std::optional<ReadTarget> target = ChooseReadTarget(
+      contents.catalogue, contents.favorites, IsIssueMode(), m_bNoArticleSelected, m_nCurArticle);
+  if (target) contents.OpenArticle(target->link, target->inCatalogue);
+}
+
+void CMainFrame::UpdateCommandUI() {
+  bool selection = false;
+  bool contentsCurrent = false;
+  if (m_pLeftView) {
+    selection = m_pLeftView->m_paneContents->hasSelection() || m_pLeftView->m_paneSearch->hasSelection() ||
+                m_pLeftView->m_paneFavorites->hasSelection();
+    contentsCurrent = m_pLeftView->m_pCurrentPage == m_pLeftView->m_paneContents.get();
+  }
+  if (QAction* read = CommandAction(ID_READ)) read->setEnabled(selection);
+  if (QAction* dir = CommandAction(ID_WORKING_DIRECTORY)) dir->setEnabled(contentsCurrent);
+}
+
+void CMainFrame::OnWorkingDirectory() {
+  if (!m_pLeftView || m_pLeftView->m_pCurrentPage != m_pLeftView->m_paneContents.get()) return;
+  CContentsPane& contents = *m_pLeftView->m_paneContents;
+  m_builder.ChangeWorkingDirectory(contents.catalogue);
+  contents.DestroyWindow();
+  // Re-creating the window builds the catalogue again from the directory just stored.
+  contents.Create(m_pLeftView);
+  m_pLeftView->LayoutPage();
+  UpdateCommandUI();
+}
+
+void CMainFrame::OnReadme() {
+  // "Readme.htm" of the current directory, not necessarily the program's folder.
+  m_services.opener->Open(CurrentDirectory() + "/Readme.htm");
+}
+
+void CMainFrame::OnHelp() {
+  // The program's help is its Readme.
+  OnReadme();
+}
+
+void CMainFrame::OnLeftViewSized(int cx) {
+  WriteLeftShare(*m_services.registry, width(), static_cast<unsigned>(std::max(0, cx)), *m_services.reporter);
+}
+
+void CMainFrame::OnFavoritesReload() {
+  if (m_pLeftView) m_pLeftView->m_paneFavorites->Reload();
+}
+
+void CMainFrame::InvalidateRightView() {
+  if (m_pRightView) m_pRightView->update();
+}
+
+void CMainFrame::FocusRightView() {
+  if (m_pRightView) m_pRightView->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::FocusPane(int step) {
+  if (!m_pLeftView || !m_pRightView) return;
+  (void)step;  // with two panes, next and previous are the same pane
+  if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
+    if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
+      page->setFocus(Qt::OtherFocusReason);
+      if (QWidget* child = page->focusWidget()) child->setFocus(Qt::OtherFocusReason);
+    }
+  } else {
+    FocusRightView();
+  }
+}
+
+}  // namespace periscans

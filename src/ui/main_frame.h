@@ -1,0 +1,156 @@
+#pragma once
+// The program's main window: splitter with the left pane (CLeftView) and the article list
+// (CFoliantView), toolbar, status bar, menu and the commands that are not a page's own. The hub
+// through which the pages and the article list meet. GUI thread only.
+#include <QMainWindow>
+#include <QRect>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/scan.h"
+#include "core/types.h"
+#include "ui/article_view_host.h"
+
+class QAction;
+class QSplitter;
+class QToolBar;
+class QStatusBar;
+
+namespace periscans {
+
+class CLeftView;
+class CFoliantView;
+class DesktopOpener;
+
+// The services the frame and its panes use; none is owned, all outlive the frame.
+struct FrameServices {
+  RegistryStore* registry = nullptr;
+  DesktopOpener* opener = nullptr;
+  FolderPrompt* prompt = nullptr;
+  Clipboard* clipboard = nullptr;  // may be null
+  ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
+  MessageReporter* reporter = nullptr;
+  // Called when the folder prompt limit is reached while building the catalogue. The program's
+  // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
+  std::function<void()> onGiveUp;
+};
+
+// Command ids of the menu, toolbar and accelerators.
+enum CommandId : int {
+  ID_READ = 32771,
+  ID_FONTS = 32773,
+  ID_WORKING_DIRECTORY = 32776,
+  ID_JOURNAL_TYPES = 32778,
+  ID_FILE_NEW = 57600,
+  ID_FILE_OPEN = 57601,
+  ID_FILE_SAVE = 57603,
+  ID_APP_ABOUT = 57664,
+  ID_HELP_README = 57666,
+  ID_HELP = 57670,
+  ID_NEXT_PANE = 57680,
+  ID_PREV_PANE = 57681,
+  ID_VIEW_TOOLBAR = 59392,
+  ID_VIEW_STATUS_BAR = 59393,
+};
+
+class CMainFrame : public QMainWindow, public ArticleViewHost {
+  Q_OBJECT
+
+ public:
+  // Reads the settings, places the window from "Size", creates the splitter (from "LeftShare")
+  // with both views, which builds the catalogue, then the bars; starts the 50 ms start-up pass.
+  explicit CMainFrame(const FrameServices& services, QWidget* parent = nullptr);
+  // Writes "Size".
+  ~CMainFrame() override;
+
+  // ArticleViewHost
+  const FontSet& fontSet() const override { return m_fontSet; }
+  Catalogue& catalogue() override;
+  FavoritesStore& favorites() override;
+  void articlePressed(int index) override;
+  void openArticle(const std::string& link, bool inCatalogue) override;
+
+  // The action of a command id, or null.
+  QAction* CommandAction(int id) const;
+
+  // Commands.
+  void OnRead();
+  void OnViewToolbar();
+  void OnViewStatusBar();
+  void OnWorkingDirectory();
+  void OnReadme();
+  void OnHelp();
+  // Re-evaluates which commands are enabled (Read, Working directory).
+  void UpdateCommandUI();
+  // The start-up pass: applies the stored visibility of the bars. Runs once.
+  void OnStartupPass();
+  // The left view reports its new client width: stores "LeftShare".
+  void OnLeftViewSized(int cx);
+  // The article list removed a favourites section: the Favourites page rebuilds its list.
+  void OnFavoritesReload();
+  // Repaints the article list (erasing it).
+  void InvalidateRightView();
+  void FocusRightView();
+  // True while the article list shows an issue (false: a favourites section).
+  bool IsIssueMode() const;
+
+  const FrameServices& services() const { return m_services; }
+  CatalogueBuilder& builder() { return m_builder; }
+  // The frame's client area (below the menu bar) in screen pixels, from the current geometry.
+  QRect ClientRectNow() const;
+
+  CLeftView* m_pLeftView = nullptr;
+  CFoliantView* m_pRightView = nullptr;
+  QSplitter* m_wndSplitter = nullptr;
+  QToolBar* m_wndToolBar = nullptr;
+  QStatusBar* m_wndStatusBar = nullptr;
+  FontSet m_fontSet;
+  std::vector<JournalType> m_pJournalTypes;
+  int m_nJournalTypes = 0;
+  bool m_bNoArticleSelected = true;
+  int m_nCurArticle = 0;
+  bool m_bToolBarVisible = true;
+  bool m_bStatusBarVisible = true;
+  QRect m_rcClient;   // last normal client rectangle reported by move and size events
+  QRect m_rcToolBar;  // the toolbar's rectangle, measured by the start-up pass
+  bool m_bStartupPassDone = false;
+
+ signals:
+  void newDocumentRequested();
+  void openDocumentRequested();
+  void saveDocumentRequested();
+  void aboutRequested();
+  void fontsRequested();
+  void journalTypesRequested();
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  QMenu* createPopupMenu() override { return nullptr; }
+
+ private:
+  void CreateCommands();
+  void CreateMenu();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateClient();
+  void PlaceFromSize();
+  void RecordClientRect();
+  int MenuHeight() const;
+  void ResizeFrameBy(int dy);
+  void FocusPane(int step);
+  QAction* AddCommand(int id, const QString& text, const QString& prompt, const QString& tip);
+
+  FrameServices m_services;
+  CatalogueBuilder m_builder;
+  std::map<int, QAction*> m_commands;
+  QTimer m_startupTimer;
+  int m_nInitialLeftWidth = -1;  // applied to the splitter when the window is first shown
+  double m_leftShare = 2.0;
+};
+
+}  // namespace periscans

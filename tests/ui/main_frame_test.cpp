@@ -1,0 +1,423 @@
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "core/frame_logic.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/frame_fixture.h"
+#include "ui/left_view.h"
+
+namespace periscans::testing {
+namespace {
+
+using FrameStartup = FrameTest;
+using FrameSettingsRoundTrip = FrameTest;
+using FrameTabs = FrameTest;
+using FrameRead = FrameTest;
+
+QListWidget* List(CMainFrame& f) {
+  return f.m_pLeftView->m_paneContents->m_list;
+}
+
+TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
+  prompt_.answers.push_back(journals_);
+  CMainFrame& f = Start();
+
+  ASSERT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(prompt_.titles[0], kChooseFolderTitle);
+  EXPECT_EQ(Value("Journals"), journals_ + "/*");
+  EXPECT_FALSE(gaveUp_);
+  EXPECT_EQ(f.m_fontSet, DefaultFontSet());
+  EXPECT_EQ(f.m_nJournalTypes, 5);
+  EXPECT_EQ(f.m_pJournalTypes.size(), 5u);
+  EXPECT_TRUE(f.m_bToolBarVisible);
+  EXPECT_TRUE(f.m_bStatusBarVisible);
+  EXPECT_TRUE(f.m_wndToolBar->isVisible());
+  EXPECT_TRUE(f.m_wndStatusBar->isVisible());
+  EXPECT_TRUE(f.m_bNoArticleSelected);
+
+  CLeftView& left = *f.m_pLeftView;
+  EXPECT_EQ(left.currentTab(), 0);
+  EXPECT_EQ(left.m_pCurrentPage, left.m_paneContents.get());
+  ASSERT_NE(left.m_paneContents->window(), nullptr);
+  EXPECT_EQ(left.m_paneContents->window()->geometry(), left.DisplayRect());
+  EXPECT_TRUE(left.m_paneContents->window()->isVisible());
+  EXPECT_EQ(left.m_paneSearch->window(), nullptr);
+  EXPECT_EQ(left.m_paneFavorites->window(), nullptr);
+  // The list keeps 10 pixels from every edge of the page.
+  const QRect page = left.m_paneContents->window()->contentsRect();
+  EXPECT_EQ(List(f)->geometry(), page.adjusted(10, 10, -10, -10));
+
+  ASSERT_EQ(List(f)->count(), 7);
+  EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone50"));
+  EXPECT_EQ(List(f)->currentRow(), -1);
+  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
+
+  EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
+  EXPECT_TRUE(f.CommandAction(ID_WORKING_DIRECTORY)->isEnabled());
+  EXPECT_TRUE(f.CommandAction(ID_VIEW_TOOLBAR)->isChecked());
+  EXPECT_TRUE(f.CommandAction(ID_VIEW_STATUS_BAR)->isChecked());
+  // Half of the client width goes to the left pane.
+  EXPECT_EQ(left.width(), InitialLeftWidth(f.width(), 2.0));
+}
+
+TEST_F(FrameStartup, BarsCommandsAndTexts) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  const QList<QAction*> buttons = f.m_wndToolBar->actions();
+  ASSERT_EQ(buttons.size(), 7);
+  EXPECT_EQ(buttons[0], f.CommandAction(ID_READ));
+  EXPECT_TRUE(buttons[1]->isSeparator());
+  EXPECT_EQ(buttons[2], f.CommandAction(ID_WORKING_DIRECTORY));
+  EXPECT_TRUE(buttons[3]->isSeparator());
+  EXPECT_EQ(buttons[4], f.CommandAction(ID_JOURNAL_TYPES));
+  EXPECT_TRUE(buttons[5]->isSeparator());
+  EXPECT_EQ(buttons[6], f.CommandAction(ID_APP_ABOUT));
+
+  struct Texts {
+    int id;
+    const char* prompt;
+    const char* tip;
+  };
+  const Texts texts[] = {
+      {ID_READ, "Читать выбранный номер журнала", "Прочитать"},
+      {ID_FONTS, "Можете изменить шрифты окон", nullptr},
+      {ID_WORKING_DIRECTORY, "Сменить рабочий каталог", "Сменить рабочий каталог"},
+      {ID_JOURNAL_TYPES, "Добавление новых видов журналов", "Новые журналы"},
+      {ID_APP_ABOUT, "Информация о программе, номер версии, автор", "Информация о программе"},
+      {ID_VIEW_TOOLBAR, "Показать или скрыть инструментальную панель",
+       "Переключатель инструментальной панели "},
+      {ID_VIEW_STATUS_BAR, "Показать или скрыть строку состояния", "Переключатель строки состояния"},
+  };
+  for (const Texts& t : texts) {
+    QAction* a = f.CommandAction(t.id);
+    ASSERT_NE(a, nullptr) << t.id;
+    EXPECT_EQ(a->statusTip(), QString::fromUtf8(t.prompt)) << t.id;
+    if (t.tip) {
+      EXPECT_EQ(a->toolTip(), QString::fromUtf8(t.tip)) << t.id;
+    }
+  }
+
+  const QList<QAction*> menu = f.menuBar()->actions();
+  ASSERT_EQ(menu.size(), 4);
+  EXPECT_EQ(menu[0]->text(), QStringLiteral("&Вид"));
+  EXPECT_EQ(menu[1]->text(), QStringLiteral("Рабочий каталог"));
+  EXPECT_EQ(menu[2]->text(), QStringLiteral("Настройка"));
+  EXPECT_EQ(menu[3]->text(), QStringLiteral("&Справка"));
+  const QList<QAction*> view = menu[0]->menu()->actions();
+  ASSERT_EQ(view.size(), 4);
+  EXPECT_EQ(view[0]->text(), QStringLiteral("&Панель инструментов"));
+  EXPECT_EQ(view[1]->text(), QStringLiteral("&Строка состояния"));
+  EXPECT_TRUE(view[2]->isSeparator());
+  EXPECT_EQ(view[3]->text(), QStringLiteral("Шрифты"));
+  const QList<QAction*> help = menu[3]->menu()->actions();
+  ASSERT_EQ(help.size(), 2);
+  EXPECT_EQ(help[0]->text(), QStringLiteral("Читать Readme"));
+  EXPECT_EQ(help[1]->text(), QStringLiteral("&О программе..."));
+
+  auto* ready = f.m_wndStatusBar->findChild<QLabel*>(QStringLiteral("messagePane"));
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(ready->text(), QStringLiteral("Готово"));
+  for (const char* pane : {"CAP", "NUM", "SCRL"}) {
+    EXPECT_NE(f.m_wndStatusBar->findChild<QLabel*>(QString::fromLatin1(pane)), nullptr) << pane;
+  }
+  EXPECT_EQ(f.CommandAction(ID_FILE_NEW)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  EXPECT_EQ(f.CommandAction(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(f.CommandAction(ID_FILE_SAVE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(f.CommandAction(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(FrameStartup, PromptLimitGivesUpAfterFivePrompts) {
+  // Nothing stored and every prompt cancelled: the current directory holds no issue.
+  CMainFrame& f = Start();
+  EXPECT_TRUE(gaveUp_);
+  EXPECT_EQ(prompt_.titles.size(), 5u);
+  EXPECT_EQ(List(f)->count(), 0);
+}
+
+TEST_F(FrameStartup, ReadmeAndHelpOpenTheCurrentDirectorysReadme) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  f.CommandAction(ID_HELP_README)->trigger();
+  f.CommandAction(ID_HELP)->trigger();
+  EXPECT_EQ(opener_.opened(), (std::vector<std::string>{cwd_ + "/Readme.htm", cwd_ + "/Readme.htm"}));
+}
+
+TEST_F(FrameSettingsRoundTrip, SizeIsTheClientRectangle) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
+  CMainFrame& f = Start();
+  EXPECT_EQ(f.ClientRectNow(), QRect(100, 50, 640, 480));
+  EXPECT_EQ(f.m_rcClient, QRect(100, 50, 640, 480));
+  Stop();
+  EXPECT_EQ(Value("Size"), "100 50 640 480");
+}
+
+TEST_F(FrameSettingsRoundTrip, NoSizeGivesADefaultThatComesBack) {
+  UseJournals(journals_);
+  QRect first;
+  {
+    CMainFrame& f = Start();
+    first = f.ClientRectNow();
+    EXPECT_GT(first.width(), 0);
+  }
+  Stop();
+  const std::string stored = Value("Size");
+  EXPECT_EQ(stored, std::to_string(first.x()) + " " + std::to_string(first.y()) + " " +
+                        std::to_string(first.width()) + " " + std::to_string(first.height()));
+  CMainFrame& again = Start();
+  EXPECT_EQ(again.ClientRectNow(), first);
+}
+
+TEST_F(FrameSettingsRoundTrip, UnusableSizeGivesAVisibleNormalWindow) {
+  UseJournals(journals_);
+  for (const char* size : {"-32000 -32000 160 28", "5000 4000 640 480", "100 50 0 0"}) {
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz(size));
+    CMainFrame& f = Start();
+    const QRect client = f.ClientRectNow();
+    EXPECT_TRUE(client.intersects(f.screen()->availableGeometry())) << size;
+    EXPECT_GE(client.width(), 200) << size;
+    EXPECT_GE(client.height(), 150) << size;
+    EXPECT_EQ(f.windowState(), Qt::WindowNoState) << size;
+    Stop();
+  }
+}
+
+TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+  registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("3.000000"));
+  CMainFrame& f = Start();
+  EXPECT_EQ(f.width(), 900);
+  EXPECT_EQ(f.m_pLeftView->width(), 300);
+  EXPECT_EQ(Value("LeftShare"), "3.000000");
+  // Growing the window's width alone leaves the left pane alone.
+  const int writes = registry_.writeCount;
+  f.resize(1000, f.height());
+  QApplication::processEvents();
+  EXPECT_EQ(f.m_pLeftView->width(), 300);
+  EXPECT_EQ(registry_.writeCount, writes);
+  // Moving the splitter bar stores the new share at once.
+  f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
+  QApplication::processEvents();
+  EXPECT_EQ(Value("LeftShare"), "2.500000");  // 1000 / (398 + 2)
+}
+
+TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 800 500"));
+  for (const char* share : {"abc", "0.500000", "1.000000"}) {
+    registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
+    CMainFrame& f = Start();
+    EXPECT_EQ(f.m_pLeftView->width(), 400) << share;
+    Stop();
+  }
+}
+
+TEST_F(FrameSettingsRoundTrip, HiddenToolbarShrinksTheWindowAndSizeComesBack) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
+  registry_.SetValue(kSettingsKey, "Toolbar", RegValue::Sz("01"));
+  CMainFrame& f = Start(false);
+  const int splitterHeight = f.m_wndSplitter->height();
+  f.OnStartupPass();
+  QApplication::processEvents();
+  EXPECT_FALSE(f.m_bToolBarVisible);
+  EXPECT_FALSE(f.m_wndToolBar->isVisible());
+  EXPECT_TRUE(f.m_wndStatusBar->isVisible());
+  EXPECT_FALSE(f.CommandAction(ID_VIEW_TOOLBAR)->isChecked());
+  ASSERT_GT(f.m_rcToolBar.height(), 0);
+  EXPECT_EQ(f.ClientRectNow().height(), 480 - f.m_rcToolBar.height());
+  EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight);
+
+  f.CommandAction(ID_VIEW_STATUS_BAR)->trigger();
+  EXPECT_EQ(Value("Toolbar"), "00");
+  EXPECT_FALSE(f.m_wndStatusBar->isVisible());
+  f.CommandAction(ID_VIEW_STATUS_BAR)->trigger();
+  EXPECT_EQ(Value("Toolbar"), "01");
+  Stop();
+  EXPECT_EQ(Value("Size"), "100 50 640 480");
+}
+
+TEST_F(FrameSettingsRoundTrip, TogglingABarTwiceChangesNothing) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
+  CMainFrame& f = Start();
+  const QRect before = f.geometry();
+  const int splitterHeight = f.m_wndSplitter->height();
+  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    f.CommandAction(id)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Value("Toolbar"), id == ID_VIEW_TOOLBAR ? "01" : "10");
+    EXPECT_FALSE(f.CommandAction(id)->isChecked());
+    // The panes keep their height: the window shrank by the bar.
+    EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight) << id;
+    EXPECT_LT(f.geometry().height(), before.height()) << id;
+    f.CommandAction(id)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Value("Toolbar"), "11");
+    EXPECT_TRUE(f.CommandAction(id)->isChecked());
+    EXPECT_EQ(f.geometry(), before) << id;
+    EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight) << id;
+  }
+  Stop();
+  EXPECT_EQ(Value("Size"), "100 50 640 480");
+}
+
+TEST_F(FrameTabs, OnePageWindowAtATimeOverTheDisplayArea) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  CLeftView& left = *f.m_pLeftView;
+  const CPagePane* pages[] = {left.m_paneContents.get(), left.m_paneSearch.get(), left.m_paneFavorites.get()};
+  for (int tab : {1, 2, 0, 2, 1, 0}) {
+    left.m_wndTab->setCurrentIndex(tab);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+      if (i == tab) {
+        ASSERT_NE(pages[i]->window(), nullptr) << tab;
+        EXPECT_EQ(pages[i]->window()->geometry(), left.DisplayRect()) << tab;
+        EXPECT_EQ(left.m_pCurrentPage, pages[i]);
+      } else {
+        EXPECT_EQ(pages[i]->window(), nullptr) << tab << " " << i;
+      }
+    }
+    EXPECT_EQ(f.CommandAction(ID_WORKING_DIRECTORY)->isEnabled(), tab == 0) << tab;
+    EXPECT_EQ(f.menuBar()->actions()[1]->isEnabled(), tab == 0) << tab;  // its menu-bar item
+  }
+  // The page follows the view when the splitter bar moves.
+  f.m_wndSplitter->setSizes({250, 400});
+  QApplication::processEvents();
+  EXPECT_EQ(left.m_paneContents->window()->geometry(), left.DisplayRect());
+}
+
+TEST_F(FrameTabs, FavouritesKeepTheIssueSearchDoesNot) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  CLeftView& left = *f.m_pLeftView;
+  List(f)->setCurrentRow(5);
+  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, 5);
+
+  left.m_wndTab->setCurrentIndex(2);
+  EXPECT_EQ(left.m_nSavedIndex, 5);
+  left.m_wndTab->setCurrentIndex(0);
+  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, 5);
+  EXPECT_EQ(List(f)->currentRow(), 5);
+
+  // Search clears the list shown and leaves the saved index alone.
+  left.m_wndTab->setCurrentIndex(1);
+  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
+  left.m_wndTab->setCurrentIndex(0);
+  EXPECT_EQ(List(f)->currentRow(), 5);
+}
+
+TEST_F(FrameTabs, SearchRightAfterStartForgetsTheIssue) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  CLeftView& left = *f.m_pLeftView;
+  List(f)->setCurrentRow(5);
+  left.m_wndTab->setCurrentIndex(1);
+  left.m_wndTab->setCurrentIndex(0);
+  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
+  EXPECT_EQ(List(f)->currentRow(), -1);
+}
+
+TEST_F(FrameTabs, ContentsPageClearsSearchMarks) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  CLeftView& left = *f.m_pLeftView;
+  left.m_wndTab->setCurrentIndex(1);
+  left.m_paneContents->catalogue.issues[3].articles[1].state = Found;
+  left.m_wndTab->setCurrentIndex(0);
+  EXPECT_EQ(left.m_paneContents->catalogue.issues[3].articles[1].state, Plain);
+}
+
+TEST_F(FrameRead, EnablingAndTargets) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  QAction* read = f.CommandAction(ID_READ);
+  EXPECT_FALSE(read->isEnabled());
+
+  List(f)->setCurrentRow(5);
+  EXPECT_TRUE(read->isEnabled());
+  EXPECT_TRUE(f.m_bNoArticleSelected);
+  read->trigger();
+  const std::string issue = journals_ + "/izone55";
+  ASSERT_EQ(opener_.opened().size(), 1u);
+  EXPECT_EQ(opener_.opened()[0], issue + "/index.htm");
+
+  f.articlePressed(2);  // "Second article" (slot 0 is the heading)
+  read->trigger();
+  ASSERT_EQ(opener_.opened().size(), 2u);
+  EXPECT_EQ(opener_.opened()[1], issue + "/art/a2.htm");
+
+  // Choosing the issue again makes the issue the target again.
+  List(f)->setCurrentRow(4);
+  read->trigger();
+  EXPECT_EQ(opener_.opened().back(), journals_ + "/izone54/index.htm");
+
+  // A clicked index that names no entry of the list opens nothing.
+  f.articlePressed(40);
+  read->trigger();
+  EXPECT_EQ(opener_.opened().size(), 3u);
+
+  // Leaving the Contents tab takes its selection away.
+  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  EXPECT_FALSE(read->isEnabled());
+}
+
+TEST_F(FrameRead, DoubleClickOpensTheStartPage) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  List(f)->setCurrentRow(2);
+  emit List(f)->itemDoubleClicked(List(f)->item(2));
+  ASSERT_EQ(opener_.opened().size(), 1u);
+  EXPECT_EQ(opener_.opened()[0], journals_ + "/izone52/index.htm");
+}
+
+TEST_F(FrameRead, WorkingDirectoryCommandRebuildsTheList) {
+  UseJournals(journals_);
+  const std::string other = MakeCollection("other", 10, 3);
+  CMainFrame& f = Start();
+  List(f)->setCurrentRow(5);
+  prompt_.answers.push_back(other);
+  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+  EXPECT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(Value("Journals"), other + "/*");
+  ASSERT_EQ(List(f)->count(), 3);
+  EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone10"));
+  EXPECT_EQ(f.m_pLeftView->m_paneContents->catalogue.currentIndex, -1);
+  EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
+  EXPECT_EQ(f.m_pLeftView->m_paneContents->window()->geometry(), f.m_pLeftView->DisplayRect());
+}
+
+}  // namespace
+}  // namespace periscans::testing
+
+namespace periscans::testing {
+namespace {
+
+TEST_F(FrameTest, ReadInAFavouritesSection) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  f.favorites().sections.push_back({"s", {FavoritesItem{"     t", "/x/fav.htm", Plain, {}}}});
+  f.m_pLeftView->m_wndTab->setCurrentIndex(2);
+  f.m_pRightView->m_bIssueMode = false;
+  f.catalogue().currentIndex = 0;
+  f.m_bNoArticleSelected = true;
+  // A section chosen and none of its items clicked: nothing to open (not an issue's start page).
+  f.OnRead();
+  EXPECT_TRUE(opener_.opened().empty());
+  f.articlePressed(0);
+  f.OnRead();
+  EXPECT_EQ(opener_.opened(), (std::vector<std::string>{"/x/fav.htm"}));
+  f.favorites().sections.clear();  // keep the test's favourites file empty
+}
+
+}  // namespace
+}  // namespace periscans::testing
