@@ -42,12 +42,13 @@ echo "Collection: $files files, $((bytes / 1048576)) MB; $(nproc) processors"
 # Everything into the page cache.
 find "$dir" -type f -print0 | xargs -0 cat >/dev/null
 
-printf '\n%-14s %10s %10s %10s %12s %12s\n' "phrase" "periscans" "grep" "rg" "grep/ours" "ours/rg"
+printf '\nWall time (median) and, in brackets, processor time (user + system, mean) per run:\n'
+printf '%-11s %17s %17s %17s %10s %10s\n' "phrase" "periscans" "grep" "rg" "grep/ours" "ours/rg"
 for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
   hyperfine --style none --warmup 2 --runs "$runs" --ignore-failure --export-json "$work/t.json" \
     -n periscans "'$cli' search --text '$dir' '$phrase'" \
     -n grep "LC_ALL=C grep -r -F -i -l '$phrase' '$dir'" \
-    -n rg "rg -F -i -l '$phrase' '$dir'" >/dev/null
+    -n rg "rg -F -i -l '$phrase' '$dir'" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
   hits=$("$cli" search --text "$dir" "$phrase" |
     python3 -c 'import json,sys; d=json.load(sys.stdin); print(sum(len(i["found"]) for i in d["issues"]))')
   rgfiles=$(rg -F -i -l "$phrase" "$dir" | wc -l || true)
@@ -55,8 +56,10 @@ for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
 import json, sys
 res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 ours, grep, rg = (res[k]["median"] for k in ("periscans", "grep", "rg"))
-print("%-14s %9.3fs %9.3fs %9.3fs %11.2fx %11.2fx   (articles found: %s; files rg lists: %s)"
-      % (sys.argv[2], ours, grep, rg, grep / ours, ours / rg, sys.argv[3], sys.argv[4]))
+cpu = {k: res[k]["user"] + res[k]["system"] for k in res}
+print("%-11s %6.3fs (%6.3fs) %6.3fs (%6.3fs) %6.3fs (%6.3fs) %9.2fx %9.2fx   articles found %s, files rg lists %s"
+      % (sys.argv[2], ours, cpu["periscans"], grep, cpu["grep"], rg, cpu["rg"], grep / ours, ours / rg,
+         sys.argv[3], sys.argv[4]))
 EOF
 done
 echo
