@@ -80,9 +80,10 @@ CAboutDlg::CAboutDlg(DesktopOpener& opener, QWidget* parent) : QDialog(parent), 
 
   auto* icon = new QLabel(this);
   icon->setGeometry(du.Rect(11, 17, 20, 20));
+  icon->setAlignment(Qt::AlignCenter);
   QIcon appIcon = QApplication::windowIcon();
   if (appIcon.isNull()) {
-    appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    appIcon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
   }
   icon->setPixmap(appIcon.pixmap(icon->size().boundedTo(QSize(32, 32))));
 
