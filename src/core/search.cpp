@@ -23,14 +23,14 @@ namespace {
 constexpr size_t kNone = std::string::npos;
 // Bytes below this one separate words.
 constexpr unsigned char kWordByte = 0x30;
-// Files are read in pieces of this size; an article file normally fits in one.
-constexpr size_t kChunk = size_t{1} << 20;
 // Room past the text that the 16-byte stores and the closing line break may use.
 constexpr size_t kSlack = 64;
 
 std::array<unsigned char, 256> MakeFoldTable() {
   std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = LowerCp1251(static_cast<unsigned char>(c));
+  for (int c = 0; c < 256; ++c) {
+    t[c] = LowerCp1251(static_cast<unsigned char>(c));
+  }
   return t;
 }
 const std::array<unsigned char, 256> kFold = MakeFoldTable();
@@ -53,11 +53,17 @@ std::string FilePathTail(const std::string& folderName, const std::string& link)
   const bool up = rest.find("../") != kNone;
   ReplaceAll(rest, "../", "\\");
   ReplaceAll(rest, "/", "\\");
-  if (up) return rest;
-  if (link == "main.htm") return "\\frame\\" + rest;
+  if (up) {
+    return rest;
+  }
+  if (link == "main.htm") {
+    return "\\frame\\" + rest;
+  }
   // Tested on the folder's own name: a working directory such as /home/dmitry must not send
   // every article of every issue into a "boss" folder.
-  if (folderName.find("mi") != kNone) return "\\boss\\" + rest;
+  if (folderName.find("mi") != kNone) {
+    return "\\boss\\" + rest;
+  }
   return "\\" + rest;
 }
 
@@ -151,15 +157,21 @@ void Strip(const char* p, const char* const end, char* const text, LineState& st
         break;
       }
 #endif
-      while (p < end && *p != '<' && *p != '>' && !Breaks(*p)) text[o++] = *p++;
+      while (p < end && *p != '<' && *p != '>' && !Breaks(*p)) {
+        text[o++] = *p++;
+      }
       st.out = o;
-      if (p == end) break;
+      if (p == end) {
+        break;
+      }
       const char c = *p++;
       if (c == '<') {
         st.seenLt = true;
         st.inTagNow = true;
       } else if (c == '>') {
-        if (!st.seenLt && st.gtCut == kNone) st.gtCut = st.out + 1;
+        if (!st.seenLt && st.gtCut == kNone) {
+          st.gtCut = st.out + 1;
+        }
         st.strayGt = true;
         text[st.out++] = '>';
       } else {
@@ -181,8 +193,12 @@ void Strip(const char* p, const char* const end, char* const text, LineState& st
         break;
       }
 #endif
-      while (p < end && *p != '>' && !Breaks(*p)) ++p;
-      if (p == end) break;
+      while (p < end && *p != '>' && !Breaks(*p)) {
+        ++p;
+      }
+      if (p == end) {
+        break;
+      }
       const char c = *p++;
       if (c == '>') {
         st.inTagNow = false;
@@ -202,7 +218,61 @@ struct IssueOutcome {
   std::exception_ptr error;
 };
 
-IssueOutcome SearchIssue(const Catalogue& cat, int i, const TextScanner& scanner,
+// Issue folders are named in lower case in the catalogue, while a collection copied from Windows
+// keeps mixed-case names on disk. Each such folder would make the path mapping list the working
+// directory again; the listing is taken once per search instead. The result is the mapping's own.
+class FolderMapper {
+ public:
+  explicit FolderMapper(const Catalogue& cat) : cat_(cat), dir_(PatternDirectory(cat.pattern)) {
+    usable_ =
+        cat.pattern == dir_ + "/*" && dir_.find('\\') == kNone && MapPath(dir_) == dir_ && IsDirectory(dir_);
+  }
+
+  // The issue folder's path on the file system. Thread-safe.
+  std::string Map(int i) {
+    const std::string folder = cat_.FolderPath(i);
+    const std::string& name = cat_.folderNames[i];
+    if (!usable_ || name.empty() || name.find_first_of("/\\") != kNone || name.back() == '.') {
+      return MapPath(folder);
+    }
+    if (PathExists(folder)) return folder;
+    std::call_once(listed_, [this] {
+      if (!ListDirectory(dir_, &entries_).ok()) entries_.clear();
+    });
+    const std::string lower = LowerAsciiCopy(name);
+    for (const DirEntry& e : entries_) {
+      if (e.name.size() == name.size() && LowerAsciiCopy(e.name) == lower) return dir_ + "/" + e.name;
+    }
+    return folder;
+  }
+
+ private:
+  const Catalogue& cat_;
+  const std::string dir_;
+  bool usable_ = false;
+  std::once_flag listed_;
+  std::vector<DirEntry> entries_;
+};
+
+// Opens an article file given in Windows form. The file is first tried under the plain conversion
+// of its path, which the mapping would return anyway when the file is there; only a file that is
+// not found that way goes through the mapping (case-insensitive look-up, trailing dots).
+std::FILE* OpenArticleFile(const std::string& windowsPath) {
+  std::string plain = windowsPath;
+  std::replace(plain.begin(), plain.end(), '\\', '/');
+  bool dotted = false;  // a component ending in a dot, which the mapping would change
+  for (size_t k = 0; k < plain.size(); ++k) {
+    if (plain[k] == '.' && (k + 1 == plain.size() || plain[k + 1] == '/')) dotted = true;
+  }
+  if (!dotted) {
+    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) return f;
+  }
+  const std::string mapped = MapPath(windowsPath);
+  if (!dotted && mapped == plain) return nullptr;
+  return std::fopen(mapped.c_str(), "rb");
+}
+
+IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
                          TextScanner::Scratch& scratch, const std::atomic<bool>* abandon) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
@@ -212,9 +282,11 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, const TextScanner& scanner
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) break;
     const std::string& link = issue.articles[j].link;
     if (SkippedLink(link)) continue;
-    if (!folder) folder = MapPath(cat.FolderPath(i));
-    const std::string path = MapPath(*folder + FilePathTail(cat.folderNames[i], link));
-    if (scanner.FileMatches(path, scratch)) {
+    if (!folder) folder = folders.Map(i);
+    std::FILE* file = OpenArticleFile(*folder + FilePathTail(cat.folderNames[i], link));
+    if (file == nullptr) continue;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    if (scanner.FileMatches(file, scratch)) {
       outcome.found[j] = true;
       outcome.any = true;
     }
@@ -223,22 +295,29 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, const TextScanner& scanner
 }
 
 void Commit(IssueRecord& issue, const IssueOutcome& outcome) {
-  for (int j = 0; j < outcome.visited; ++j) issue.articles[j].state = outcome.found[j] ? Found : Plain;
-  if (outcome.any) issue.hasHits = true;
+  for (int j = 0; j < outcome.visited; ++j) {
+    issue.articles[j].state = outcome.found[j] ? Found : Plain;
+  }
+  if (outcome.any) {
+    issue.hasHits = true;
+  }
 }
 
 // Helper threads that search issues ahead of the one being reported, at most `window` ahead.
 class AheadPool {
  public:
-  AheadPool(const Catalogue& cat, const TextScanner& scanner, int count, int threads)
+  AheadPool(const Catalogue& cat, FolderMapper& folders, const TextScanner& scanner, int count, int threads)
       : cat_(cat),
+        folders_(folders),
         scanner_(scanner),
         count_(count),
         window_(threads * 4),
         outcomes_(count),
         ready_(count, 0) {
     workers_.reserve(threads);
-    for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    for (int t = 0; t < threads; ++t) {
+      workers_.emplace_back([this] { Work(); });
+    }
   }
 
   ~AheadPool() {
@@ -262,7 +341,9 @@ class AheadPool {
     taken_ = i + 1;
     lock.unlock();
     cv_.notify_all();
-    if (outcome.error) std::rethrow_exception(outcome.error);
+    if (outcome.error) {
+      std::rethrow_exception(outcome.error);
+    }
     return outcome;
   }
 
@@ -274,12 +355,14 @@ class AheadPool {
       {
         std::unique_lock<std::mutex> lock(mu_);
         cv_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + window_; });
-        if (stop_ || next_ >= count_) return;
+        if (stop_ || next_ >= count_) {
+          return;
+        }
         i = next_++;
       }
       IssueOutcome outcome;
       try {
-        outcome = SearchIssue(cat_, i, scanner_, scratch, &abandon_);
+        outcome = SearchIssue(cat_, i, folders_, scanner_, scratch, &abandon_);
       } catch (...) {
         outcome.error = std::current_exception();
       }
@@ -293,6 +376,7 @@ class AheadPool {
   }
 
   const Catalogue& cat_;
+  FolderMapper& folders_;
   const TextScanner& scanner_;
   const int count_;
   const int window_;
@@ -309,7 +393,9 @@ class AheadPool {
 
 int CollationKey(unsigned char c) {
   const unsigned char lower = LowerCp1251(c);
-  if (lower == 0xB8) return 0xE5 * 2 + 1;  // ё right after е
+  if (lower == 0xB8) {
+    return 0xE5 * 2 + 1;  // ё right after е
+  }
   return lower * 2;
 }
 
@@ -317,13 +403,21 @@ int CollationKey(unsigned char c) {
 
 bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
                int article) {
-  if (!matchCase) LowerCp1251InPlace(text);
+  if (!matchCase) {
+    LowerCp1251InPlace(text);
+  }
   const size_t pos = text.find(phrase);
-  if (pos == kNone) return false;
+  if (pos == kNone) {
+    return false;
+  }
   if (wholeWord) {
-    if (pos != 0 && U(text[pos - 1]) >= kWordByte) return false;
+    if (pos != 0 && U(text[pos - 1]) >= kWordByte) {
+      return false;
+    }
     const size_t after = pos + phrase.size();
-    if (after < text.size() && U(text[after]) >= kWordByte) return false;
+    if (after < text.size() && U(text[after]) >= kWordByte) {
+      return false;
+    }
   }
   issue.hasHits = true;
   issue.articles.at(article).state = Found;
@@ -331,10 +425,14 @@ bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, b
 }
 
 std::string BeginSearch(Catalogue& cat, std::string_view words, bool matchCase) {
-  for (auto& issue : cat.issues) issue.hasHits = false;
+  for (auto& issue : cat.issues) {
+    issue.hasHits = false;
+  }
   cat.currentIndex = -1;
   std::string phrase(words);
-  if (!matchCase) LowerCp1251InPlace(phrase);
+  if (!matchCase) {
+    LowerCp1251InPlace(phrase);
+  }
   return phrase;
 }
 
@@ -349,10 +447,14 @@ std::vector<int> SearchTitles(Catalogue& cat, const SearchQuery& query) {
     for (int j = 0; j < walk; ++j) {
       title.assign(issue.articles[j].title);
       const bool hit = MatchText(title, query.phrase, issue, query.matchCase, query.wholeWord, j);
-      if (!hit) issue.articles[j].state = Plain;
+      if (!hit) {
+        issue.articles[j].state = Plain;
+      }
       any = any || hit;
     }
-    if (any) found.push_back(i);
+    if (any) {
+      found.push_back(i);
+    }
   }
   return found;
 }
@@ -362,28 +464,42 @@ bool SearchHistory::RowLess(const std::string& a, const std::string& b) {
   for (size_t k = 0; k < n; ++k) {
     const int ka = CollationKey(U(a[k]));
     const int kb = CollationKey(U(b[k]));
-    if (ka != kb) return ka < kb;
+    if (ka != kb) {
+      return ka < kb;
+    }
   }
-  if (a.size() != b.size()) return a.size() < b.size();
+  if (a.size() != b.size()) {
+    return a.size() < b.size();
+  }
   return a < b;
 }
 
 void SearchHistory::FillRows() {
   rows_.clear();
   for (const auto& entry : entries_) {
-    if (entry.empty()) continue;
+    if (entry.empty()) {
+      continue;
+    }
     rows_.insert(std::upper_bound(rows_.begin(), rows_.end(), entry, RowLess), entry);
   }
 }
 
 bool SearchHistory::Record(const std::string& words) {
-  if (words.empty()) return false;
+  if (words.empty()) {
+    return false;
+  }
   size_t n = 0;
   for (; n < rows_.size() && n < static_cast<size_t>(kSize); ++n) {
-    if (rows_[n] == words) return false;
+    if (rows_[n] == words) {
+      return false;
+    }
   }
-  if (n == static_cast<size_t>(kSize)) rows_.erase(rows_.begin() + 4);
-  for (int k = kSize - 1; k > 0; --k) entries_[k] = entries_[k - 1];
+  if (n == static_cast<size_t>(kSize)) {
+    rows_.erase(rows_.begin() + 4);
+  }
+  for (int k = kSize - 1; k > 0; --k) {
+    entries_[k] = entries_[k - 1];
+  }
   rows_.insert(rows_.begin(), words);
   entries_[0] = words;
   return true;
@@ -392,13 +508,19 @@ bool SearchHistory::Record(const std::string& words) {
 bool TreatLine(std::string& line, bool& inTag, const std::function<bool(std::string&)>& match) {
   bool any = false;
   const bool hasLt = line.find('<') != kNone;
-  if (hasLt) inTag = true;
-  if (line.find('>') != kNone) inTag = false;
+  if (hasLt) {
+    inTag = true;
+  }
+  if (line.find('>') != kNone) {
+    inTag = false;
+  }
   if (!hasLt) {
     const size_t gt = line.find('>');
     if (gt != kNone) {
       line.erase(0, gt + 1);
-      if (!line.empty()) any = match(line) || any;
+      if (!line.empty()) {
+        any = match(line) || any;
+      }
     } else if (!line.empty() && !inTag) {
       any = match(line) || any;
     }
@@ -412,18 +534,25 @@ bool TreatLine(std::string& line, bool& inTag, const std::function<bool(std::str
     } else {
       line.erase(p);
     }
-    if (line.empty()) break;
-    if (line.find('<') == kNone && line.find('>') == kNone && !inTag) any = match(line) || any;
+    if (line.empty()) {
+      break;
+    }
+    if (line.find('<') == kNone && line.find('>') == kNone && !inTag) {
+      any = match(line) || any;
+    }
   }
   return any;
 }
 
 std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, const std::string& link) {
-  if (SkippedLink(link)) return std::nullopt;
+  if (SkippedLink(link)) {
+    return std::nullopt;
+  }
   return MapPath(cat.FolderPath(issue) + FilePathTail(cat.folderNames.at(issue), link));
 }
 
-TextScanner::TextScanner(SearchQuery query) : query_(std::move(query)) {
+TextScanner::TextScanner(SearchQuery query, size_t pieceSize)
+    : query_(std::move(query)), piece_(std::max<size_t>(pieceSize, 1)) {
   const std::string& p = query_.phrase;
   // No line holds a line break, and a lower-cased line holds no capital letter.
   if (p.find_first_of("\r\n") != kNone) impossible_ = true;
@@ -433,29 +562,41 @@ TextScanner::TextScanner(SearchQuery query) : query_(std::move(query)) {
     }
   }
   if (p.empty() || impossible_) return;
-  auto sources = [this](unsigned char c, unsigned char* out) {
-    out[0] = out[1] = c;
-    if (query_.matchCase) return;
+  auto reads = [this](int b, unsigned char c) { return query_.matchCase ? b == c : kFold[b] == c; };
+  auto sources = [&](unsigned char c, unsigned char* out) {
     int n = 0;
     for (int b = 0; b < 256 && n < 2; ++b) {
-      if (kFold[b] == c) out[n++] = static_cast<unsigned char>(b);
+      if (reads(b, c)) out[n++] = static_cast<unsigned char>(b);
     }
     if (n == 1) out[1] = out[0];
   };
   sources(U(p.front()), first_);
   sources(U(p.back()), last_);
+  for (size_t k = 1; k < p.size(); ++k) {
+    for (int b = 0; b < 256; ++b) {
+      if (reads(b, U(p[k - 1]))) prefixEnds_[b].push_back(static_cast<uint32_t>(k));
+    }
+  }
 }
 
 size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
   const std::string& p = query_.phrase;
   const size_t m = p.size();
-  if (m == 0) return from < end ? from : kNone;
-  if (from >= end || end - from < m) return kNone;
+  if (m == 0) {
+    return from < end ? from : kNone;
+  }
+  if (from >= end || end - from < m) {
+    return kNone;
+  }
   const bool fold = !query_.matchCase;
   auto equal = [&](const char* at) {
-    if (!fold) return std::memcmp(at, p.data(), m) == 0;
+    if (!fold) {
+      return std::memcmp(at, p.data(), m) == 0;
+    }
     for (size_t k = 0; k < m; ++k) {
-      if (kFold[U(at[k])] != U(p[k])) return false;
+      if (kFold[U(at[k])] != U(p[k])) {
+        return false;
+      }
     }
     return true;
   };
@@ -475,7 +616,9 @@ size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     while (mask != 0) {
       const size_t k = static_cast<size_t>(__builtin_ctz(mask));
-      if (equal(text + i + k)) return i + k;
+      if (equal(text + i + k)) {
+        return i + k;
+      }
       mask &= mask - 1;
     }
     i += 16;
@@ -483,7 +626,9 @@ size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
 #endif
   for (; i + m <= end; ++i) {
     const unsigned char c = U(text[i]);
-    if ((c == first_[0] || c == first_[1]) && equal(text + i)) return i;
+    if ((c == first_[0] || c == first_[1]) && equal(text + i)) {
+      return i;
+    }
   }
   return kNone;
 }
@@ -493,15 +638,23 @@ bool TextScanner::MatchSegments(const char* text, size_t from, size_t end) const
   const size_t m = query_.phrase.size();
   while (from < end) {
     const size_t pos = Find(text, from, end);
-    if (pos == kNone) return false;
-    if (!query_.wholeWord) return true;
+    if (pos == kNone) {
+      return false;
+    }
+    if (!query_.wholeWord) {
+      return true;
+    }
     // The "\n" around a line reads as a separator, as the edge of the line would.
     const bool before = pos == 0 || U(text[pos - 1]) < kWordByte;
     const bool after = U(text[pos + m]) < kWordByte;
-    if (before && after) return true;
+    if (before && after) {
+      return true;
+    }
     // Only a line's first occurrence counts: go on with the next line.
     const void* lf = std::memchr(text + pos + m, '\n', end - (pos + m));
-    if (lf == nullptr) return false;
+    if (lf == nullptr) {
+      return false;
+    }
     from = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
   }
   return false;
@@ -538,27 +691,121 @@ class TextScanner::Stripper {
   LineState st_;
 };
 
+// The next "<" at or after `from` whose line holds, right before it, a beginning of the phrase
+// (at least one byte, not all of it): a place where the tag's cut can join the phrase.
+size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t end) const {
+  auto joins = [&](size_t x) {
+    for (const uint32_t k : prefixEnds_[U(bytes[x - 1])]) {
+      if (k > x - from) break;
+      const char* at = bytes + x - k;
+      bool equal = true;
+      for (size_t q = 0; q < k && equal; ++q) {
+        equal = query_.matchCase ? at[q] == query_.phrase[q] : kFold[U(at[q])] == U(query_.phrase[q]);
+      }
+      if (equal) return true;
+    }
+    return false;
+  };
+  size_t i = from + 1;  // a "<" at `from` has nothing before it on its line
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  while (i + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+    while (mask != 0) {
+      const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (joins(x)) return x;
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+#endif
+  for (; i < end; ++i) {
+    if (bytes[i] == '<' && joins(i)) return i;
+  }
+  return kNone;
+}
+
+// A line can match only where the phrase stands in its bytes, or where a beginning of the phrase
+// stands before a "<" (the rest may follow the cut tag). Only the lines with such a place are
+// treated. The in-tag flag at a line's start is what the nearest "<" or ">" before it says: a line
+// with tags leaves the flag telling whether its last tag is open, a line with only ">" clears it,
+// and a line with neither keeps it.
+bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch) const {
+  size_t from = 0;
+  size_t direct = kNone;  // next place where the phrase stands, once looked for
+  size_t cut = kNone;     // next "<" where it may be joined, once looked for
+  bool directKnown = false;
+  bool cutKnown = false;
+  size_t knownAt = 0;  // a line start at which the in-tag flag is known
+  bool knownInTag = false;
+  while (from < size) {
+    if (!directKnown || (direct != kNone && direct < from)) {
+      direct = Find(bytes, from, size);
+      directKnown = true;
+    }
+    if (!cutKnown || (cut != kNone && cut < from)) {
+      cut = NextCutCandidate(bytes, from, size);
+      cutKnown = true;
+    }
+    const size_t at = std::min(direct, cut);
+    if (at == kNone) return false;
+    size_t lineStart = at;
+    while (lineStart > from && !Breaks(bytes[lineStart - 1])) --lineStart;
+    size_t lineEnd = at;
+    while (lineEnd < size && !Breaks(bytes[lineEnd])) ++lineEnd;
+    bool inTag = knownInTag;
+    for (size_t q = lineStart; q > knownAt; --q) {
+      if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
+        inTag = bytes[q - 1] == '<';
+        break;
+      }
+    }
+    knownAt = lineStart;
+    knownInTag = inTag;
+    const size_t len = lineEnd - lineStart;
+    if (scratch.text.size() < len + kSlack) scratch.text.resize(len + kSlack);
+    LineState st;
+    st.inTag = inTag;
+    Strip(bytes + lineStart, bytes + lineEnd, scratch.text.data(), st);
+    st.EndLine(scratch.text.data());
+    if (MatchSegments(scratch.text.data(), 0, st.lineStart)) return true;
+    from = lineEnd;
+  }
+  return false;
+}
+
 bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
   if (impossible_) return false;
+  if (!query_.phrase.empty() && bytes.size() < piece_)
+    return WholeMatches(bytes.data(), bytes.size(), scratch);
   Stripper stripper(*this, scratch);
-  for (size_t at = 0; at < bytes.size(); at += kChunk) {
-    if (stripper.Feed(bytes.data() + at, std::min(kChunk, bytes.size() - at))) return true;
+  for (size_t at = 0; at < bytes.size(); at += piece_) {
+    if (stripper.Feed(bytes.data() + at, std::min(piece_, bytes.size() - at))) return true;
   }
   return stripper.Finish();
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  if (impossible_) return false;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
+  return file && FileMatches(file.get(), scratch);
+}
+
+bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
+  if (impossible_) return false;
   // Unbuffered: each read goes straight into our own buffer.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  if (scratch.input.size() < kChunk) scratch.input.resize(kChunk);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  if (scratch.input.size() < piece_) scratch.input.resize(piece_);
+  size_t n = std::fread(scratch.input.data(), 1, piece_, file);
+  if (n < piece_ && !query_.phrase.empty()) {
+    // The whole file (or all of it that could be read).
+    return WholeMatches(scratch.input.data(), n, scratch);
+  }
   Stripper stripper(*this, scratch);
   for (;;) {
-    const size_t n = std::fread(scratch.input.data(), 1, kChunk, file.get());
     if (n > 0 && stripper.Feed(scratch.input.data(), n)) return true;
-    if (n < kChunk) break;  // end of file, or a read error: what was read counts
+    if (n < piece_) break;  // end of file, or a read error: what was read counts
+    n = std::fread(scratch.input.data(), 1, piece_, file);
   }
   return stripper.Finish();
 }
@@ -566,26 +813,37 @@ bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks, int threads) {
   const TextScanner scanner(query);
+  FolderMapper folders(cat);
   const int count = IssueLimit(cat);
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) {
+    threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
   threads = std::min(threads, count);
   std::vector<int> hits;
   auto report = [&](int i, const IssueOutcome& outcome) {
     Commit(cat.issues[i], outcome);
-    if (outcome.any) hits.push_back(i);
-    if (callbacks.issueDone) callbacks.issueDone(i, outcome.any);
+    if (outcome.any) {
+      hits.push_back(i);
+    }
+    if (callbacks.issueDone) {
+      callbacks.issueDone(i, outcome.any);
+    }
   };
   if (threads <= 1) {
     TextScanner::Scratch scratch;
     for (int i = 0; i < count && !cancel.load(); ++i) {
-      if (callbacks.issueBegins) callbacks.issueBegins(i);
-      report(i, SearchIssue(cat, i, scanner, scratch, nullptr));
+      if (callbacks.issueBegins) {
+        callbacks.issueBegins(i);
+      }
+      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr));
     }
     return hits;
   }
-  AheadPool pool(cat, scanner, count, threads);
+  AheadPool pool(cat, folders, scanner, count, threads);
   for (int i = 0; i < count && !cancel.load(); ++i) {
-    if (callbacks.issueBegins) callbacks.issueBegins(i);
+    if (callbacks.issueBegins) {
+      callbacks.issueBegins(i);
+    }
     report(i, pool.Take(i));
   }
   return hits;

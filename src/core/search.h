@@ -12,6 +12,8 @@
 // other threads may read the marks (they are Relaxed) and set the cancel flag.
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,10 +86,19 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, cons
 
 // Matches one article file's bytes as the full-text search does: lines ending at CR LF, LF or CR,
 // each treated by TreatLine with the in-tag flag cleared at the start, and matched like
-// MatchText. True when any line matched. Thread-safe (one scanner may serve several threads).
+// MatchText. True when any line matched. Thread-safe (one scanner may serve several threads,
+// each with its own Scratch).
+//
+// A file that fits in one piece is searched for the places where the phrase could be (where it
+// stands in the bytes, or where a beginning of it stands before a "<" whose tag may be cut out)
+// and only the lines holding such a place are treated; a longer one is treated line by line, one
+// piece after the other. Both give the result of the plain line-by-line treatment.
 class TextScanner {
  public:
-  explicit TextScanner(SearchQuery query);
+  static constexpr size_t kDefaultPiece = size_t{1} << 20;
+
+  // `pieceSize` (at least 1): the size of each read, and of the largest file held whole.
+  explicit TextScanner(SearchQuery query, size_t pieceSize = kDefaultPiece);
 
   // Per-thread scratch space, reused from file to file.
   struct Scratch {
@@ -96,19 +107,28 @@ class TextScanner {
   };
 
   bool BytesMatch(std::string_view bytes, Scratch& scratch) const;
-  // Reads the file in large sequential reads. A file that cannot be opened does not match.
+  // Reads the file (a file-system path) in large sequential reads. A file that cannot be opened
+  // or read does not match.
   bool FileMatches(const std::string& path, Scratch& scratch) const;
+  // The same for a file already opened for reading (left open).
+  bool FileMatches(std::FILE* file, Scratch& scratch) const;
 
  private:
   class Stripper;
+  bool WholeMatches(const char* bytes, size_t size, Scratch& scratch) const;
+  size_t NextCutCandidate(const char* bytes, size_t from, size_t end) const;
   size_t Find(const char* text, size_t from, size_t end) const;
   bool MatchSegments(const char* text, size_t from, size_t end) const;
 
   SearchQuery query_;
+  size_t piece_;
   bool impossible_ = false;  // no line can hold the phrase (a line break in it, a capital without case)
   // Bytes that read as the phrase's first and last byte (two each; equal when only one).
   unsigned char first_[2] = {0, 0};
   unsigned char last_[2] = {0, 0};
+  // For each byte value: the lengths k (1 <= k < phrase length) of the beginnings of the phrase
+  // whose last byte it reads as.
+  std::array<std::vector<uint32_t>, 256> prefixEnds_;
 };
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:

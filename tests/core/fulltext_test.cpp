@@ -24,12 +24,16 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
     if (c == '\r' || c == '\n') {
       lines.push_back(line);
       line.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        ++i;
+      }
     } else {
       line += c;
     }
   }
-  if (!line.empty()) lines.push_back(line);
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -52,9 +56,11 @@ bool LineByLine(const std::string& bytes, const SearchQuery& q) {
   return LineByLine(bytes, q, scratch, 0);
 }
 
-bool Scanned(const std::string& bytes, const SearchQuery& q) {
+// Files that fit in one piece are searched by their likely places, longer ones piece by piece;
+// `piece` chooses.
+bool Scanned(const std::string& bytes, const SearchQuery& q, size_t piece = TextScanner::kDefaultPiece) {
   TextScanner::Scratch scratch;
-  return TextScanner(q).BytesMatch(bytes, scratch);
+  return TextScanner(q, piece).BytesMatch(bytes, scratch);
 }
 
 SearchQuery Query(const char* words, bool matchCase = false, bool wholeWord = false) {
@@ -105,6 +111,7 @@ TEST(LineTreatment, Table) {
     const SearchQuery q = Query(c.words, false, c.wholeWord);
     EXPECT_EQ(LineByLine(c.file, q), c.match) << c.file << " / " << c.words;
     EXPECT_EQ(Scanned(c.file, q), c.match) << c.file << " / " << c.words;
+    EXPECT_EQ(Scanned(c.file, q, 5), c.match) << c.file << " / " << c.words;
   }
 }
 
@@ -133,14 +140,19 @@ TEST(TextScanner, AgreesWithTheLineByLineTreatment) {
   for (int round = 0; round < 4000; ++round) {
     std::string file;
     const int len = static_cast<int>(rng() % 120);
-    for (int k = 0; k < len; ++k) file += alphabet[rng() % alphabet.size()];
+    for (int k = 0; k < len; ++k) {
+      file += alphabet[rng() % alphabet.size()];
+    }
     for (const char* p : phrases) {
       for (int opts = 0; opts < 4; ++opts) {
         const SearchQuery q = Query(p, opts & 1, opts & 2);
         const bool expected = LineByLine(file, q);
         matches += expected;
-        ASSERT_EQ(Scanned(file, q), expected)
-            << "file [" << file << "] phrase [" << p << "] case " << (opts & 1) << " word " << (opts & 2);
+        for (size_t piece : {size_t{1}, size_t{7}, TextScanner::kDefaultPiece}) {
+          ASSERT_EQ(Scanned(file, q, piece), expected)
+              << "file [" << file << "] phrase [" << p << "] case " << (opts & 1) << " word " << (opts & 2)
+              << " piece " << piece;
+        }
       }
     }
   }
@@ -148,45 +160,60 @@ TEST(TextScanner, AgreesWithTheLineByLineTreatment) {
 }
 
 TEST(TextScanner, LinesAcrossTheReadPieces) {
-  // Larger than one read: lines and a CR LF straddle the piece boundaries.
+  // Larger than one piece: lines and a CR LF straddle the piece boundaries.
   std::string file;
-  while (file.size() < 3'500'000) file += "<p>filler text <b>here</b> and there</p>\r\n";
-  const size_t boundary = size_t{1} << 20;
-  file.insert(boundary - 3, "\r\n<i>needle</i>joined\r");
-  file.insert(2 * boundary - 1, "\r\n<i>word</i>sharp\n");
+  while (file.size() < 40'000) file += "<p>filler text <b>here</b> and there</p>\r\n";
+  const size_t piece = 4096;
+  file.insert(piece - 3, "\r\n<i>needle</i>joined\r");
+  file.insert(2 * piece - 1, "\r\n<i>word</i>sharp\n");
   for (const char* p : {"needlejoined", "wordsharp", "there", "absent"}) {
     for (bool ww : {false, true}) {
       const SearchQuery q = Query(p, false, ww);
+      EXPECT_EQ(Scanned(file, q, piece), LineByLine(file, q)) << p;
       EXPECT_EQ(Scanned(file, q), LineByLine(file, q)) << p;
     }
   }
-  EXPECT_TRUE(Scanned(file, Query("needlejoined", false, true)));
+  EXPECT_TRUE(Scanned(file, Query("wordsharp", false, true), piece));
+  // The same through a file.
+  TempDir dir;
+  TextScanner::Scratch scratch;
+  const std::string path = dir.Write("big.htm", file);
+  EXPECT_TRUE(TextScanner(Query("needlejoined"), piece).FileMatches(path, scratch));
+  EXPECT_FALSE(TextScanner(Query("needle joined"), piece).FileMatches(path, scratch));
+  EXPECT_TRUE(TextScanner(Query("wordsharp")).FileMatches(path, scratch));
+  EXPECT_FALSE(TextScanner(Query("wordsharp")).FileMatches(dir / "missing.htm", scratch));
 }
 
-// A collection on disk, with the catalogue made by hand (the scan is tested elsewhere).
+// A collection on disk, with the catalogue made by hand (the scan is tested elsewhere). Folders
+// are named on disk as given; the catalogue holds their names lower-cased.
 class Collection {
  public:
-  explicit Collection(const std::vector<std::string>& folders) {
+  explicit Collection(const std::vector<std::string>& folders) : diskNames(folders) {
     cat.pattern = dir.path() + "/*";
-    cat.folderNames = folders;
+    for (const auto& f : folders) cat.folderNames.push_back(LowerAsciiCopy(f));
     cat.displayNames = folders;
     cat.issueCount = static_cast<int>(folders.size());
     cat.issues.resize(folders.size());
-    for (size_t i = 0; i < folders.size(); ++i) cat.issues[i].displayName = folders[i];
+    for (size_t i = 0; i < folders.size(); ++i) {
+      cat.issues[i].displayName = folders[i];
+    }
   }
   void Article(int issue, int slot, const std::string& link) {
     cat.issues[issue].articles[slot].title = "     article " + std::to_string(slot);
     cat.issues[issue].articles[slot].link = link;
   }
   void File(int issue, const std::string& rel, const std::string& bytes) {
-    dir.Write(cat.folderNames[issue] + "/" + rel, bytes);
+    dir.Write(diskNames[issue] + "/" + rel, bytes);
   }
   void Mark(ArticleState s) {
     for (auto& issue : cat.issues) {
-      for (auto& a : issue.articles) a.state = s;
+      for (auto& a : issue.articles) {
+        a.state = s;
+      }
     }
   }
 
+  std::vector<std::string> diskNames;
   TempDir dir;
   Catalogue cat;
 };
@@ -234,7 +261,9 @@ TEST(FullTextSearch, SkipsWebFileEmptyAndMissingLinks) {
   for (int threads : {1, 2}) {
     BeginSearch(c.cat, "needle", false);
     EXPECT_EQ(FullTextSearch(c.cat, Query("needle"), cancel, {}, threads), (std::vector<int>{0}));
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(c.cat.issues[0].articles[j].state, Plain) << j;
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_EQ(c.cat.issues[0].articles[j].state, Plain) << j;
+    }
     EXPECT_EQ(c.cat.issues[0].articles[4].state, Found);
     EXPECT_EQ(c.cat.issues[0].articles[5].state, Plain);  // the end mark is visited
     EXPECT_EQ(c.cat.issues[0].articles[6].state, Selected);
@@ -258,7 +287,9 @@ TEST(FullTextSearch, ReportsInOrderAndCancelsAtTheNextIssueBoundary) {
     FullTextCallbacks cb;
     cb.issueBegins = [&](int i) {
       events.push_back("begin " + std::to_string(i));
-      if (i == 2) cancel = true;  // the user cancels while issue 2 is searched
+      if (i == 2) {
+        cancel = true;  // the user cancels while issue 2 is searched
+      }
     };
     cb.issueDone = [&](int i, bool hits) {
       events.push_back("done " + std::to_string(i) + (hits ? "+" : "-"));
@@ -281,19 +312,26 @@ TEST(FullTextSearch, ReportsInOrderAndCancelsAtTheNextIssueBoundary) {
 // The walk done the plain way: one issue after the other, one line after the other.
 std::vector<int> ReferenceWalk(Catalogue& cat, const SearchQuery& q) {
   std::vector<int> found;
+  found.reserve(cat.issueCount);
   for (int i = 0; i < cat.issueCount; ++i) {
     IssueRecord& issue = cat.issues[i];
     bool any = false;
     for (int j = 0; j < issue.WalkCount(); ++j) {
       issue.articles[j].state = Plain;
       const auto path = ArticleFilePath(cat, i, issue.articles[j].link);
-      if (!path) continue;
+      if (!path) {
+        continue;
+      }
       std::ifstream in(*path, std::ios::binary);
-      if (!in) continue;
+      if (!in) {
+        continue;
+      }
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       any = LineByLine(bytes, q, issue, j) || any;
     }
-    if (any) found.push_back(i);
+    if (any) {
+      found.push_back(i);
+    }
   }
   return found;
 }
@@ -301,7 +339,11 @@ std::vector<int> ReferenceWalk(Catalogue& cat, const SearchQuery& q) {
 TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
   std::mt19937 rng(777);
   std::vector<std::string> folders;
-  for (int i = 0; i < 40; ++i) folders.push_back((i % 5 == 0 ? "mix" : "izone") + std::to_string(i));
+  for (int i = 0; i < 40; ++i) {
+    // Some folders in mixed case on disk, some with "mi" in the name.
+    const char* stems[] = {"mix", "IZone", "izone", "Mix", "izone"};
+    folders.push_back(stems[i % 5] + std::to_string(i));
+  }
   Collection c(folders);
   const char* words[] = {"alpha", "Beta", "gamma", "\xE4\xE5\xEB\xFC\xF2\xE0", "alphabet", "x"};
   auto text = [&] {
@@ -310,12 +352,24 @@ TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
     for (int k = 0; k < lines; ++k) {
       const int kind = static_cast<int>(rng() % 6);
       const char* w = words[rng() % 6];
-      if (kind == 0) t += std::string("<p>") + w + "</p>";
-      if (kind == 1) t += std::string("<a href=\"") + w + "\">link</a>";
-      if (kind == 2) t += std::string(w) + "<b>" + words[rng() % 6] + "</b>";
-      if (kind == 3) t += std::string("<div\n") + w + "\n>";
-      if (kind == 4) t += std::string("text ") + w + ", more";
-      if (kind == 5) t += std::string(w) + " <span";
+      if (kind == 0) {
+        t += std::string("<p>") + w + "</p>";
+      }
+      if (kind == 1) {
+        t += std::string("<a href=\"") + w + "\">link</a>";
+      }
+      if (kind == 2) {
+        t += std::string(w) + "<b>" + words[rng() % 6] + "</b>";
+      }
+      if (kind == 3) {
+        t += std::string("<div\n") + w + "\n>";
+      }
+      if (kind == 4) {
+        t += std::string("text ") + w + ", more";
+      }
+      if (kind == 5) {
+        t += std::string(w) + " <span";
+      }
       t += (rng() % 3 == 0) ? "\r\n" : (rng() % 2 ? "\n" : "\r");
     }
     return t;
@@ -325,9 +379,15 @@ TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
     for (int j = 0; j < n; ++j) {
       const int kind = static_cast<int>(rng() % 8);
       const std::string name = "a" + std::to_string(j) + ".htm";
-      if (kind == 0) c.Article(i, j, "");
-      if (kind == 1) c.Article(i, j, "http://host/" + name);
-      if (kind == 2) c.Article(i, j, "missing" + name);
+      if (kind == 0) {
+        c.Article(i, j, "");
+      }
+      if (kind == 1) {
+        c.Article(i, j, "http://host/" + name);
+      }
+      if (kind == 2) {
+        c.Article(i, j, "missing" + name);
+      }
       if (kind == 3) {
         c.Article(i, j, "main.htm");
         c.File(i, "frame/main.htm", text());
@@ -338,10 +398,12 @@ TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
       }
       if (kind >= 5) {
         c.Article(i, j, "pages/" + name);
-        c.File(i, (i % 5 == 0 ? "boss/pages/" : "pages/") + name, text());
+        c.File(i, (i % 5 == 0 || i % 5 == 3 ? "boss/pages/" : "pages/") + name, text());
       }
     }
-    if (n < kArticleSlots) c.cat.issues[i].articles[n].link = "stray.htm";  // the end mark has a link
+    if (n < kArticleSlots) {
+      c.cat.issues[i].articles[n].link = "stray.htm";  // the end mark has a link
+    }
     c.File(i, "stray.htm", "alpha beta gamma");
   }
   for (const auto& q :

@@ -11,7 +11,9 @@ namespace periscans {
 namespace {
 
 void SetTitles(IssueRecord& issue, const std::vector<std::string>& titles) {
-  for (size_t j = 0; j < titles.size(); ++j) issue.articles[j].title = titles[j];
+  for (size_t j = 0; j < titles.size(); ++j) {
+    issue.articles[j].title = titles[j];
+  }
 }
 
 TEST(MatchText, Table) {
@@ -84,10 +86,14 @@ class TitleSearchTest : public ::testing::Test {
     cat.issues[0].articles[1].title = "     alpha in a slot after the end mark";
     SetTitles(cat.issues[1], {"     Alpha one", "     beta", "     gamma ALPHA"});
     SetTitles(cat.issues[2], {"     nothing here"});
-    for (int j = 0; j < kArticleSlots; ++j) cat.issues[3].articles[j].title = "     x" + std::to_string(j);
+    for (int j = 0; j < kArticleSlots; ++j) {
+      cat.issues[3].articles[j].title = "     x" + std::to_string(j);
+    }
     cat.issues[3].articles[99].title = "     alpha at the last slot";
     for (auto& issue : cat.issues) {
-      for (auto& a : issue.articles) a.state = Selected;
+      for (auto& a : issue.articles) {
+        a.state = Selected;
+      }
     }
   }
 
@@ -152,7 +158,9 @@ TEST(SearchHistory, SameWordsTwiceChangeNothing) {
 
 TEST(SearchHistory, FiveNewestFirstThenTheFifthRowGoes) {
   SearchHistory h;
-  for (const char* w : {"a1", "a2", "a3", "a4", "a5"}) EXPECT_TRUE(h.Record(w));
+  for (const char* w : {"a1", "a2", "a3", "a4", "a5"}) {
+    EXPECT_TRUE(h.Record(w));
+  }
   EXPECT_EQ(h.rows(), (std::vector<std::string>{"a5", "a4", "a3", "a2", "a1"}));
   EXPECT_TRUE(h.Record("a6"));
   EXPECT_EQ(h.rows(), (std::vector<std::string>{"a6", "a5", "a4", "a3", "a2"}));
@@ -162,7 +170,9 @@ TEST(SearchHistory, FiveNewestFirstThenTheFifthRowGoes) {
 TEST(SearchHistory, NewWindowSortsTheRowsAndTheFifthRowIsDeletedFromThatOrder) {
   SearchHistory h;
   // Cyrillic: в, Ё, а, Б (typed), plus a Latin word.
-  for (const char* w : {"\xE2", "\xA8", "\xE0", "\xC1", "Zeta"}) h.Record(w);
+  for (const char* w : {"\xE2", "\xA8", "\xE0", "\xC1", "Zeta"}) {
+    h.Record(w);
+  }
   h.FillRows();
   EXPECT_EQ(h.rows(), (std::vector<std::string>{"Zeta", "\xE0", "\xC1", "\xE2", "\xA8"}));
   // The rows are not in history order now: the sixth search deletes row 4 (Ё, the second newest).

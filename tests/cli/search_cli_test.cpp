@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "platform/temp_dir.h"
+
+namespace periscans {
+namespace {
+
+using nlohmann::json;
+using testing::TempDir;
+
+class SearchCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("PERISCANS_REGISTRY", (home_ / "registry.reg").c_str(), 1);
+    // Slot 0 "Новости" (a heading), 1 "Интернет в каждый дом", 2 "Модемы", 3 "Письма".
+    dir_.Write("izone57/frame/left.htm",
+               "<tr><td><b>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</b></td></tr>\r\n"
+               "<li><a href=\"../art/a1.htm\">\xC8\xED\xF2\xE5\xF0\xED\xE5\xF2 \xE2 \xEA\xE0\xE6\xE4\xFB\xE9 "
+               "\xE4\xEE\xEC</a></li>\r\n"
+               "<li><a href=\"../art/a2.htm\">\xCC\xEE\xE4\xE5\xEC\xFB</a></li>\r\n"
+               "<li><a href=\"main.htm\">\xCF\xE8\xF1\xFC\xEC\xE0</a></li>\r\n");
+    dir_.Write("izone57/art/a1.htm",
+               "<p>\xCC\xEE\xE4\xE5\xEC <b>Speed</b>ster</p>\r\n");  // "Модем Speedster"
+    dir_.Write("izone57/art/a2.htm",
+               "<p>\xEC\xEE\xE4\xE5\xEC\xFB \xE8 speed, <a href=\"modem.htm\">x</a></p>\n");
+    dir_.Write("izone57/frame/main.htm", "<p>SPEED</p>");
+    dir_.Write("izone9/frame/left.htm", "<li><a href=\"../art/m1.htm\">Speed test</a></li>\r\n");
+    dir_.Write("izone9/art/m1.htm", "<p>nothing here</p>");
+  }
+  void TearDown() override { ::unsetenv("PERISCANS_REGISTRY"); }
+
+  json Search(const std::vector<std::string>& options, const std::string& phrase) {
+    std::vector<std::string> args = {"search"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir_.path());
+    args.push_back(phrase);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), 0) << err.str();
+    return json::parse(out.str());
+  }
+
+  TempDir dir_, home_;
+};
+
+// The scan lists izone57 before izone9.
+TEST_F(SearchCliTest, TitleSearch) {
+  EXPECT_EQ(Search({}, "\xD0\x98\xD0\x9D\xD0\xA2\xD0\x95\xD0\xA0\xD0\x9D\xD0\x95\xD0\xA2"),  // "ИНТЕРНЕТ"
+            json::parse(R"({"phrase": "интернет",
+                            "issues": [{"index": 0, "displayName": "InternetZone57", "found": [1]}]})"));
+  EXPECT_EQ(Search({"--match-case"}, "\xD0\x98\xD0\x9D\xD0\xA2\xD0\x95\xD0\xA0\xD0\x9D\xD0\x95\xD0\xA2"),
+            json::parse(R"({"phrase": "ИНТЕРНЕТ", "issues": []})"));
+  EXPECT_EQ(Search({"--whole-word"}, "\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBC"),  // "модем" vs "Модемы"
+            json::parse(R"({"phrase": "модем", "issues": []})"));
+  EXPECT_EQ(Search({}, "Speed"), json::parse(R"({"phrase": "speed",
+                            "issues": [{"index": 1, "displayName": "InternetZone9", "found": [0]}]})"));
+}
+
+TEST_F(SearchCliTest, TextSearch) {
+  EXPECT_EQ(Search({"--text"}, "Speed"),
+            json::parse(R"({"phrase": "speed", "issues": [{"index": 0, "displayName": "InternetZone57",
+                                                              "found": [1, 2, 3]}]})"));
+  // "Speed" and "ster" are joined where the tag is cut out.
+  EXPECT_EQ(Search({"--text", "--whole-word"}, "speed"),
+            json::parse(R"({"phrase": "speed", "issues": [{"index": 0, "displayName": "InternetZone57",
+                                                              "found": [2, 3]}]})"));
+  EXPECT_EQ(Search({"--text", "--match-case"}, "SPEED"),
+            json::parse(R"({"phrase": "SPEED", "issues": [{"index": 0, "displayName": "InternetZone57",
+                                                              "found": [3]}]})"));
+  // Only in an attribute.
+  EXPECT_EQ(Search({"--text"}, "modem.htm"), json::parse(R"({"phrase": "modem.htm", "issues": []})"));
+  EXPECT_EQ(Search({"--text", "--whole-word"}, "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBC"),  // "Модем"
+            json::parse(R"({"phrase": "модем", "issues": [{"index": 0, "displayName": "InternetZone57",
+                                                              "found": [1]}]})"));
+}
+
+TEST_F(SearchCliTest, EmptyPhraseSearchesNothing) {
+  EXPECT_EQ(Search({"--text"}, ""), json::parse(R"({"phrase": "", "issues": []})"));
+  EXPECT_EQ(Search({}, ""), json::parse(R"({"phrase": "", "issues": []})"));
+}
+
+TEST_F(SearchCliTest, ExitStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"search", dir_.path()}, 2},
+      {{"search", "--text", dir_.path(), "a", "b"}, 2},
+      {{"search", "--regex", dir_.path(), "a"}, 2},
+      {{"search", dir_ / "missing", "a"}, 1},
+      {{"search", "--", dir_.path(), "--text"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(c.args, out, err), c.status) << c.args.back();
+    if (c.status != 0) {
+      EXPECT_TRUE(out.str().empty());
+      EXPECT_FALSE(err.str().empty());
+    }
+  }
+}
+
+TEST(SearchCliSample, TheSampleCollection) {
+  const TempDir home;
+  ::setenv("PERISCANS_REGISTRY", (home / "registry.reg").c_str(), 1);
+  const std::string dir = std::string(PERISCANS_SOURCE_DIR) + "/examples/journals";
+  auto search = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    args.insert(args.begin(), "search");
+    EXPECT_EQ(RunCli(args, out, err), 0) << err.str();
+    return json::parse(out.str());
+  };
+  // "Модем": in the title and the text of izone9's second article, in the text of izone57's first.
+  const std::string modem = "\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBC";
+  EXPECT_EQ(search({dir, modem}), json::parse(R"({"phrase": "модем", "issues": [
+              {"index": 4, "displayName": "InternetZone9", "found": [2]}]})"));
+  EXPECT_EQ(search({"--text", "--whole-word", dir, modem}), json::parse(R"({"phrase": "модем", "issues": [
+              {"index": 3, "displayName": "InternetZone57", "found": [1]},
+              {"index": 4, "displayName": "InternetZone9", "found": [2]}]})"));
+  // "быстрее" stands between tags, with spaces around them.
+  EXPECT_EQ(
+      search({"--text", "--whole-word", dir, "\xD0\xB1\xD1\x8B\xD1\x81\xD1\x82\xD1\x80\xD0\xB5\xD0\xB5"}),
+      json::parse(R"({"phrase": "быстрее", "issues": [
+              {"index": 3, "displayName": "InternetZone57", "found": [2]}]})"));
+  ::unsetenv("PERISCANS_REGISTRY");
+}
+
+}  // namespace
+}  // namespace periscans
