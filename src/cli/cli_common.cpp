@@ -34,9 +34,13 @@ bool IsValidUtf8(const std::string& s) {
     } else {
       return false;
     }
-    if (i + extra >= s.size()) return false;
+    if (i + extra >= s.size()) {
+      return false;
+    }
     for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
     }
     i += extra + 1;
   }
@@ -47,8 +51,12 @@ bool IsValidUtf8(const std::string& s) {
 
 std::string CliPattern(const std::string& dir) {
   std::string d = dir;
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
-  if (d == "/") d.clear();
+  while (d.size() > 1 && d.back() == '/') {
+    d.pop_back();
+  }
+  if (d == "/") {
+    d.clear();
+  }
   return d + "/*";
 }
 
@@ -91,6 +99,10 @@ std::string CliPath(const std::string& path) {
 
 std::string CliDump(const nlohmann::json& doc) {
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string CliDump(const nlohmann::ordered_json& doc) {
+  return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace periscans

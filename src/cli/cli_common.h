@@ -39,5 +39,6 @@ std::string CliPath(const std::string& path);
 
 // Dumps a JSON document as one line; bytes that are not UTF-8 never make it throw.
 std::string CliDump(const nlohmann::json& doc);
+std::string CliDump(const nlohmann::ordered_json& doc);  // keys in insertion order
 
 }  // namespace periscans

@@ -26,13 +26,15 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(positional[0], unpackChm, err, &loaded); rc != 0) return rc;
+  if (const int rc = LoadCliCatalogue(positional[0], unpackChm, err, &loaded); rc != 0) {
+    return rc;
+  }
   const Catalogue& cat = loaded.catalogue;
 
-  nlohmann::json issues = nlohmann::json::array();
+  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
   for (int i = 0; i < cat.issueCount; ++i) {
     const IssueRecord& issue = cat.issues[i];
-    nlohmann::json articles = nlohmann::json::array();
+    nlohmann::ordered_json articles = nlohmann::ordered_json::array();
     const int count = issue.ArticleCount();
     for (int k = 0; k < count; ++k) {
       articles.push_back(
@@ -42,10 +44,12 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
                       {"displayName", CliText(issue.displayName)},
                       {"articles", std::move(articles)}});
   }
-  nlohmann::json unreadable = nlohmann::json::array();
-  for (const std::string& path : loaded.unreadable) unreadable.push_back(CliPath(path));
+  nlohmann::ordered_json unreadable = nlohmann::ordered_json::array();
+  for (const std::string& path : loaded.unreadable) {
+    unreadable.push_back(CliPath(path));
+  }
 
-  nlohmann::json doc;
+  nlohmann::ordered_json doc;
   doc["pattern"] = CliPath(cat.pattern);
   doc["issues"] = std::move(issues);
   doc["unreadable"] = std::move(unreadable);

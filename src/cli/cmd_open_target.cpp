@@ -24,7 +24,9 @@ int CmdOpenTarget(const std::vector<std::string>& args, std::ostream& out, std::
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(args[0], false, err, &loaded); rc != 0) return rc;
+  if (const int rc = LoadCliCatalogue(args[0], false, err, &loaded); rc != 0) {
+    return rc;
+  }
   Catalogue& cat = loaded.catalogue;
   if (issue >= cat.issueCount) {
     err << "periscans-cli: ISSUE " << issue << " is out of range (" << cat.issueCount << " issues)\n"

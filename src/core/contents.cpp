@@ -1,7 +1,6 @@
 #include "core/contents.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "core/text.h"
 #include "platform/fs.h"
@@ -26,20 +25,30 @@ bool OpensBlock(std::string_view line) {
   size_t pos = 0;
   while (pos < line.size()) {
     const void* hit = std::memchr(line.data() + pos, '<', line.size() - pos);
-    if (hit == nullptr) return false;
+    if (hit == nullptr) {
+      return false;
+    }
     pos = static_cast<size_t>(static_cast<const char*>(hit) - line.data()) + 1;
-    if (pos == line.size()) return false;
+    if (pos == line.size()) {
+      return false;
+    }
     switch (line[pos]) {
       case 'a':
         return true;
       case 't':
-        if (HasAt(line, pos, "tr>")) return true;
+        if (HasAt(line, pos, "tr>")) {
+          return true;
+        }
         break;
       case 'l':
-        if (HasAt(line, pos, "li>")) return true;
+        if (HasAt(line, pos, "li>")) {
+          return true;
+        }
         break;
       case 'O':
-        if (HasAt(line, pos, "OBJECT")) return true;
+        if (HasAt(line, pos, "OBJECT")) {
+          return true;
+        }
         break;
       default:
         break;
@@ -53,22 +62,34 @@ bool ClosesBlock(std::string_view line) {
   size_t pos = 0;
   while (pos < line.size()) {
     const void* hit = std::memchr(line.data() + pos, '/', line.size() - pos);
-    if (hit == nullptr) return false;
+    if (hit == nullptr) {
+      return false;
+    }
     const size_t slash = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
     pos = slash + 1;
-    if (pos == line.size()) return false;
+    if (pos == line.size()) {
+      return false;
+    }
     switch (line[pos]) {
       case 'a':
-        if (HasAt(line, pos, "a>")) return true;
+        if (HasAt(line, pos, "a>")) {
+          return true;
+        }
         break;
       case 't':
-        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "tr>")) return true;
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "tr>")) {
+          return true;
+        }
         break;
       case 'l':
-        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "li>")) return true;
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "li>")) {
+          return true;
+        }
         break;
       case 'O':
-        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "OBJECT>")) return true;
+        if (slash > 0 && line[slash - 1] == '<' && HasAt(line, pos, "OBJECT>")) {
+          return true;
+        }
         break;
       default:
         break;
@@ -81,11 +102,14 @@ bool ClosesBlock(std::string_view line) {
 void AppendCleanTitle(std::string_view text, std::string* out) {
   // Leading spaces and tabs.
   const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return;
+  if (first == std::string_view::npos) {
+    return;
+  }
   text.remove_prefix(first);
   // Most titles hold neither a run of spaces nor a reference.
   const bool hasRun = text.find("  ") != std::string_view::npos;
-  if (!hasRun && text.find('&') == std::string_view::npos) {
+  const bool hasAmp = text.find('&') != std::string_view::npos;
+  if (!hasRun && !hasAmp) {
     out->append(text);
     return;
   }
@@ -94,7 +118,9 @@ void AppendCleanTitle(std::string_view text, std::string* out) {
   if (hasRun) {
     collapsed.reserve(text.size());
     for (const char c : text) {
-      if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+      if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
+        continue;
+      }
       collapsed.push_back(c);
     }
     text = collapsed;
@@ -120,7 +146,9 @@ class LineReader {
   explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
 
   bool Next(std::string_view* line) {
-    if (pos_ >= bytes_.size()) return false;
+    if (pos_ >= bytes_.size()) {
+      return false;
+    }
     const char* const start = bytes_.data() + pos_;
     const size_t left = bytes_.size() - pos_;
     const void* lf = std::memchr(start, '\n', left);
@@ -131,7 +159,9 @@ class LineReader {
     }
     size_t len = static_cast<size_t>(static_cast<const char*>(lf) - start);
     pos_ += len + 1;
-    if (len > 0 && start[len - 1] == '\r') --len;
+    if (len > 0 && start[len - 1] == '\r') {
+      --len;
+    }
     *line = std::string_view(start, len);
     return true;
   }
@@ -146,9 +176,13 @@ class LineReader {
 // `titleStart` receives the value's first character (the opening quote of a quoted value).
 std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* titleStart) {
   size_t p = hrefPos + 5;
-  while (p < block.size() && block[p] == ' ') ++p;
+  while (p < block.size() && block[p] == ' ') {
+    ++p;
+  }
   *titleStart = p;
-  if (p >= block.size()) return {};
+  if (p >= block.size()) {
+    return {};
+  }
   const char quote = block[p];
   if (quote == '"' || quote == '\'') {
     const size_t close = block.find(quote, p + 1);
@@ -167,13 +201,19 @@ bool FindTitle(std::string_view block, size_t start, std::string* title) {
   while (gt != std::string_view::npos && gt != last) {
     while (block[gt + 1] == '<') {
       gt = block.find('>', gt + 1);
-      if (gt == std::string_view::npos || gt == last) return false;
+      if (gt == std::string_view::npos || gt == last) {
+        return false;
+      }
     }
     const size_t lt = block.find('<', gt + 1);
-    if (lt == std::string_view::npos) return false;
+    if (lt == std::string_view::npos) {
+      return false;
+    }
     title->assign(kTitlePrefix);
     AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), title);
-    if (title->size() > kTitlePrefix.size()) return true;
+    if (title->size() > kTitlePrefix.size()) {
+      return true;
+    }
     gt = block.find('>', lt);
   }
   return false;
@@ -190,12 +230,43 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
     slot.link.clear();
   }
   std::string title;
-  if (block.empty() || !FindTitle(block, titleStart, &title)) return false;
-  const std::string_view text = std::string_view(title).substr(kTitlePrefix.size());
-  if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos)
+  if (block.empty() || !FindTitle(block, titleStart, &title)) {
     return false;
+  }
+  const std::string_view text = std::string_view(title).substr(kTitlePrefix.size());
+  if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos) {
+    return false;
+  }
   slot.title = std::move(title);
   return true;
+}
+
+// A Windows-style path in local form without looking at the disk: "\\" becomes "/" and every
+// component loses its trailing dots ("." and ".." stay), as the path mapping does first.
+std::string PlainLocalPath(std::string_view windowsPath) {
+  std::string out;
+  out.reserve(windowsPath.size());
+  size_t componentStart = 0;
+  auto endComponent = [&out, &componentStart] {
+    const std::string_view component = std::string_view(out).substr(componentStart);
+    if (component == "." || component == "..") {
+      return;
+    }
+    while (out.size() > componentStart && out.back() == '.') {
+      out.pop_back();
+    }
+  };
+  for (const char c : windowsPath) {
+    if (c == '/' || c == '\\') {
+      endComponent();
+      out.push_back('/');
+      componentStart = out.size();
+    } else {
+      out.push_back(c);
+    }
+  }
+  endComponent();
+  return out;
 }
 
 }  // namespace
@@ -203,7 +274,9 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
 std::string ContentsPathFor(std::string_view folderName, const std::vector<JournalType>& types) {
   std::string result;
   for (const JournalType& row : types) {
-    if (folderName.find(row.folderName) == std::string_view::npos) continue;
+    if (folderName.find(row.folderName) == std::string_view::npos) {
+      continue;
+    }
     // The older issues of this journal, in byte order, keep the first row's layout.
     if (folderName >= std::string_view("release-gold") && folderName < std::string_view("release24")) {
       return types.front().contentsPath;
@@ -219,56 +292,82 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
   std::string_view line;
   int k = 0;
   while (k < kArticleSlots && reader.Next(&line)) {
-    if (!OpensBlock(line)) continue;
+    if (!OpensBlock(line)) {
+      continue;
+    }
     std::string_view block = line;
     if (!ClosesBlock(line)) {
       joined.assign(line);
       while (reader.Next(&line)) {
         joined.append(line);
-        if (ClosesBlock(line)) break;
+        if (ClosesBlock(line)) {
+          break;
+        }
       }
       block = joined;
     }
-    if (block.find("Copyright") != std::string_view::npos) return;
-    if (ParseBlock(block, issue->articles[k])) ++k;
+    if (block.find("Copyright") != std::string_view::npos) {
+      return;
+    }
+    if (ParseBlock(block, issue->articles[k])) {
+      ++k;
+    }
+  }
+}
+
+void AddFolderSpelling(FolderSpellings& spellings, const std::string& name) {
+  std::string lower = LowerAsciiCopy(name);
+  if (lower == name) {
+    spellings[lower] = name;
+  } else {
+    spellings.emplace(std::move(lower), name);
   }
 }
 
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable) {
-  // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3.
-  // Resolving the issue folders from one listing of the working directory, by the rule the path
-  // mapping applies (the exact name first, else the first case-insensitive match in byte order),
-  // spares the mapping a listing of the whole working directory for every such issue.
-  std::unordered_map<std::string, std::string> onDisk;
+  FolderSpellings spellings;
   std::vector<DirEntry> entries;
   if (ListDirectory(PatternDirectory(cat.pattern), &entries).ok()) {
-    for (DirEntry& entry : entries) {
-      std::string lower = LowerAsciiCopy(entry.name);
-      if (lower == entry.name) {
-        onDisk[lower] = std::move(entry.name);
-      } else {
-        onDisk.emplace(std::move(lower), std::move(entry.name));
-      }
+    for (const DirEntry& entry : entries) {
+      AddFolderSpelling(spellings, entry.name);
     }
   }
+  ParseContentsFiles(cat, types, reporter, unreadable, spellings);
+}
+
+void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings) {
   std::string bytes;
   for (int i = 0; i < cat.issueCount; ++i) {
     const std::string& folder = cat.folderNames[i];
-    const auto real = onDisk.find(folder);
-    const std::string folderPath = PatternWith(cat.pattern, real != onDisk.end() ? real->second : folder);
-    const std::string path = MapPath(folderPath + ContentsPathFor(folder, types));
-    bytes.clear();
+    // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
+    // starting from the real spelling spares the path mapping a listing of the whole working
+    // directory for every such issue.
+    const auto real = spellings.find(folder);
+    const std::string windowsPath =
+        PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) +
+        ContentsPathFor(folder, types);
+    // A page that is where the plain conversion puts it is the one the mapping would find; only the
+    // others need the mapping's look-ups.
+    std::string path = PlainLocalPath(windowsPath);
     if (!ReadFile(path, &bytes).ok()) {
-      reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
-      if (unreadable != nullptr) unreadable->push_back(path);
-      continue;
+      std::string mapped = MapPath(windowsPath);
+      const bool retry = mapped != path;
+      path = std::move(mapped);
+      if (!retry || !ReadFile(path, &bytes).ok()) {
+        reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
+        if (unreadable != nullptr) {
+          unreadable->push_back(path);
+        }
+        continue;
+      }
     }
     ParseContents(bytes, &cat.issues[i]);
   }
 }
 
-std::string CleanTitle(std::string text) {
+std::string CleanTitle(const std::string& text) {
   std::string out;
   AppendCleanTitle(text, &out);
   return out;

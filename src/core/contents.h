@@ -3,6 +3,7 @@
 // understanding beyond a few fixed tag texts) into up to 100 article lines.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -23,7 +24,16 @@ void ParseContents(std::string_view bytes, IssueRecord* issue);
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable = nullptr);
 
+// How the working directory spells its entries on disk, by ASCII-lower-cased name: the exact name
+// when there is one, else the first in byte order (the choice the path mapping makes).
+using FolderSpellings = std::unordered_map<std::string, std::string>;
+// Adds one directory entry; call in listing order.
+void AddFolderSpelling(FolderSpellings& spellings, const std::string& name);
+// ParseContentsFiles with the spellings already known from a listing of the working directory.
+void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings);
+
 // Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
-std::string CleanTitle(std::string text);
+std::string CleanTitle(const std::string& text);
 
 }  // namespace periscans

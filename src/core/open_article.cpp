@@ -13,11 +13,19 @@ bool Contains(const std::string& text, std::string_view word) {
 }  // namespace
 
 std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue) {
-  if (cat.currentIndex < 0) return std::nullopt;
-  if (!inCatalogue) return link;
-  if (cat.currentIndex >= static_cast<int>(cat.folderNames.size())) return std::nullopt;
+  if (cat.currentIndex < 0) {
+    return std::nullopt;
+  }
+  if (!inCatalogue) {
+    return link;
+  }
+  if (cat.currentIndex >= static_cast<int>(cat.folderNames.size())) {
+    return std::nullopt;
+  }
 
-  if (Contains(link, "http") || Contains(link, "file:")) return link;
+  if (Contains(link, "http") || Contains(link, "file:")) {
+    return link;
+  }
   const std::string folder = cat.FolderPath(cat.currentIndex);
   std::string target;
   if (link.empty()) {
@@ -42,7 +50,9 @@ std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string
 }
 
 void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener) {
-  if (std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue)) opener.Open(*target);
+  if (std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue)) {
+    opener.Open(*target);
+  }
 }
 
 }  // namespace periscans

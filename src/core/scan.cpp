@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "core/contents.h"
 #include "core/settings.h"
@@ -18,9 +19,13 @@ bool Contains(std::string_view text, std::string_view word) {
 // The three issue-folder conditions, in this order, stopping at the first that fails: the stems
 // are lower-cased (in the table) only for the entries that pass the first two.
 bool IsIssueEntry(const DirEntry& entry, std::string* lowerName, std::vector<JournalType>& types) {
-  if (entry.size != 0) return false;
+  if (entry.size != 0) {
+    return false;
+  }
   *lowerName = LowerAsciiCopy(entry.name);
-  if (Contains(*lowerName, ".")) return false;
+  if (Contains(*lowerName, ".")) {
+    return false;
+  }
   return IsIssueFolder(*lowerName, types);
 }
 
@@ -28,32 +33,51 @@ int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalT
   int count = 0;
   std::string lower;
   for (const DirEntry& entry : entries) {
-    if (IsIssueEntry(entry, &lower, types)) ++count;
+    if (IsIssueEntry(entry, &lower, types)) {
+      ++count;
+    }
   }
   return count;
 }
 
 // Scan steps from the listing on: count, list again, collect, sort, name the issues.
-Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat) {
+// `spellings` (optional) receives the issue folders' names as they are on disk.
+Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
+                        FolderSpellings* spellings) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
   Status status = ListDirectory(dir, &entries);
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   const int count = CountIssueFolders(entries, types);
-  if (count == 0) return Status::NotFound(kNoIssueFolder);
+  if (count == 0) {
+    return Status::NotFound(kNoIssueFolder);
+  }
 
   // The names are collected from a second listing, never more than were counted.
   entries.clear();
   status = ListDirectory(dir, &entries);
-  if (!status.ok()) return status;
+  if (!status.ok()) {
+    return status;
+  }
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(count));
   std::string lower;
   for (const DirEntry& entry : entries) {
-    if (static_cast<int>(names.size()) == count) break;
-    if (IsIssueEntry(entry, &lower, types)) names.push_back(lower);
+    if (static_cast<int>(names.size()) == count) {
+      break;
+    }
+    if (IsIssueEntry(entry, &lower, types)) {
+      names.push_back(lower);
+      if (spellings != nullptr) {
+        AddFolderSpelling(*spellings, entry.name);
+      }
+    }
   }
-  if (names.empty()) return Status::NotFound(kNoIssueFolder);
+  if (names.empty()) {
+    return Status::NotFound(kNoIssueFolder);
+  }
   SortFolderNames(names);
 
   cat.folderNames = std::move(names);
@@ -72,6 +96,20 @@ bool LooksLikeIssueName(std::string_view name) {
   return name.find_first_of("0123456789-") != std::string_view::npos;
 }
 
+// Byte order of unsigned characters, a proper prefix first. Folder names are short and mostly
+// differ early, so a plain loop beats a library call in the sort's many comparisons.
+bool SortsAfter(const std::string& a, const std::string& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t k = 0; k < n; ++k) {
+    const auto ca = static_cast<unsigned char>(a[k]);
+    const auto cb = static_cast<unsigned char>(b[k]);
+    if (ca != cb) {
+      return ca > cb;
+    }
+  }
+  return a.size() > b.size();
+}
+
 // Reports nothing: the headless scan collects the paths instead.
 class SilentReporter : public MessageReporter {
  public:
@@ -83,36 +121,48 @@ class SilentReporter : public MessageReporter {
 bool IsIssueFolder(std::string_view lowerName, std::vector<JournalType>& types) {
   for (JournalType& row : types) {
     LowerCp1251InPlace(row.folderName);
-    if (Contains(lowerName, row.folderName)) return true;
+    if (Contains(lowerName, row.folderName)) {
+      return true;
+    }
   }
   return false;
 }
 
 void SortFolderNames(std::vector<std::string>& names) {
+  // The words the passes look for, as bits; each name's bits travel with it through the exchanges
+  // so that the O(n^2) rounds compare flags instead of searching the names again.
+  enum : unsigned { kReleaseGold = 1, kRelease = 2, kIzone = 4, kZuvavuziz = 8, kGold = 16 };
   struct Pass {
-    std::string_view key;
-    std::array<std::string_view, 3> skip;  // empty words are unused
+    unsigned key;
+    unsigned skip;  // rounds whose name holds one of these words are skipped
   };
   // The comparison is not a consistent ordering: the result is what exactly these exchanges give.
   static constexpr std::array<Pass, 4> kPasses = {{
-      {"release-gold", {}},
-      {"release", {"gold"}},
-      {"izone", {"gold", "release"}},
-      {"zuvavuziz", {"gold", "release", "izone"}},
+      {kReleaseGold, 0},
+      {kRelease, kGold},
+      {kIzone, kGold | kRelease},
+      {kZuvavuziz, kGold | kRelease | kIzone},
   }};
   const size_t n = names.size();
+  std::vector<unsigned> words(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& name = names[i];
+    words[i] = (Contains(name, "release-gold") ? kReleaseGold : 0U) |
+               (Contains(name, "release") ? kRelease : 0U) | (Contains(name, "izone") ? kIzone : 0U) |
+               (Contains(name, "zuvavuziz") ? kZuvavuziz : 0U) | (Contains(name, "gold") ? kGold : 0U);
+  }
   for (const Pass& pass : kPasses) {
     for (size_t i = 0; i < n; ++i) {
-      bool skipRound = false;
-      for (std::string_view word : pass.skip) {
-        if (!word.empty() && Contains(names[i], word)) skipRound = true;
+      if ((words[i] & pass.skip) != 0) {
+        continue;
       }
-      if (skipRound) continue;
       for (size_t j = i + 1; j < n; ++j) {
-        const std::string& a = names[i];
-        const std::string& b = names[j];
-        // std::string compares bytes as unsigned characters, a proper prefix first.
-        if (a > b || (!Contains(a, pass.key) && Contains(b, pass.key))) names[i].swap(names[j]);
+        const bool aHasKey = (words[i] & pass.key) != 0;
+        const bool bHasKey = (words[j] & pass.key) != 0;
+        if ((!aHasKey && bHasKey) || SortsAfter(names[i], names[j])) {
+          names[i].swap(names[j]);
+          std::swap(words[i], words[j]);
+        }
       }
     }
   }
@@ -121,7 +171,9 @@ void SortFolderNames(std::vector<std::string>& names) {
 std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types) {
   for (const JournalType& row : types) {
     const size_t c = folder.find(row.folderName);
-    if (c == std::string_view::npos) continue;
+    if (c == std::string_view::npos) {
+      continue;
+    }
     std::string name = row.displayName;
     name.append(folder.substr(c + row.folderName.size()));
     return name;
@@ -143,13 +195,19 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
       return false;
     }
   }
+  FolderSpellings spellings;
   while (true) {
     UnpackChmFiles(cat.pattern);
-    if (ScanIssueFolders(cat.pattern, types, cat).ok()) break;
-    if (!ChooseWorkingDirectory(cat.pattern, false)) return false;
+    spellings.clear();
+    if (ScanIssueFolders(cat.pattern, types, cat, &spellings).ok()) {
+      break;
+    }
+    if (!ChooseWorkingDirectory(cat.pattern, false)) {
+      return false;
+    }
   }
   SilentReporter silent;
-  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent);
+  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent, nullptr, spellings);
   return true;
 }
 
@@ -163,10 +221,14 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
   }
 
   std::optional<std::string> chosen;
-  if (env_.prompt != nullptr) chosen = env_.prompt->ChooseFolder(kChooseFolderTitle);
+  if (env_.prompt != nullptr) {
+    chosen = env_.prompt->ChooseFolder(kChooseFolderTitle);
+  }
   if (chosen && !chosen->empty()) {
     std::string path = *chosen;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/') {
+      path.pop_back();
+    }
     const size_t slash = path.rfind('/');
     const std::string_view name =
         slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -195,18 +257,26 @@ void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat) {
 }
 
 void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
-  if (env_.chm == nullptr) return;
+  if (env_.chm == nullptr) {
+    return;
+  }
   const std::string dir = PatternDirectory(pattern);
   std::vector<DirEntry> entries;
-  if (!ListDirectory(dir, &entries).ok()) return;
+  if (!ListDirectory(dir, &entries).ok()) {
+    return;
+  }
   std::vector<std::string> chmFiles;
   for (const DirEntry& entry : entries) {
-    if (Contains(LowerAsciiCopy(entry.name), ".chm")) chmFiles.push_back(entry.name);
+    if (Contains(LowerAsciiCopy(entry.name), ".chm")) {
+      chmFiles.push_back(entry.name);
+    }
   }
 
   for (const std::string& file : chmFiles) {
     entries.clear();
-    if (!ListDirectory(dir, &entries).ok()) continue;
+    if (!ListDirectory(dir, &entries).ok()) {
+      continue;
+    }
     // Already unpacked when a dot-less folder's name occurs inside the file's name.
     const std::string lowerFile = LowerAsciiCopy(file);
     bool unpacked = false;
@@ -217,22 +287,30 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
         break;
       }
     }
-    if (unpacked) continue;
+    if (unpacked) {
+      continue;
+    }
 
     const size_t dot = file.rfind('.');
     const std::string stem = file.substr(0, dot);
     // A nameless stem would make the working directory itself the target (and remove it on
     // failure); a folder that cannot be created is not ours to fill or remove.
-    if (stem.empty()) continue;
+    if (stem.empty()) {
+      continue;
+    }
     const std::string folder = PatternWith(pattern, stem);
-    if (!MakeDirectory(folder).ok()) continue;
+    if (!MakeDirectory(folder).ok()) {
+      continue;
+    }
 
     // The user sees where the issue goes before unpacking starts.
     if (env_.clipboard != nullptr && !env_.clipboard->SetText(folder)) {
       RemoveTree(folder);
       return;
     }
-    if (!env_.chm->Unpack(PatternWith(pattern, file), folder).ok()) RemoveTree(folder);
+    if (!env_.chm->Unpack(PatternWith(pattern, file), folder).ok()) {
+      RemoveTree(folder);
+    }
   }
 }
 
@@ -242,9 +320,12 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   cat->currentIndex = -1;
   cat->issueCount = 0;
   cat->pattern = pattern;
-  Status status = ScanIssueFolders(pattern, types, *cat);
-  if (!status.ok()) return status;
-  ParseContentsFiles(*cat, types, reporter, unreadable);
+  FolderSpellings spellings;
+  Status status = ScanIssueFolders(pattern, types, *cat, &spellings);
+  if (!status.ok()) {
+    return status;
+  }
+  ParseContentsFiles(*cat, types, reporter, unreadable, spellings);
   return Status::OK();
 }
 

@@ -114,7 +114,9 @@ TEST_F(CatalogueCliTest, OpenTargetPrintsTheLocation) {
 }
 
 TEST_F(CatalogueCliTest, UnpacksChmFilesFirst) {
-  if (std::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "chmcmd is not installed";
+  if (std::system("command -v chmcmd >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "chmcmd is not installed";
+  }
   const TempDir src;
   src.Write("frame/left.htm", "<li><a href=\"../a.htm\">From help</a></li>\n");
   src.Write("a.htm", "x");

@@ -28,8 +28,10 @@ std::vector<Entry> Parse(std::string_view bytes) {
   IssueRecord issue;
   ParseContents(bytes, &issue);
   std::vector<Entry> out;
-  for (int k = 0; k < issue.ArticleCount(); ++k)
+  out.reserve(static_cast<size_t>(issue.ArticleCount()));
+  for (int k = 0; k < issue.ArticleCount(); ++k) {
     out.push_back({issue.articles[k].title, issue.articles[k].link});
+  }
   return out;
 }
 
@@ -139,8 +141,9 @@ TEST(ParseContentsTest, SkippedBlockLeavesItsLinkInTheFreeSlot) {
 
 TEST(ParseContentsTest, StopsAtOneHundredEntries) {
   std::string file;
-  for (int i = 0; i < 150; ++i)
+  for (int i = 0; i < 150; ++i) {
     file += "<li><a href=\"a" + std::to_string(i) + ".htm\">A" + std::to_string(i) + "</a></li>\n";
+  }
   IssueRecord issue;
   ParseContents(file, &issue);
   EXPECT_EQ(issue.ArticleCount(), kArticleSlots);
@@ -150,18 +153,26 @@ TEST(ParseContentsTest, StopsAtOneHundredEntries) {
 TEST(ParseContentsTest, HostileInputsStayWithinTheSlots) {
   std::mt19937 rng(7);
   std::string garbage(1 << 20, '\0');
-  for (char& c : garbage) c = static_cast<char>(rng());
+  for (char& c : garbage) {
+    c = static_cast<char>(rng());
+  }
   std::string tags;
-  for (int i = 0; i < 20000; ++i) tags += (i % 3 == 0) ? "<li>" : (i % 3 == 1) ? "x>" : "<a href=\"";
-  const std::string longLine = "<li>" + std::string(10 * 1024 * 1024, 'x') + "<b>T</b>";
+  for (int i = 0; i < 20000; ++i) {
+    tags += (i % 3 == 0) ? "<li>" : (i % 3 == 1) ? "x>" : "<a href=\"";
+  }
+  const std::string longLine = "<li>" + std::string(size_t{10} * 1024 * 1024, 'x') + "<b>T</b>";
   const std::string longTitles = [] {
     std::string s;
-    for (int i = 0; i < 200000; ++i) s += "<li>e</li>";
+    for (int i = 0; i < 200000; ++i) {
+      s += "<li>e</li>";
+    }
     return s;
   }();
   const std::string manyLinesOneBlock = [] {
     std::string s = "<li>";
-    for (int i = 0; i < 500000; ++i) s += ">&\n";
+    for (int i = 0; i < 500000; ++i) {
+      s += ">&\n";
+    }
     return s;
   }();
   for (const std::string* input :
@@ -174,7 +185,7 @@ TEST(ParseContentsTest, HostileInputsStayWithinTheSlots) {
   IssueRecord issue;
   ParseContents(longLine, &issue);
   ASSERT_EQ(issue.ArticleCount(), 1);
-  EXPECT_EQ(issue.articles[0].title.size(), T.size() + 10 * 1024 * 1024);
+  EXPECT_EQ(issue.articles[0].title.size(), T.size() + size_t{10} * 1024 * 1024);
 }
 
 struct CleanCase {
@@ -194,7 +205,9 @@ TEST(CleanTitleTest, Table) {
       {"R&D; ok", "R ok"},
       {"", ""},
   };
-  for (const CleanCase& c : cases) EXPECT_EQ(CleanTitle(c.in), c.out) << "input: " << c.in;
+  for (const CleanCase& c : cases) {
+    EXPECT_EQ(CleanTitle(c.in), c.out) << "input: " << c.in;
+  }
 }
 
 struct PathCase {
@@ -220,7 +233,9 @@ TEST(ContentsPathForTest, ByteOrderRangeTakesRowZero) {
       {"zuvavuziz3", ".\\mainbody\\menu.html"},
       {"mir3", ""},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(ContentsPathFor(c.folder, types), c.expected) << c.folder;
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(ContentsPathFor(c.folder, types), c.expected) << c.folder;
+  }
 }
 
 TEST(ContentsPathForTest, LastMatchingRowWins) {

@@ -81,7 +81,9 @@ TEST(MakeDisplayNameTest, FirstMatchingRowAndRestOfName) {
       {"izone57", "InternetZone57"},     {"izone", "InternetZone"}, {"release-gold2", "Gold2"},
       {"xxizone9yy", "InternetZone9yy"}, {"mir3", "Other mir3"},    {"release24", "Rel24"},
   };
-  for (const auto& [folder, expected] : cases) EXPECT_EQ(MakeDisplayName(folder, types), expected) << folder;
+  for (const auto& [folder, expected] : cases) {
+    EXPECT_EQ(MakeDisplayName(folder, types), expected) << folder;
+  }
   EXPECT_EQ(MakeDisplayName("mir3", {{"gold", "", "G"}}), "");
 }
 
@@ -172,7 +174,9 @@ class BuilderTest : public ScanTest {
   }
   std::optional<std::string> StoredPattern() const {
     auto v = registry_.Get(kSettingsKey, "Journals");
-    if (!v) return std::nullopt;
+    if (!v) {
+      return std::nullopt;
+    }
     return v->data;
   }
 
@@ -214,12 +218,16 @@ TEST_F(BuilderTest, ChooseWorkingDirectoryLooksAtTheChosenFolderName) {
 TEST_F(BuilderTest, PromptLimitAndRestart) {
   CatalogueBuilder builder = Builder();
   std::string pattern = "/x/*";
-  for (int i = 0; i < kPromptLimit; ++i) EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  for (int i = 0; i < kPromptLimit; ++i) {
+    EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  }
   EXPECT_FALSE(builder.ChooseWorkingDirectory(pattern, false));
   EXPECT_EQ(prompt_.titles.size(), 5U);  // the refused attempt shows nothing
   EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, true));
   EXPECT_EQ(builder.promptCount(), 1);
-  for (int i = 1; i < kPromptLimit; ++i) EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  for (int i = 1; i < kPromptLimit; ++i) {
+    EXPECT_TRUE(builder.ChooseWorkingDirectory(pattern, false));
+  }
   EXPECT_FALSE(builder.ChooseWorkingDirectory(pattern, false));
 }
 

@@ -31,7 +31,9 @@ std::string BuildChm(const TempDir& dir) {
             "[OPTIONS]\nCompiled file=issue.chm\nDefault topic=index.htm\nTitle=Issue\n\n"
             "[FILES]\nindex.htm\nsub/page.htm\nsub/abcdef/x.htm\n");
   const std::string cmd = "cd '" + dir.path() + "/src' && chmcmd --no-html-scan project.hhp >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  if (std::system(cmd.c_str()) != 0) {
+    return {};
+  }
   const std::string chm = dir.path() + "/src/issue.chm";
   return fs::exists(chm) ? chm : std::string();
 }
@@ -46,8 +48,9 @@ void PatchName(const std::string& path, const std::string& from, const std::stri
   std::string bytes = Slurp(path);
   size_t pos = bytes.find(from);
   ASSERT_NE(pos, std::string::npos) << from;
-  for (; pos != std::string::npos; pos = bytes.find(from, pos + to.size()))
+  for (; pos != std::string::npos; pos = bytes.find(from, pos + to.size())) {
     bytes.replace(pos, from.size(), to);
+  }
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -55,7 +58,9 @@ void PatchName(const std::string& path, const std::string& from, const std::stri
 std::vector<std::string> FilesBelow(const std::string& root) {
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file() || e.path().filename() == "_#_README_#_") continue;
+    if (!e.is_regular_file() || e.path().filename() == "_#_README_#_") {
+      continue;
+    }
     files.push_back(fs::relative(e.path(), root).string());
   }
   std::sort(files.begin(), files.end());
@@ -63,7 +68,9 @@ std::vector<std::string> FilesBelow(const std::string& root) {
 }
 
 TEST(ChmLibUnpackerTest, RoundTripKeepsPageBytes) {
-  if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  if (!HaveChmcmd()) {
+    GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  }
   TempDir dir;
   const std::string chm = BuildChm(dir);
   ASSERT_FALSE(chm.empty());
@@ -76,7 +83,9 @@ TEST(ChmLibUnpackerTest, RoundTripKeepsPageBytes) {
 }
 
 TEST(ChmLibUnpackerTest, EntriesThatClimbOutAreSkipped) {
-  if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  if (!HaveChmcmd()) {
+    GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  }
   TempDir dir;
   const std::string chm = BuildChm(dir);
   ASSERT_FALSE(chm.empty());
@@ -97,7 +106,9 @@ TEST(ChmLibUnpackerTest, DamagedFilesAreCorrupt) {
   std::string garbage(4096, '\x5a');
   const std::vector<std::string> files = {dir.Write("empty.chm", ""), dir.Write("garbage.chm", garbage),
                                           dir.Write("header-only.chm", "ITSF\x03\x00\x00\x00")};
-  for (const std::string& f : files) EXPECT_TRUE(NewChmLibUnpacker()->Unpack(f, dest).IsCorrupt()) << f;
+  for (const std::string& f : files) {
+    EXPECT_TRUE(NewChmLibUnpacker()->Unpack(f, dest).IsCorrupt()) << f;
+  }
   EXPECT_TRUE(NewChmLibUnpacker()->Unpack(dir / "missing.chm", dest).IsCorrupt());
   if (HaveChmcmd()) {
     const std::string chm = BuildChm(dir);

@@ -15,7 +15,9 @@ namespace {
 
 // The archive's own bookkeeping ("/#SYSTEM", "/$FIftiMain", "::DataSpace/...") is not a page.
 bool IsInternalEntry(std::string_view path) {
-  if (path.find("::") != std::string_view::npos) return true;
+  if (path.find("::") != std::string_view::npos) {
+    return true;
+  }
   const size_t first = path.find_first_not_of('/');
   return first != std::string_view::npos && (path[first] == '#' || path[first] == '$');
 }
@@ -28,12 +30,18 @@ bool NormalizeEntryPath(std::string_view path, std::vector<std::string>* parts) 
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
+    if (slash == std::string_view::npos) {
+      slash = path.size();
+    }
     const std::string_view part = path.substr(pos, slash - pos);
     pos = slash + 1;
-    if (part.empty() || part == ".") continue;
+    if (part.empty() || part == ".") {
+      continue;
+    }
     if (part == "..") {
-      if (parts->empty()) return false;
+      if (parts->empty()) {
+        return false;
+      }
       parts->pop_back();
       continue;
     }
@@ -46,7 +54,9 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return false;
     }
     data += n;
@@ -59,7 +69,7 @@ struct UnpackState {
   std::string dest;
   Status status;
   std::vector<std::string> parts;
-  std::vector<unsigned char> buffer = std::vector<unsigned char>(64 * 1024);
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(size_t{64} * 1024);
 };
 
 Status WriteEntry(chmFile* h, chmUnitInfo* ui, UnpackState& state) {
@@ -68,15 +78,20 @@ Status WriteEntry(chmFile* h, chmUnitInfo* ui, UnpackState& state) {
   for (size_t i = 0; i + 1 < state.parts.size(); ++i) {
     path += '/';
     path += state.parts[i];
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return Status::IOError("cannot create " + path);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      return Status::IOError("cannot create " + path);
+    }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       return Status::IOError("not a folder: " + path);
+    }
   }
   path += '/';
   path += state.parts.back();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::IOError("cannot write " + path);
+  if (fd < 0) {
+    return Status::IOError("cannot write " + path);
+  }
   Status status;
   LONGUINT64 offset = 0;
   while (offset < ui->length) {
@@ -93,15 +108,21 @@ Status WriteEntry(chmFile* h, chmUnitInfo* ui, UnpackState& state) {
     }
     offset += static_cast<LONGUINT64>(got);
   }
-  if (::close(fd) != 0 && status.ok()) status = Status::IOError("cannot write " + path);
+  if (::close(fd) != 0 && status.ok()) {
+    status = Status::IOError("cannot write " + path);
+  }
   return status;
 }
 
 int OnEntry(chmFile* h, chmUnitInfo* ui, void* context) {
   auto& state = *static_cast<UnpackState*>(context);
   const std::string_view path(ui->path);
-  if (path.empty() || path.back() == '/' || IsInternalEntry(path)) return CHM_ENUMERATOR_CONTINUE;
-  if (!NormalizeEntryPath(path, &state.parts)) return CHM_ENUMERATOR_CONTINUE;
+  if (path.empty() || path.back() == '/' || IsInternalEntry(path)) {
+    return CHM_ENUMERATOR_CONTINUE;
+  }
+  if (!NormalizeEntryPath(path, &state.parts)) {
+    return CHM_ENUMERATOR_CONTINUE;
+  }
   state.status = WriteEntry(h, ui, state);
   return state.status.ok() ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_FAILURE;
 }
@@ -110,13 +131,19 @@ class ChmLibUnpacker : public ChmUnpacker {
  public:
   Status Unpack(const std::string& chm_path, const std::string& dest_dir) override {
     chmFile* h = chm_open(chm_path.c_str());
-    if (h == nullptr) return Status::Corrupt("not a compiled help file: " + chm_path);
+    if (h == nullptr) {
+      return Status::Corrupt("not a compiled help file: " + chm_path);
+    }
     UnpackState state;
     state.dest = dest_dir;
     const int result = chm_enumerate(h, CHM_ENUMERATE_ALL, &OnEntry, &state);
     chm_close(h);
-    if (!state.status.ok()) return state.status;
-    if (result == 0) return Status::Corrupt("damaged directory: " + chm_path);
+    if (!state.status.ok()) {
+      return state.status;
+    }
+    if (result == 0) {
+      return Status::Corrupt("damaged directory: " + chm_path);
+    }
     return Status::OK();
   }
 };
