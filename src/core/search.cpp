@@ -16,6 +16,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PERISCANS_SSSE3_DISPATCH 1
+#include <tmmintrin.h>
+#endif
 
 namespace periscans {
 namespace {
@@ -66,6 +70,49 @@ std::string FilePathTail(const std::string& folderName, const std::string& link)
   }
   return "\\" + rest;
 }
+
+#if defined(PERISCANS_SSSE3_DISPATCH)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+
+// Looks through [i, end) 16 bytes at a time for a "<" whose previous byte belongs to the set given
+// by `nibbles` (see TextScanner::cutNibbles_), tested for all 16 at once with byte shuffles; calls
+// `joins` for each such "<" and returns the first it accepts. Leaves `i` where the 16-byte steps
+// stopped (fewer than 16 bytes left) when none is accepted. `i` must be at least 1.
+template <typename Joins>
+__attribute__((target("ssse3"))) size_t ScanCutsSsse3(const char* bytes, size_t& i, size_t end,
+                                                      const unsigned char* nibbles, Joins joins) {
+  const __m128i lowA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+  const __m128i lowB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
+  const __m128i highBit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lt = _mm_set1_epi8('<');
+  // Without a branch on the "<" alone: they are in about every other block, too irregular to guess.
+  while (i + 16 <= end) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+    const __m128i lo = _mm_and_si128(prev, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(prev, 4), nibble);
+    const __m128i high = _mm_cmplt_epi8(prev, zero);  // bytes from 0x80 up take the second table
+    const __m128i bits = _mm_or_si128(_mm_and_si128(high, _mm_shuffle_epi8(lowB, lo)),
+                                      _mm_andnot_si128(high, _mm_shuffle_epi8(lowA, lo)));
+    const __m128i out = _mm_cmpeq_epi8(_mm_and_si128(bits, _mm_shuffle_epi8(highBit, hi)), zero);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(out, _mm_cmpeq_epi8(cur, lt))));
+    while (mask != 0) {
+      const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (joins(x)) {
+        return x;
+      }
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+  return kNone;
+}
+#endif
 
 // The per-line state of the tag stripper. The text kept from each line whose remains would be
 // matched is written to the output followed by "\n", so one search over the output finds the
@@ -607,6 +654,8 @@ TextScanner::TextScanner(SearchQuery query, size_t pieceSize)
       if (reads(b, U(p[k - 1]))) {
         prefixEnds_[b].push_back(static_cast<uint32_t>(k));
         endsPrefix_[b] = true;
+        const int high = b >> 4;
+        cutNibbles_[(high < 8 ? 0 : 16) + (b & 0x0F)] |= static_cast<unsigned char>(1u << (high & 7));
       }
     }
   }
@@ -756,6 +805,14 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t star
     return false;
   };
   size_t i = std::max(start, from + 1);  // a "<" at `from` has nothing before it on its line
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasSsse3()) {
+    const size_t x = ScanCutsSsse3(bytes, i, end, cutNibbles_.data(), joins);
+    if (x != kNone) {
+      return x;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i lt = _mm_set1_epi8('<');
   while (i + 16 <= end) {

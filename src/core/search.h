@@ -130,6 +130,9 @@ class TextScanner {
   // whose last byte it reads as.
   std::array<std::vector<uint32_t>, 256> prefixEnds_;
   std::array<bool, 256> endsPrefix_{};  // prefixEnds_ not empty
+  // The same set of bytes by nibbles: entry n (and 16 + n) has bit h & 7 set when the byte
+  // h * 16 + n is in it, for h below 8 (and from 8 up).
+  std::array<unsigned char, 32> cutNibbles_{};
 };
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:
