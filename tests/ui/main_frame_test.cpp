@@ -207,6 +207,22 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
   QApplication::processEvents();
   EXPECT_EQ(Value("LeftShare"), "2.500000");  // 1000 / (398 + 2)
+  // Closing the window does not count as a change of the split.
+  Stop();
+  EXPECT_EQ(Value("LeftShare"), "2.500000");
+}
+
+TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+  registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("2.700000"));
+  const int width = Start().m_pLeftView->width();
+  EXPECT_EQ(width, 333);
+  // The stored share is rounded to six decimals: the width comes back to within one pixel.
+  for (int run = 0; run < 3; ++run) {
+    Stop();
+    EXPECT_NEAR(Start().m_pLeftView->width(), width, 1) << run;
+  }
 }
 
 TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {
