@@ -159,6 +159,25 @@ TEST_F(FrameSettingsRoundTrip, SizeIsTheClientRectangle) {
   EXPECT_EQ(Value("Size"), "100 50 640 480");
 }
 
+TEST_F(FrameSettingsRoundTrip, MaximisedOrMinimisedWindowStoresItsNormalPlace) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
+  for (bool maximise : {true, false}) {
+    CMainFrame& f = Start();
+    if (maximise) {
+      f.showMaximized();
+    } else {
+      f.showMinimized();
+    }
+    QApplication::processEvents();
+    if (maximise) {
+      EXPECT_NE(f.geometry().width(), 640);  // the window really changed its place
+    }
+    Stop();
+    EXPECT_EQ(Value("Size"), "100 50 640 480") << maximise;
+  }
+}
+
 TEST_F(FrameSettingsRoundTrip, NoSizeGivesADefaultThatComesBack) {
   UseJournals(journals_);
   QRect first;
