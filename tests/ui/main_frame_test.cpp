@@ -222,6 +222,11 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   QApplication::processEvents();
   EXPECT_EQ(f.m_pLeftView->width(), 300);
   EXPECT_EQ(registry_.writeCount, writes);
+  // A change of height resizes the left view, which stores the share again.
+  f.resize(1000, f.height() + 40);
+  QApplication::processEvents();
+  EXPECT_GT(registry_.writeCount, writes);
+  EXPECT_EQ(Value("LeftShare"), "3.333333");  // 1000 / (298 + 2)
   // Moving the splitter bar stores the new share at once.
   f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
   QApplication::processEvents();
