@@ -86,7 +86,9 @@ CMainFrame::~CMainFrame() {
   WriteSize(*m_services.registry, ClientRect{m_rcClient.left(), m_rcClient.top(), m_rcClient.width(), height},
             *m_services.reporter);
   // The views go first, while everything they may reach through the frame still exists; the
-  // left view's destruction writes the favourites file.
+  // left view's destruction writes the favourites file. Taking the panes apart resizes the left
+  // view, which must not be stored as the user's split.
+  m_bDestroying = true;
   delete m_pRightView;
   m_pRightView = nullptr;
   delete m_wndSplitter;
@@ -455,6 +457,9 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnLeftViewSized(int cx) {
+  if (m_bDestroying) {
+    return;
+  }
   WriteLeftShare(*m_services.registry, width(), static_cast<unsigned>(std::max(0, cx)), *m_services.reporter);
 }
 
