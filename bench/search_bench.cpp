@@ -46,7 +46,9 @@ const std::vector<std::string>& Words() {
 std::string Sentence(std::mt19937& rng, int words) {
   std::string s;
   for (int k = 0; k < words; ++k) {
-    if (k > 0) s += ' ';
+    if (k > 0) {
+      s += ' ';
+    }
     s += Words()[rng() % Words().size()];
   }
   return s;
@@ -58,7 +60,9 @@ Catalogue MakeCatalogue(int issues) {
   cat.issues.resize(issues);
   cat.issueCount = issues;
   for (auto& issue : cat.issues) {
-    for (auto& a : issue.articles) a.title = "     " + Sentence(rng, 3 + static_cast<int>(rng() % 6));
+    for (auto& a : issue.articles) {
+      a.title = "     " + Sentence(rng, 3 + static_cast<int>(rng() % 6));
+    }
   }
   return cat;
 }
@@ -83,7 +87,10 @@ BENCHMARK(BM_TitleSearch)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchm
 void BM_MatchText(benchmark::State& state) {
   std::mt19937 rng(7);
   std::vector<std::string> titles;
-  for (int k = 0; k < 1000; ++k) titles.push_back("     " + Sentence(rng, 6));
+  titles.reserve(1000);
+  for (int k = 0; k < 1000; ++k) {
+    titles.push_back("     " + Sentence(rng, 6));
+  }
   IssueRecord issue;
   const std::string phrase = "\xF1\xE4\xE5\xEB\xE0\xF2\xFC";  // "сделать"
   std::string text;
@@ -112,7 +119,9 @@ void BM_ScanArticle(benchmark::State& state) {
   const std::string article = MakeArticle(rng);
   const TextScanner scanner(SearchQuery{"absent phrase", false, state.range(0) != 0});
   TextScanner::Scratch scratch;
-  for (auto _ : state) benchmark::DoNotOptimize(scanner.BytesMatch(article, scratch));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scanner.BytesMatch(article, scratch));
+  }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(article.size()));
 }
 BENCHMARK(BM_ScanArticle)->Arg(0)->Arg(1);

@@ -15,7 +15,7 @@ for b in "$gui" "$cli"; do
 done
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-python3 "$root/scripts/gen_collection.py" "$tmp/journals" "$issues" >/dev/null
+python3 "$root/scripts/gen_collection.py" "$tmp/journals" --issues "$issues" >/dev/null
 bash "$root/scripts/sample-registry.sh" "$tmp/journals" "$tmp/registry.reg"
 export PERISCANS_REGISTRY="$tmp/registry.reg"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates a large journal collection for benchmarks and tests.
 
-    scripts/gen_collection.py [--issues N] [--seed S] [--articles] [--manifest FILE] DIR
+    scripts/gen_collection.py [--issues N] [--seed S] [--articles [--article-kb KB]] [--manifest FILE] DIR
 
 DIR receives N issue folders of the default journal types (izone, gold, release, release-gold,
 ZuvavUziz), each with a Windows-1251 table-of-contents page of 100 article lines in the layout its
@@ -15,7 +15,8 @@ The pages mix what real contents pages hold: section headings in table rows, lis
 and title span two lines, summaries, named anchors, character references, a "back" link, a
 Copyright footer (after which nothing is read) and lines that open no block.
 
-Article files are not written unless --articles is given. Every generated issue is described by an
+Article files are not written unless --articles is given; --article-kb makes them pages of about
+KB kilobytes of HTML (text with inline tags, links, images, tags spanning two lines). Every generated issue is described by an
 `Issue` record (folder, contents page, and for each article its title, the link written in the
 contents page and the article file's path inside the issue folder), so that other tools can add
 article bodies: call `generate()` and then `write_article_files()` with their own `make_body`.
@@ -187,17 +188,87 @@ def write_article_files(
                 f.write(make_body(issue, article).encode(ENCODING, errors="replace"))
 
 
+# Article bodies of realistic size for the full-text search benchmark (--article-kb). Besides the
+# words above, "Windows" stands in nearly every article, "Pentium 4" in about one in five and
+# RARE_PHRASE in about one in a hundred.
+RARE_PHRASE = "ZyXEL Omni"
+
+
+def _paragraph_pool(rng: random.Random, size: int = 600) -> List[str]:
+    """HTML lines of the kinds article pages hold: text with inline tags, links, images whose text
+    is only in attributes, tags spanning two lines, bare text lines."""
+
+    def sentence(lo: int, hi: int) -> str:
+        words = [rng.choice(WORDS) for _ in range(rng.randint(lo, hi))]
+        if rng.random() < 0.3:
+            words[0] = words[0].capitalize()
+        if rng.random() < 0.1:
+            words[rng.randrange(len(words))] = "Windows"
+        return " ".join(words)
+
+    pool = []
+    for n in range(size):
+        kind = n % 6
+        if kind in (0, 1):
+            pool.append(
+                '<p class="text">%s <b>%s</b> %s, <a href="../art/a%d.htm">%s</a>.</p>'
+                % (sentence(8, 20), sentence(1, 2), sentence(6, 16), rng.randint(1, 100), sentence(1, 3))
+            )
+        elif kind == 2:
+            pool.append("<p>%s. %s.</p>" % (sentence(10, 25), sentence(5, 15)))
+        elif kind == 3:
+            pool.append('<table width="100%%" border="0"\r\n cellpadding="2"><tr><td>%s</td></tr></table>'
+                        % sentence(4, 12))
+        elif kind == 4:
+            pool.append('<img src="../img/p%d.gif" alt="%s" width="200" height="150"><br>%s'
+                        % (rng.randint(1, 50), sentence(2, 5), sentence(3, 9)))
+        else:
+            pool.append(sentence(8, 18) + ",")
+    pool[size // 2] = "<p>%s <i>Pentium 4</i> %s</p>" % (sentence(6, 12), sentence(6, 12))
+    return pool
+
+
+def html_article_body(kb: int, seed: int = 1) -> Callable[[Issue, Article], str]:
+    """A make_body for write_article_files giving pages of about `kb` KB (CR LF line ends)."""
+    rng = random.Random(seed * 7919 + kb)
+    pool = _paragraph_pool(rng)
+    target = kb * 1024
+
+    def body(issue: Issue, article: Article) -> str:
+        head = (
+            '<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">\r\n'
+            "<title>%s</title></head>\r\n<body bgcolor=\"#FFFFFF\">\r\n<h1>%s</h1>\r\n"
+            % (article.title, article.title)
+        )
+        parts = [head]
+        size = len(head)
+        while size < target:
+            line = rng.choice(pool)
+            parts.append(line)
+            size += len(line) + 2
+        if rng.random() < 0.01:
+            parts.insert(rng.randrange(1, len(parts)), "<p>%s %s</p>" % (RARE_PHRASE, issue.folder))
+        parts.append("</body></html>")
+        return "\r\n".join(parts) + "\r\n"
+
+    return body
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dir")
     parser.add_argument("--issues", type=int, default=1000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--articles", action="store_true", help="also write the article files")
+    parser.add_argument(
+        "--article-kb", type=int, default=0, help="with --articles: pages of about this many KB of HTML"
+    )
     parser.add_argument("--manifest", help="write the issue records as JSON to this file")
     args = parser.parse_args()
     issues = generate(args.dir, args.issues, args.seed)
     if args.articles:
-        write_article_files(args.dir, issues)
+        body = html_article_body(args.article_kb, args.seed) if args.article_kb > 0 else None
+        write_article_files(args.dir, issues, body)
     if args.manifest:
         with open(args.manifest, "w", encoding="utf-8") as f:
             json.dump([asdict(i) for i in issues], f, ensure_ascii=False, indent=1)

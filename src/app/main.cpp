@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
   periscans::CFoliantApp application(services, files);
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
-  if (!application.InitInstance(arguments)) return 1;
+  if (!application.InitInstance(arguments)) {
+    return 1;
+  }
   periscans::CMainFrame* frame = application.mainFrame();
   reporter.setParent(frame);
   frame->show();

@@ -38,7 +38,9 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(positional[0], false, err, &loaded); rc != 0) return rc;
+  if (const int rc = LoadCliCatalogue(positional[0], false, err, &loaded); rc != 0) {
+    return rc;
+  }
   Catalogue& cat = loaded.catalogue;
 
   const SearchQuery query{BeginSearch(cat, Utf8ToCp1251(positional[1]), matchCase), matchCase, wholeWord};
@@ -56,7 +58,9 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (const int i : hits) {
     nlohmann::json found = nlohmann::json::array();
     for (int j = 0; j < kArticleSlots; ++j) {
-      if (cat.issues[i].articles[j].state == Found) found.push_back(j);
+      if (cat.issues[i].articles[j].state == Found) {
+        found.push_back(j);
+      }
     }
     issues.push_back(
         {{"index", i}, {"displayName", CliText(cat.issues[i].displayName)}, {"found", std::move(found)}});

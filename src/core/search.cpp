@@ -16,6 +16,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PERISCANS_SSSE3_DISPATCH 1
+#include <tmmintrin.h>
+#endif
 
 namespace periscans {
 namespace {
@@ -66,6 +70,49 @@ std::string FilePathTail(const std::string& folderName, const std::string& link)
   }
   return "\\" + rest;
 }
+
+#if defined(PERISCANS_SSSE3_DISPATCH)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+
+// Looks through [i, end) 16 bytes at a time for a "<" whose previous byte belongs to the set given
+// by `nibbles` (see TextScanner::cutNibbles_), tested for all 16 at once with byte shuffles; calls
+// `joins` for each such "<" and returns the first it accepts. Leaves `i` where the 16-byte steps
+// stopped (fewer than 16 bytes left) when none is accepted. `i` must be at least 1.
+template <typename Joins>
+__attribute__((target("ssse3"))) size_t ScanCutsSsse3(const char* bytes, size_t& i, size_t end,
+                                                      const unsigned char* nibbles, Joins joins) {
+  const __m128i lowA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+  const __m128i lowB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
+  const __m128i highBit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lt = _mm_set1_epi8('<');
+  // Without a branch on the "<" alone: they are in about every other block, too irregular to guess.
+  while (i + 16 <= end) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+    const __m128i lo = _mm_and_si128(prev, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(prev, 4), nibble);
+    const __m128i high = _mm_cmplt_epi8(prev, zero);  // bytes from 0x80 up take the second table
+    const __m128i bits = _mm_or_si128(_mm_and_si128(high, _mm_shuffle_epi8(lowB, lo)),
+                                      _mm_andnot_si128(high, _mm_shuffle_epi8(lowA, lo)));
+    const __m128i out = _mm_cmpeq_epi8(_mm_and_si128(bits, _mm_shuffle_epi8(highBit, hi)), zero);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(out, _mm_cmpeq_epi8(cur, lt))));
+    while (mask != 0) {
+      const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (joins(x)) {
+        return x;
+      }
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+  return kNone;
+}
+#endif
 
 // The per-line state of the tag stripper. The text kept from each line whose remains would be
 // matched is written to the output followed by "\n", so one search over the output finds the
@@ -230,18 +277,24 @@ class FolderMapper {
 
   // The issue folder's path on the file system. Thread-safe.
   std::string Map(int i) {
-    const std::string folder = cat_.FolderPath(i);
+    std::string folder = cat_.FolderPath(i);
     const std::string& name = cat_.folderNames[i];
     if (!usable_ || name.empty() || name.find_first_of("/\\") != kNone || name.back() == '.') {
       return MapPath(folder);
     }
-    if (PathExists(folder)) return folder;
+    if (PathExists(folder)) {
+      return folder;
+    }
     std::call_once(listed_, [this] {
-      if (!ListDirectory(dir_, &entries_).ok()) entries_.clear();
+      if (!ListDirectory(dir_, &entries_).ok()) {
+        entries_.clear();
+      }
     });
     const std::string lower = LowerAsciiCopy(name);
     for (const DirEntry& e : entries_) {
-      if (e.name.size() == name.size() && LowerAsciiCopy(e.name) == lower) return dir_ + "/" + e.name;
+      if (e.name.size() == name.size() && LowerAsciiCopy(e.name) == lower) {
+        return dir_ + "/" + e.name;
+      }
     }
     return folder;
   }
@@ -262,13 +315,19 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
   std::replace(plain.begin(), plain.end(), '\\', '/');
   bool dotted = false;  // a component ending in a dot, which the mapping would change
   for (size_t k = 0; k < plain.size(); ++k) {
-    if (plain[k] == '.' && (k + 1 == plain.size() || plain[k + 1] == '/')) dotted = true;
+    if (plain[k] == '.' && (k + 1 == plain.size() || plain[k + 1] == '/')) {
+      dotted = true;
+    }
   }
   if (!dotted) {
-    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) return f;
+    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) {
+      return f;
+    }
   }
   const std::string mapped = MapPath(windowsPath);
-  if (!dotted && mapped == plain) return nullptr;
+  if (!dotted && mapped == plain) {
+    return nullptr;
+  }
   return std::fopen(mapped.c_str(), "rb");
 }
 
@@ -279,12 +338,20 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
   outcome.visited = issue.WalkCount();
   std::optional<std::string> folder;  // mapped once per issue, at its first file
   for (int j = 0; j < outcome.visited; ++j) {
-    if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) break;
+    if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) {
+      break;
+    }
     const std::string& link = issue.articles[j].link;
-    if (SkippedLink(link)) continue;
-    if (!folder) folder = folders.Map(i);
+    if (SkippedLink(link)) {
+      continue;
+    }
+    if (!folder) {
+      folder = folders.Map(i);
+    }
     std::FILE* file = OpenArticleFile(*folder + FilePathTail(cat.folderNames[i], link));
-    if (file == nullptr) continue;
+    if (file == nullptr) {
+      continue;
+    }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     if (scanner.FileMatches(file, scratch)) {
       outcome.found[j] = true;
@@ -555,26 +622,41 @@ TextScanner::TextScanner(SearchQuery query, size_t pieceSize)
     : query_(std::move(query)), piece_(std::max<size_t>(pieceSize, 1)) {
   const std::string& p = query_.phrase;
   // No line holds a line break, and a lower-cased line holds no capital letter.
-  if (p.find_first_of("\r\n") != kNone) impossible_ = true;
+  if (p.find_first_of("\r\n") != kNone) {
+    impossible_ = true;
+  }
   if (!query_.matchCase) {
     for (char c : p) {
-      if (kFold[U(c)] != U(c)) impossible_ = true;
+      if (kFold[U(c)] != U(c)) {
+        impossible_ = true;
+      }
     }
   }
-  if (p.empty() || impossible_) return;
+  if (p.empty() || impossible_) {
+    return;
+  }
   auto reads = [this](int b, unsigned char c) { return query_.matchCase ? b == c : kFold[b] == c; };
   auto sources = [&](unsigned char c, unsigned char* out) {
     int n = 0;
     for (int b = 0; b < 256 && n < 2; ++b) {
-      if (reads(b, c)) out[n++] = static_cast<unsigned char>(b);
+      if (reads(b, c)) {
+        out[n++] = static_cast<unsigned char>(b);
+      }
     }
-    if (n == 1) out[1] = out[0];
+    if (n == 1) {
+      out[1] = out[0];
+    }
   };
   sources(U(p.front()), first_);
   sources(U(p.back()), last_);
   for (size_t k = 1; k < p.size(); ++k) {
     for (int b = 0; b < 256; ++b) {
-      if (reads(b, U(p[k - 1]))) prefixEnds_[b].push_back(static_cast<uint32_t>(k));
+      if (reads(b, U(p[k - 1]))) {
+        prefixEnds_[b].push_back(static_cast<uint32_t>(k));
+        endsPrefix_[b] = true;
+        const int high = b >> 4;
+        cutNibbles_[(high < 8 ? 0 : 16) + (b & 0x0F)] |= static_cast<unsigned char>(1u << (high & 7));
+      }
     }
   }
 }
@@ -666,13 +748,19 @@ class TextScanner::Stripper {
 
   // Strips the next piece of the file; true when a finished line matched.
   bool Feed(const char* p, size_t n) {
-    if (text_.size() < st_.out + n + kSlack) text_.resize(st_.out + n + kSlack);
+    if (text_.size() < st_.out + n + kSlack) {
+      text_.resize(st_.out + n + kSlack);
+    }
     Strip(p, p + n, text_.data(), st_);
-    if (scanner_.MatchSegments(text_.data(), 0, st_.lineStart)) return true;
+    if (scanner_.MatchSegments(text_.data(), 0, st_.lineStart)) {
+      return true;
+    }
     // Keep only the unfinished line.
     const size_t keep = st_.out - st_.lineStart;
     std::memmove(text_.data(), text_.data() + st_.lineStart, keep);
-    if (st_.gtCut != kNone) st_.gtCut -= st_.lineStart;
+    if (st_.gtCut != kNone) {
+      st_.gtCut -= st_.lineStart;
+    }
     st_.out = keep;
     st_.lineStart = 0;
     return false;
@@ -680,7 +768,9 @@ class TextScanner::Stripper {
 
   // The last line, which has no line break after it.
   bool Finish() {
-    if (text_.size() < st_.out + kSlack) text_.resize(st_.out + kSlack);
+    if (text_.size() < st_.out + kSlack) {
+      text_.resize(st_.out + kSlack);
+    }
     st_.EndLine(text_.data());
     return scanner_.MatchSegments(text_.data(), 0, st_.lineStart);
   }
@@ -691,22 +781,38 @@ class TextScanner::Stripper {
   LineState st_;
 };
 
-// The next "<" at or after `from` whose line holds, right before it, a beginning of the phrase
-// (at least one byte, not all of it): a place where the tag's cut can join the phrase.
-size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t end) const {
+// The first "<" in [start, end) that has, right before it and after `from`, a beginning of the
+// phrase (at least one byte, not all of it): a place where cutting its tag can join the phrase.
+size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const {
   auto joins = [&](size_t x) {
-    for (const uint32_t k : prefixEnds_[U(bytes[x - 1])]) {
-      if (k > x - from) break;
+    const unsigned char before = U(bytes[x - 1]);
+    if (!endsPrefix_[before]) {
+      return false;
+    }
+    for (const uint32_t k : prefixEnds_[before]) {
+      if (k > x - from) {
+        break;
+      }
       const char* at = bytes + x - k;
       bool equal = true;
       for (size_t q = 0; q < k && equal; ++q) {
         equal = query_.matchCase ? at[q] == query_.phrase[q] : kFold[U(at[q])] == U(query_.phrase[q]);
       }
-      if (equal) return true;
+      if (equal) {
+        return true;
+      }
     }
     return false;
   };
-  size_t i = from + 1;  // a "<" at `from` has nothing before it on its line
+  size_t i = std::max(start, from + 1);  // a "<" at `from` has nothing before it on its line
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasSsse3()) {
+    const size_t x = ScanCutsSsse3(bytes, i, end, cutNibbles_.data(), joins);
+    if (x != kNone) {
+      return x;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i lt = _mm_set1_epi8('<');
   while (i + 16 <= end) {
@@ -714,14 +820,18 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t end)
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
     while (mask != 0) {
       const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (joins(x)) return x;
+      if (joins(x)) {
+        return x;
+      }
       mask &= mask - 1;
     }
     i += 16;
   }
 #endif
   for (; i < end; ++i) {
-    if (bytes[i] == '<' && joins(i)) return i;
+    if (bytes[i] == '<' && joins(i)) {
+      return i;
+    }
   }
   return kNone;
 }
@@ -734,9 +844,11 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t end)
 bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch) const {
   size_t from = 0;
   size_t direct = kNone;  // next place where the phrase stands, once looked for
-  size_t cut = kNone;     // next "<" where it may be joined, once looked for
   bool directKnown = false;
-  bool cutKnown = false;
+  // The "<" places are looked for only up to the next direct place, which comes first anyway:
+  // those before `cutScanned` are known, and `cut` is the one found there, if any.
+  size_t cut = kNone;
+  size_t cutScanned = 0;
   size_t knownAt = 0;  // a line start at which the in-tag flag is known
   bool knownInTag = false;
   while (from < size) {
@@ -744,16 +856,26 @@ bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch)
       direct = Find(bytes, from, size);
       directKnown = true;
     }
-    if (!cutKnown || (cut != kNone && cut < from)) {
-      cut = NextCutCandidate(bytes, from, size);
-      cutKnown = true;
+    if (cut != kNone && cut < from) {
+      cut = kNone;
+    }
+    const size_t limit = direct == kNone ? size : direct;
+    if (cut == kNone && cutScanned < limit) {
+      cut = NextCutCandidate(bytes, from, std::max(from, cutScanned), limit);
+      cutScanned = cut == kNone ? limit : cut + 1;
     }
     const size_t at = std::min(direct, cut);
-    if (at == kNone) return false;
+    if (at == kNone) {
+      return false;
+    }
     size_t lineStart = at;
-    while (lineStart > from && !Breaks(bytes[lineStart - 1])) --lineStart;
+    while (lineStart > from && !Breaks(bytes[lineStart - 1])) {
+      --lineStart;
+    }
     size_t lineEnd = at;
-    while (lineEnd < size && !Breaks(bytes[lineEnd])) ++lineEnd;
+    while (lineEnd < size && !Breaks(bytes[lineEnd])) {
+      ++lineEnd;
+    }
     bool inTag = knownInTag;
     for (size_t q = lineStart; q > knownAt; --q) {
       if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
@@ -764,24 +886,33 @@ bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch)
     knownAt = lineStart;
     knownInTag = inTag;
     const size_t len = lineEnd - lineStart;
-    if (scratch.text.size() < len + kSlack) scratch.text.resize(len + kSlack);
+    if (scratch.text.size() < len + kSlack) {
+      scratch.text.resize(len + kSlack);
+    }
     LineState st;
     st.inTag = inTag;
     Strip(bytes + lineStart, bytes + lineEnd, scratch.text.data(), st);
     st.EndLine(scratch.text.data());
-    if (MatchSegments(scratch.text.data(), 0, st.lineStart)) return true;
+    if (MatchSegments(scratch.text.data(), 0, st.lineStart)) {
+      return true;
+    }
     from = lineEnd;
   }
   return false;
 }
 
 bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
-  if (impossible_) return false;
-  if (!query_.phrase.empty() && bytes.size() < piece_)
+  if (impossible_) {
+    return false;
+  }
+  if (!query_.phrase.empty() && bytes.size() < piece_) {
     return WholeMatches(bytes.data(), bytes.size(), scratch);
+  }
   Stripper stripper(*this, scratch);
   for (size_t at = 0; at < bytes.size(); at += piece_) {
-    if (stripper.Feed(bytes.data() + at, std::min(piece_, bytes.size() - at))) return true;
+    if (stripper.Feed(bytes.data() + at, std::min(piece_, bytes.size() - at))) {
+      return true;
+    }
   }
   return stripper.Finish();
 }
@@ -792,10 +923,14 @@ bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
-  if (impossible_) return false;
+  if (impossible_) {
+    return false;
+  }
   // Unbuffered: each read goes straight into our own buffer.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  if (scratch.input.size() < piece_) scratch.input.resize(piece_);
+  if (scratch.input.size() < piece_) {
+    scratch.input.resize(piece_);
+  }
   size_t n = std::fread(scratch.input.data(), 1, piece_, file);
   if (n < piece_ && !query_.phrase.empty()) {
     // The whole file (or all of it that could be read).
@@ -803,8 +938,12 @@ bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
   }
   Stripper stripper(*this, scratch);
   for (;;) {
-    if (n > 0 && stripper.Feed(scratch.input.data(), n)) return true;
-    if (n < piece_) break;  // end of file, or a read error: what was read counts
+    if (n > 0 && stripper.Feed(scratch.input.data(), n)) {
+      return true;
+    }
+    if (n < piece_) {
+      break;  // end of file, or a read error: what was read counts
+    }
     n = std::fread(scratch.input.data(), 1, piece_, file);
   }
   return stripper.Finish();

@@ -116,7 +116,7 @@ class TextScanner {
  private:
   class Stripper;
   bool WholeMatches(const char* bytes, size_t size, Scratch& scratch) const;
-  size_t NextCutCandidate(const char* bytes, size_t from, size_t end) const;
+  size_t NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const;
   size_t Find(const char* text, size_t from, size_t end) const;
   bool MatchSegments(const char* text, size_t from, size_t end) const;
 
@@ -129,6 +129,10 @@ class TextScanner {
   // For each byte value: the lengths k (1 <= k < phrase length) of the beginnings of the phrase
   // whose last byte it reads as.
   std::array<std::vector<uint32_t>, 256> prefixEnds_;
+  std::array<bool, 256> endsPrefix_{};  // prefixEnds_ not empty
+  // The same set of bytes by nibbles: entry n (and 16 + n) has bit h & 7 set when the byte
+  // h * 16 + n is in it, for h below 8 (and from 8 up).
+  std::array<unsigned char, 32> cutNibbles_{};
 };
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:

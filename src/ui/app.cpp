@@ -46,7 +46,9 @@ QFont DialogFont() {
 }
 
 bool CanOpenForReading(const std::string& path) {
-  if (path.empty() || IsDirectory(path)) return false;
+  if (path.empty() || IsDirectory(path)) {
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   return in.is_open();
 }
@@ -55,14 +57,18 @@ bool CanOpenForReading(const std::string& path) {
 
 std::optional<std::string> QtDocumentFilePrompt::OpenFileName(QWidget* parent) {
   const QString name = QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть"));
-  if (name.isEmpty()) return std::nullopt;
+  if (name.isEmpty()) {
+    return std::nullopt;
+  }
   return name.toStdString();
 }
 
 std::optional<std::string> QtDocumentFilePrompt::SaveFileName(QWidget* parent) {
   // The dialog itself asks before an existing file is replaced.
   const QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить как"));
-  if (name.isEmpty()) return std::nullopt;
+  if (name.isEmpty()) {
+    return std::nullopt;
+  }
   return name.toStdString();
 }
 
@@ -74,8 +80,11 @@ CAboutDlg::CAboutDlg(DesktopOpener& opener, QWidget* parent) : QDialog(parent), 
 
   auto* icon = new QLabel(this);
   icon->setGeometry(du.Rect(11, 17, 20, 20));
+  icon->setAlignment(Qt::AlignCenter);
   QIcon appIcon = QApplication::windowIcon();
-  if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
+  if (appIcon.isNull()) {
+    appIcon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+  }
   icon->setPixmap(appIcon.pixmap(icon->size().boundedTo(QSize(32, 32))));
 
   auto* version = new QLabel(QStringLiteral("Periscans Version 3.1.1"), this);
@@ -146,12 +155,16 @@ bool CFoliantApp::InitInstance(const QStringList& arguments) {
 
 void CFoliantApp::SetTitle(const QString& title) {
   m_title = title;
-  if (m_frame) m_frame->setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(kFrameTitle));
+  if (m_frame) {
+    m_frame->setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(kFrameTitle));
+  }
 }
 
 void CFoliantApp::OnNewDocument() {
   SetTitle(QString::fromUtf8(kDocumentTitle));
-  if (m_frame) m_frame->InvalidateRightView();
+  if (m_frame) {
+    m_frame->InvalidateRightView();
+  }
 }
 
 bool CFoliantApp::OpenDocument(const std::string& path) {
@@ -163,18 +176,24 @@ bool CFoliantApp::OpenDocument(const std::string& path) {
   // The document's contents are never read: the file only names it.
   SetTitle(info.fileName());
   AddRecentFile(m_recentFiles, info.absoluteFilePath().toStdString());
-  if (m_frame) m_frame->InvalidateRightView();
+  if (m_frame) {
+    m_frame->InvalidateRightView();
+  }
   return true;
 }
 
 void CFoliantApp::OnFileOpen() {
   const std::optional<std::string> path = m_files.OpenFileName(m_frame.get());
-  if (path) OpenDocument(*path);
+  if (path) {
+    OpenDocument(*path);
+  }
 }
 
 void CFoliantApp::OnFileSave() {
   const std::optional<std::string> path = m_files.SaveFileName(m_frame.get());
-  if (!path) return;
+  if (!path) {
+    return;
+  }
   if (!WriteFileAtomic(*path, std::string_view()).ok()) {
     m_services.reporter->Report("Failed to save document.", kProgramTitle, ReportIcon::kWarning);
     return;

@@ -49,7 +49,9 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   QObject::connect(m_list, &QListWidget::currentRowChanged, m_wnd, [this](int row) { OnSelChange(row); });
   // A click on the row already chosen chooses it again (the issue itself becomes the Read target).
   QObject::connect(m_list, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
-    if (index.row() == catalogue.currentIndex) OnSelChange(index.row());
+    if (index.row() == catalogue.currentIndex) {
+      OnSelChange(index.row());
+    }
   });
   QObject::connect(m_list, &QListWidget::itemDoubleClicked, m_wnd, [this](QListWidgetItem*) { OnDblClk(); });
   m_wnd->show();
@@ -71,14 +73,17 @@ void CContentsPane::OnInitDialog() {
   selectionMade = false;
   if (!catalogue.built()) {
     if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
-      if (m_frame.services().onGiveUp) m_frame.services().onGiveUp();
+      if (m_frame.services().onGiveUp) {
+        m_frame.services().onGiveUp();
+      }
     }
     m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
   }
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
-  for (const IssueRecord& issue : catalogue.issues)
+  for (const IssueRecord& issue : catalogue.issues) {
     rows << QString::fromStdString(Cp1251ToUtf8(issue.displayName));
+  }
   // Marks of an earlier search go when the issue list is shown again.
   catalogue.ResetStates();
   {
@@ -94,7 +99,9 @@ void CContentsPane::OnInitDialog() {
 }
 
 void CContentsPane::OnSelChange(int row) {
-  if (row < 0) return;
+  if (row < 0) {
+    return;
+  }
   catalogue.currentIndex = row;
   m_frame.InvalidateRightView();
   m_frame.FocusRightView();

@@ -76,7 +76,9 @@ CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
 
 CLeftView::~CLeftView() {
   disconnect(m_wndTab, nullptr, this, nullptr);
-  if (m_frame.m_pLeftView == this) m_frame.m_pLeftView = nullptr;
+  if (m_frame.m_pLeftView == this) {
+    m_frame.m_pLeftView = nullptr;
+  }
   // Pages go in reverse order; the Contents page writes the favourites file.
   m_paneFavorites.reset();
   m_paneSearch.reset();
@@ -89,7 +91,9 @@ QRect CLeftView::DisplayRect() const {
 
 void CLeftView::LayoutPage() {
   m_wndTab->setGeometry(contentsRect());
-  if (!m_pCurrentPage) return;
+  if (!m_pCurrentPage) {
+    return;
+  }
   if (QWidget* page = m_pCurrentPage->window()) {
     page->setGeometry(DisplayRect());
     page->raise();
@@ -103,7 +107,9 @@ void CLeftView::resizeEvent(QResizeEvent* event) {
 }
 
 void CLeftView::OnSelchangeTab(int tab) {
-  if (m_pCurrentPage) m_pCurrentPage->DestroyWindow();
+  if (m_pCurrentPage) {
+    m_pCurrentPage->DestroyWindow();
+  }
   Catalogue& cat = m_paneContents->catalogue;
   SwitchTab(tab, cat.currentIndex, m_nSavedIndex, [&] {
     switch (tab) {
@@ -120,7 +126,9 @@ void CLeftView::OnSelchangeTab(int tab) {
     m_pCurrentPage->Create(this);
   });
   // Search starts with no list shown.
-  if (tab == kTabSearch) m_frame.InvalidateRightView();
+  if (tab == kTabSearch) {
+    m_frame.InvalidateRightView();
+  }
   LayoutPage();
   m_frame.UpdateCommandUI();
 }

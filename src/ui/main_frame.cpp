@@ -37,7 +37,9 @@ constexpr int kMinClientHeight = 150;
 bool IsOnSomeScreen(const QRect& rect) {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect common = screen->availableGeometry().intersected(rect);
-    if (common.width() >= kMinVisible && common.height() >= kMinVisible) return true;
+    if (common.width() >= kMinVisible && common.height() >= kMinVisible) {
+      return true;
+    }
   }
   return false;
 }
@@ -84,7 +86,9 @@ CMainFrame::~CMainFrame() {
   WriteSize(*m_services.registry, ClientRect{m_rcClient.left(), m_rcClient.top(), m_rcClient.width(), height},
             *m_services.reporter);
   // The views go first, while everything they may reach through the frame still exists; the
-  // left view's destruction writes the favourites file.
+  // left view's destruction writes the favourites file. Taking the panes apart resizes the left
+  // view, which must not be stored as the user's split.
+  m_bDestroying = true;
   delete m_pRightView;
   m_pRightView = nullptr;
   delete m_wndSplitter;
@@ -106,7 +110,9 @@ void CMainFrame::articlePressed(int index) {
 }
 
 void CMainFrame::openArticle(const std::string& link, bool inCatalogue) {
-  if (m_pLeftView) m_pLeftView->m_paneContents->OpenArticle(link, inCatalogue);
+  if (m_pLeftView) {
+    m_pLeftView->m_paneContents->OpenArticle(link, inCatalogue);
+  }
 }
 
 QAction* CMainFrame::CommandAction(int id) const {
@@ -117,8 +123,12 @@ QAction* CMainFrame::CommandAction(int id) const {
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& prompt, const QString& tip) {
   auto* action = new QAction(text, this);
   action->setData(id);
-  if (!prompt.isEmpty()) action->setStatusTip(prompt);
-  if (!tip.isEmpty()) action->setToolTip(tip);
+  if (!prompt.isEmpty()) {
+    action->setStatusTip(prompt);
+  }
+  if (!tip.isEmpty()) {
+    action->setToolTip(tip);
+  }
   m_commands[id] = action;
   // Added to the window itself so that its shortcut works wherever the focus is.
   addAction(action);
@@ -305,7 +315,9 @@ void CMainFrame::CreateClient() {
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (m_nInitialLeftWidth < 0) return;
+  if (m_nInitialLeftWidth < 0) {
+    return;
+  }
   // The splitter's exact width is known only now; the left pane gets the stored share of the
   // window's width.
   const int left = InitialLeftWidth(width(), m_leftShare);
@@ -316,7 +328,9 @@ void CMainFrame::showEvent(QShowEvent* event) {
 
 void CMainFrame::RecordClientRect() {
   const QRect rc = ClientRectNow();
-  if (rc.width() > 0 && rc.height() > 0) m_rcClient = rc;
+  if (rc.width() > 0 && rc.height() > 0) {
+    m_rcClient = rc;
+  }
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
@@ -330,7 +344,9 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CMainFrame::ResizeFrameBy(int dy) {
-  if (dy == 0 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  if (dy == 0 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    return;
+  }
   QRect g = geometry();
   g.setHeight(std::max(1, g.height() + dy));
   setGeometry(g);
@@ -338,24 +354,31 @@ void CMainFrame::ResizeFrameBy(int dy) {
 
 void CMainFrame::OnStartupPass() {
   m_startupTimer.stop();
-  if (m_bStartupPassDone) return;
+  if (m_bStartupPassDone) {
+    return;
+  }
   m_bStartupPassDone = true;
   m_rcToolBar = QRect(m_wndToolBar->mapToGlobal(QPoint(0, 0)), m_wndToolBar->size());
   int dy = 0;
   if (!m_bToolBarVisible) {
     m_wndToolBar->hide();
     // A toolbar docked on a side takes width, not height.
-    if (m_wndToolBar->orientation() == Qt::Horizontal) dy = -m_rcToolBar.height();
+    if (m_wndToolBar->orientation() == Qt::Horizontal) {
+      dy = -m_rcToolBar.height();
+    }
   }
-  if (!m_bStatusBarVisible) m_wndStatusBar->hide();
+  if (!m_bStatusBarVisible) {
+    m_wndStatusBar->hide();
+  }
   CommandAction(ID_VIEW_TOOLBAR)->setChecked(m_bToolBarVisible);
   CommandAction(ID_VIEW_STATUS_BAR)->setChecked(m_bStatusBarVisible);
   ResizeFrameBy(dy);
 }
 
 void CMainFrame::OnViewToolbar() {
-  if (m_rcToolBar.isEmpty())
+  if (m_rcToolBar.isEmpty()) {
     m_rcToolBar = QRect(m_wndToolBar->mapToGlobal(QPoint(0, 0)), m_wndToolBar->size());
+  }
   m_bToolBarVisible = !m_bToolBarVisible;
   WriteToolbar(*m_services.registry, m_bToolBarVisible, m_bStatusBarVisible);
   CommandAction(ID_VIEW_TOOLBAR)->setChecked(m_bToolBarVisible);
@@ -371,7 +394,9 @@ void CMainFrame::OnViewStatusBar() {
   WriteToolbar(*m_services.registry, m_bToolBarVisible, m_bStatusBarVisible);
   CommandAction(ID_VIEW_STATUS_BAR)->setChecked(m_bStatusBarVisible);
   int height = m_wndStatusBar->geometry().height();
-  if (height <= 0) height = m_wndStatusBar->sizeHint().height();
+  if (height <= 0) {
+    height = m_wndStatusBar->sizeHint().height();
+  }
   m_wndStatusBar->setVisible(m_bStatusBarVisible);
   ResizeFrameBy(m_bStatusBarVisible ? height : -height);
 }
@@ -381,11 +406,15 @@ bool CMainFrame::IsIssueMode() const {
 }
 
 void CMainFrame::OnRead() {
-  if (!m_pLeftView) return;
+  if (!m_pLeftView) {
+    return;
+  }
   CContentsPane& contents = *m_pLeftView->m_paneContents;
   const std::optional<ReadTarget> target = ChooseReadTarget(
       contents.catalogue, contents.favorites, IsIssueMode(), m_bNoArticleSelected, m_nCurArticle);
-  if (target) contents.OpenArticle(target->link, target->inCatalogue);
+  if (target) {
+    contents.OpenArticle(target->link, target->inCatalogue);
+  }
 }
 
 void CMainFrame::UpdateCommandUI() {
@@ -396,12 +425,18 @@ void CMainFrame::UpdateCommandUI() {
                 m_pLeftView->m_paneFavorites->hasSelection();
     contentsCurrent = m_pLeftView->m_pCurrentPage == m_pLeftView->m_paneContents.get();
   }
-  if (QAction* read = CommandAction(ID_READ)) read->setEnabled(selection);
-  if (QAction* dir = CommandAction(ID_WORKING_DIRECTORY)) dir->setEnabled(contentsCurrent);
+  if (QAction* read = CommandAction(ID_READ)) {
+    read->setEnabled(selection);
+  }
+  if (QAction* dir = CommandAction(ID_WORKING_DIRECTORY)) {
+    dir->setEnabled(contentsCurrent);
+  }
 }
 
 void CMainFrame::OnWorkingDirectory() {
-  if (!m_pLeftView || m_pLeftView->m_pCurrentPage != m_pLeftView->m_paneContents.get()) return;
+  if (!m_pLeftView || m_pLeftView->m_pCurrentPage != m_pLeftView->m_paneContents.get()) {
+    return;
+  }
   CContentsPane& contents = *m_pLeftView->m_paneContents;
   m_builder.ChangeWorkingDirectory(contents.catalogue);
   contents.DestroyWindow();
@@ -422,28 +457,41 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnLeftViewSized(int cx) {
+  if (m_bDestroying) {
+    return;
+  }
   WriteLeftShare(*m_services.registry, width(), static_cast<unsigned>(std::max(0, cx)), *m_services.reporter);
 }
 
 void CMainFrame::OnFavoritesReload() {
-  if (m_pLeftView) m_pLeftView->m_paneFavorites->Reload();
+  if (m_pLeftView) {
+    m_pLeftView->m_paneFavorites->Reload();
+  }
 }
 
 void CMainFrame::InvalidateRightView() {
-  if (m_pRightView) m_pRightView->update();
+  if (m_pRightView) {
+    m_pRightView->update();
+  }
 }
 
 void CMainFrame::FocusRightView() {
-  if (m_pRightView) m_pRightView->setFocus(Qt::OtherFocusReason);
+  if (m_pRightView) {
+    m_pRightView->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void CMainFrame::FocusPane(int step) {
-  if (!m_pLeftView || !m_pRightView) return;
+  if (!m_pLeftView || !m_pRightView) {
+    return;
+  }
   (void)step;  // with two panes, next and previous are the same pane
   if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
     if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
       page->setFocus(Qt::OtherFocusReason);
-      if (QWidget* child = page->focusWidget()) child->setFocus(Qt::OtherFocusReason);
+      if (QWidget* child = page->focusWidget()) {
+        child->setFocus(Qt::OtherFocusReason);
+      }
     }
   } else {
     FocusRightView();

@@ -151,6 +151,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   QTimer m_startupTimer;
   int m_nInitialLeftWidth = -1;  // applied to the splitter when the window is first shown
   double m_leftShare = 2.0;
+  bool m_bDestroying = false;
 };
 
 }  // namespace periscans

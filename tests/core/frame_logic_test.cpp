@@ -96,7 +96,9 @@ TEST(InitialLeftWidth, Cases) {
 
 TEST(AddRecentFile, NewestFirstFourAtMostNoDuplicates) {
   std::vector<std::string> files;
-  for (const char* f : {"/a", "/b", "/c", "/d", "/e"}) AddRecentFile(files, f);
+  for (const char* f : {"/a", "/b", "/c", "/d", "/e"}) {
+    AddRecentFile(files, f);
+  }
   EXPECT_EQ(files, (std::vector<std::string>{"/e", "/d", "/c", "/b"}));
   AddRecentFile(files, "/c");
   EXPECT_EQ(files, (std::vector<std::string>{"/c", "/e", "/d", "/b"}));

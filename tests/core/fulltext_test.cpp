@@ -162,7 +162,9 @@ TEST(TextScanner, AgreesWithTheLineByLineTreatment) {
 TEST(TextScanner, LinesAcrossTheReadPieces) {
   // Larger than one piece: lines and a CR LF straddle the piece boundaries.
   std::string file;
-  while (file.size() < 40'000) file += "<p>filler text <b>here</b> and there</p>\r\n";
+  while (file.size() < 40'000) {
+    file += "<p>filler text <b>here</b> and there</p>\r\n";
+  }
   const size_t piece = 4096;
   file.insert(piece - 3, "\r\n<i>needle</i>joined\r");
   file.insert(2 * piece - 1, "\r\n<i>word</i>sharp\n");
@@ -190,7 +192,9 @@ class Collection {
  public:
   explicit Collection(const std::vector<std::string>& folders) : diskNames(folders) {
     cat.pattern = dir.path() + "/*";
-    for (const auto& f : folders) cat.folderNames.push_back(LowerAsciiCopy(f));
+    for (const auto& f : folders) {
+      cat.folderNames.push_back(LowerAsciiCopy(f));
+    }
     cat.displayNames = folders;
     cat.issueCount = static_cast<int>(folders.size());
     cat.issues.resize(folders.size());

@@ -68,7 +68,9 @@ class FrameTest : public ::testing::Test {
     frame_ = std::make_unique<CMainFrame>(Services());
     frame_->show();
     QApplication::processEvents();
-    if (startupPass) frame_->OnStartupPass();
+    if (startupPass) {
+      frame_->OnStartupPass();
+    }
     QApplication::processEvents();
     return *frame_;
   }

@@ -159,6 +159,25 @@ TEST_F(FrameSettingsRoundTrip, SizeIsTheClientRectangle) {
   EXPECT_EQ(Value("Size"), "100 50 640 480");
 }
 
+TEST_F(FrameSettingsRoundTrip, MaximisedOrMinimisedWindowStoresItsNormalPlace) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
+  for (bool maximise : {true, false}) {
+    CMainFrame& f = Start();
+    if (maximise) {
+      f.showMaximized();
+    } else {
+      f.showMinimized();
+    }
+    QApplication::processEvents();
+    if (maximise) {
+      EXPECT_NE(f.geometry().width(), 640);  // the window really changed its place
+    }
+    Stop();
+    EXPECT_EQ(Value("Size"), "100 50 640 480") << maximise;
+  }
+}
+
 TEST_F(FrameSettingsRoundTrip, NoSizeGivesADefaultThatComesBack) {
   UseJournals(journals_);
   QRect first;
@@ -203,10 +222,31 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   QApplication::processEvents();
   EXPECT_EQ(f.m_pLeftView->width(), 300);
   EXPECT_EQ(registry_.writeCount, writes);
+  // A change of height resizes the left view, which stores the share again.
+  f.resize(1000, f.height() + 40);
+  QApplication::processEvents();
+  EXPECT_GT(registry_.writeCount, writes);
+  EXPECT_EQ(Value("LeftShare"), "3.333333");  // 1000 / (298 + 2)
   // Moving the splitter bar stores the new share at once.
   f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
   QApplication::processEvents();
   EXPECT_EQ(Value("LeftShare"), "2.500000");  // 1000 / (398 + 2)
+  // Closing the window does not count as a change of the split.
+  Stop();
+  EXPECT_EQ(Value("LeftShare"), "2.500000");
+}
+
+TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+  registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("2.700000"));
+  const int width = Start().m_pLeftView->width();
+  EXPECT_EQ(width, 333);
+  // The stored share is rounded to six decimals: the width comes back to within one pixel.
+  for (int run = 0; run < 3; ++run) {
+    Stop();
+    EXPECT_NEAR(Start().m_pLeftView->width(), width, 1) << run;
+  }
 }
 
 TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times `periscans-cli search --text` against `grep -r -F -i -l` and `rg -F -i -l` on the same
+# generated collection, with every file in the page cache, and prints the ratios.
+#
+#   scripts/bench_search.sh [DIR]
+#
+# DIR (default build/bench-collection) is generated on first use: ISSUES issues (default 300) of
+# 100 articles of about ARTICLE_KB KB (default 20) of Windows-1251 HTML each. RUNS (default 10)
+# sets the runs per command. Needs a build (build/src/cli/periscans-cli), hyperfine, grep and rg.
+# The phrases are Latin, so that all three tools fold case the same way; grep runs in the C locale.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+cli="$root/build/src/cli/periscans-cli"
+dir="${1:-$root/build/bench-collection}"
+issues="${ISSUES:-300}"
+kb="${ARTICLE_KB:-20}"
+runs="${RUNS:-10}"
+
+[ -x "$cli" ] || { echo "build periscans-cli first (cmake --build build)" >&2; exit 1; }
+for tool in hyperfine grep rg python3; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+marker="$dir/.generated-$issues-$kb"
+if [ ! -f "$marker" ]; then
+  echo "Generating $issues issues x 100 articles x ${kb} KB in $dir ..."
+  rm -rf "$dir"
+  python3 scripts/gen_collection.py --issues "$issues" --articles --article-kb "$kb" "$dir"
+  touch "$marker"
+fi
+
+# The program's settings from a private registry file: the default journal types, nothing of the user's.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export PERISCANS_REGISTRY="$work/registry.reg"
+"$cli" catalogue "$dir" >/dev/null
+
+files=$(find "$dir" -type f | wc -l)
+bytes=$(du -sb "$dir" | cut -f1)
+echo "Collection: $files files, $((bytes / 1048576)) MB; $(nproc) processors"
+# Everything into the page cache.
+find "$dir" -type f -print0 | xargs -0 cat >/dev/null
+
+printf '\nWall time (median) and, in brackets, processor time (user + system, mean) per run:\n'
+printf '%-11s %17s %17s %17s %10s %10s\n' "phrase" "periscans" "grep" "rg" "grep/ours" "ours/rg"
+for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
+  hyperfine --style none --warmup 2 --runs "$runs" --ignore-failure --export-json "$work/t.json" \
+    -n periscans "'$cli' search --text '$dir' '$phrase'" \
+    -n grep "LC_ALL=C grep -r -F -i -l '$phrase' '$dir'" \
+    -n rg "rg -F -i -l '$phrase' '$dir'" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
+  hits=$("$cli" search --text "$dir" "$phrase" |
+    python3 -c 'import json,sys; d=json.load(sys.stdin); print(sum(len(i["found"]) for i in d["issues"]))')
+  rgfiles=$(rg -F -i -l "$phrase" "$dir" | wc -l || true)
+  python3 - "$work/t.json" "$phrase" "$hits" "$rgfiles" <<'EOF'
+import json, sys
+res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+ours, grep, rg = (res[k]["median"] for k in ("periscans", "grep", "rg"))
+cpu = {k: res[k]["user"] + res[k]["system"] for k in res}
+print("%-11s %6.3fs (%6.3fs) %6.3fs (%6.3fs) %6.3fs (%6.3fs) %9.2fx %9.2fx   articles found %s, files rg lists %s"
+      % (sys.argv[2], ours, cpu["periscans"], grep, cpu["grep"], rg, cpu["rg"], grep / ours, ours / rg,
+         sys.argv[3], sys.argv[4]))
+EOF
+done
+echo
+echo "grep/ours > 1: faster than grep. ours/rg <= 1.5: within 1.5 times ripgrep. Medians of $runs runs."
