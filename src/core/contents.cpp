@@ -11,6 +11,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text.h"
 #include "platform/fs.h"
 
@@ -55,8 +59,20 @@ size_t FindByte(std::string_view s, size_t from, char c) {
   if (from >= size) {
     return std::string_view::npos;
   }
-  const size_t near = size - from > kNear ? from + kNear : size;
   size_t p = from;
+#if defined(__SSE2__)
+  // Sixteen bytes a step all the way: as fast as a library call over long stretches and far
+  // cheaper over the short ones.
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (; p + 16 <= size; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + p));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    if (hits != 0) {
+      return p + static_cast<size_t>(std::countr_zero(hits));
+    }
+  }
+#endif
+  const size_t near = size - p > kNear ? p + kNear : size;
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
     for (; p + 8 <= near; p += 8) {

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/fakes.h"
@@ -320,10 +321,11 @@ TEST(ParseContentsFilesTest, ThreadsGiveTheSameCatalogueAndReportOrder) {
     ParseContentsFiles(cat, DefaultTypes(), reporter, &result.unreadable, FolderSpellings(), threads);
     for (const IssueRecord& issue : cat.issues) {
       std::vector<Entry> entries;
+      entries.reserve(static_cast<size_t>(issue.ArticleCount()));
       for (int k = 0; k < issue.ArticleCount(); ++k) {
         entries.push_back({issue.articles[k].title, issue.articles[k].link});
       }
-      result.issues.push_back(entries);
+      result.issues.push_back(std::move(entries));
     }
     for (const RecordingReporter::Entry& e : reporter.entries) {
       result.reports.push_back(e.text);
