@@ -26,6 +26,7 @@ std::string CollectionPattern() {
   return dir == nullptr ? std::string() : std::string(dir) + "/*";
 }
 
+// state.range(0): how many threads read and parse the contents pages.
 void BM_BuildCatalogue(benchmark::State& state) {
   const std::string pattern = CollectionPattern();
   if (pattern.empty()) {
@@ -41,7 +42,7 @@ void BM_BuildCatalogue(benchmark::State& state) {
     cat = Catalogue();
     std::vector<JournalType> types = DefaultJournalTypes();
     state.ResumeTiming();
-    if (!ScanDirectory(pattern, types, silent, &cat).ok()) {
+    if (!ScanDirectory(pattern, types, silent, &cat, nullptr, static_cast<int>(state.range(0))).ok()) {
       state.SkipWithError("no issue folder in the collection");
       return;
     }
@@ -50,7 +51,14 @@ void BM_BuildCatalogue(benchmark::State& state) {
   }
   state.counters["issues"] = issues;
 }
-BENCHMARK(BM_BuildCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time is the whole process's, so that a helper thread's work counts.
+BENCHMARK(BM_BuildCatalogue)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_ReadContentsBytes(benchmark::State& state) {
   const std::string pattern = CollectionPattern();
@@ -84,7 +92,7 @@ void BM_ReadContentsBytes(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(total);
 }
-BENCHMARK(BM_ReadContentsBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadContentsBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The parser alone on one contents page held in memory.
 void BM_ParseContentsPage(benchmark::State& state) {

@@ -1,6 +1,15 @@
 #include "core/contents.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "core/text.h"
 #include "platform/fs.h"
@@ -14,21 +23,94 @@ constexpr std::string_view kBack = "\xCD\xE0\xE7\xE0\xE4";
 constexpr char kOpenErrorCaption[] = "Ошибка открытия файла";
 
 // The contents pages are scanned line by line for a few tag texts. Looking for the one byte that
-// every text of a kind shares ("<" for the openers, "/" for the closers) with memchr and checking
-// its neighbours keeps each line to a single fast pass, which matters on large collections.
+// every text of a kind shares ("<" for the openers, "/" for the closers) and checking its
+// neighbours keeps each line to a single pass, which matters on large collections.
 bool HasAt(std::string_view s, size_t pos, std::string_view what) {
   return s.size() >= pos + what.size() && std::memcmp(s.data() + pos, what.data(), what.size()) == 0;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t Load8(const char* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A word whose high bit is set in (at least) the lowest byte of `word` that equals the byte
+// repeated in `pattern`; 0 when no byte does. Bits above the lowest match may be wrong.
+uint64_t ByteMatches(uint64_t word, uint64_t pattern) {
+  const uint64_t v = word ^ pattern;
+  return (v - kOnes) & ~v & kHighs;
+}
+
+// The first `c` at or after `from`, or npos. What the parser looks for is mostly a few bytes
+// away, where a library call costs more than the search: eight bytes at a time in a register
+// first, memchr for whatever lies beyond a short stretch, so that a huge line is still crossed
+// quickly.
+size_t FindByte(std::string_view s, size_t from, char c) {
+  constexpr size_t kNear = 64;
+  const size_t size = s.size();
+  if (from >= size) {
+    return std::string_view::npos;
+  }
+  const size_t near = size - from > kNear ? from + kNear : size;
+  size_t p = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    for (; p + 8 <= near; p += 8) {
+      const uint64_t hits = ByteMatches(Load8(s.data() + p), pattern);
+      if (hits != 0) {
+        return p + static_cast<size_t>(std::countr_zero(hits)) / 8;
+      }
+    }
+  }
+  for (; p < near; ++p) {
+    if (s[p] == c) {
+      return p;
+    }
+  }
+  if (near >= size) {
+    return std::string_view::npos;
+  }
+  const void* hit = std::memchr(s.data() + near, c, size - near);
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+}
+
+// True when `text` holds two spaces in a row.
+bool HasSpaceRun(std::string_view text) {
+  size_t p = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each byte's match and its right neighbour's, eight pairs at a time. Only whether any pair
+    // matches is asked, and a wrong high bit can only sit above a true match.
+    const uint64_t spaces = kOnes * static_cast<unsigned char>(' ');
+    for (; p + 9 <= text.size(); p += 8) {
+      const uint64_t v = Load8(text.data() + p) ^ spaces;
+      const uint64_t w = Load8(text.data() + p + 1) ^ spaces;
+      if ((((v | w) - kOnes) & ~(v | w) & kHighs) != 0) {
+        return true;
+      }
+    }
+  }
+  for (; p + 1 < text.size(); ++p) {
+    if (text[p] == ' ' && text[p + 1] == ' ') {
+      return true;
+    }
+  }
+  return false;
 }
 
 // "<tr>", "<li>", "<a" or "<OBJECT", case-sensitive, anywhere in the line.
 bool OpensBlock(std::string_view line) {
   size_t pos = 0;
   while (pos < line.size()) {
-    const void* hit = std::memchr(line.data() + pos, '<', line.size() - pos);
-    if (hit == nullptr) {
+    const size_t lt = FindByte(line, pos, '<');
+    if (lt == std::string_view::npos) {
       return false;
     }
-    pos = static_cast<size_t>(static_cast<const char*>(hit) - line.data()) + 1;
+    pos = lt + 1;
     if (pos == line.size()) {
       return false;
     }
@@ -61,11 +143,10 @@ bool OpensBlock(std::string_view line) {
 bool ClosesBlock(std::string_view line) {
   size_t pos = 0;
   while (pos < line.size()) {
-    const void* hit = std::memchr(line.data() + pos, '/', line.size() - pos);
-    if (hit == nullptr) {
+    const size_t slash = FindByte(line, pos, '/');
+    if (slash == std::string_view::npos) {
       return false;
     }
-    const size_t slash = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
     pos = slash + 1;
     if (pos == line.size()) {
       return false;
@@ -101,14 +182,17 @@ bool ClosesBlock(std::string_view line) {
 // Appends the cleaned `text` to `out` (see CleanTitle).
 void AppendCleanTitle(std::string_view text, std::string* out) {
   // Leading spaces and tabs.
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
+  size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) {
+    ++first;
+  }
+  if (first == text.size()) {
     return;
   }
   text.remove_prefix(first);
   // Most titles hold neither a run of spaces nor a reference.
-  const bool hasRun = text.find("  ") != std::string_view::npos;
-  const bool hasAmp = text.find('&') != std::string_view::npos;
+  const bool hasRun = HasSpaceRun(text);
+  const bool hasAmp = FindByte(text, 0, '&') != std::string_view::npos;
   if (!hasRun && !hasAmp) {
     out->append(text);
     return;
@@ -197,15 +281,15 @@ std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* title
 // between a ">" and the next "<", at or after `start`. False when there is none.
 bool FindTitle(std::string_view block, size_t start, std::string* title) {
   const size_t last = block.size() - 1;  // callers pass non-empty blocks
-  size_t gt = block.find('>', start);
+  size_t gt = FindByte(block, start, '>');
   while (gt != std::string_view::npos && gt != last) {
     while (block[gt + 1] == '<') {
-      gt = block.find('>', gt + 1);
+      gt = FindByte(block, gt + 1, '>');
       if (gt == std::string_view::npos || gt == last) {
         return false;
       }
     }
-    const size_t lt = block.find('<', gt + 1);
+    const size_t lt = FindByte(block, gt + 1, '<');
     if (lt == std::string_view::npos) {
       return false;
     }
@@ -214,14 +298,15 @@ bool FindTitle(std::string_view block, size_t start, std::string* title) {
     if (title->size() > kTitlePrefix.size()) {
       return true;
     }
-    gt = block.find('>', lt);
+    gt = FindByte(block, lt, '>');
   }
   return false;
 }
 
 // One block: stores its link into `slot` at once, and its title when the block makes an entry.
-// Returns true when an entry was made.
-bool ParseBlock(std::string_view block, ArticleEntry& slot) {
+// Returns true when an entry was made. `title` is scratch space the caller reuses, so that only
+// the titles kept cost an allocation.
+bool ParseBlock(std::string_view block, ArticleEntry& slot, std::string& title) {
   size_t titleStart = 0;
   const size_t href = block.find("href=");
   if (href != std::string_view::npos) {
@@ -229,7 +314,6 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
   } else {
     slot.link.clear();
   }
-  std::string title;
   if (block.empty() || !FindTitle(block, titleStart, &title)) {
     return false;
   }
@@ -237,7 +321,7 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot) {
   if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos) {
     return false;
   }
-  slot.title = std::move(title);
+  slot.title.assign(title);
   return true;
 }
 
@@ -289,6 +373,7 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
 void ParseContents(std::string_view bytes, IssueRecord* issue) {
   LineReader reader(bytes);
   std::string joined;  // reused for blocks that span several lines
+  std::string title;   // reused for every block's title
   std::string_view line;
   int k = 0;
   while (k < kArticleSlots && reader.Next(&line)) {
@@ -309,7 +394,7 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
     if (block.find("Copyright") != std::string_view::npos) {
       return;
     }
-    if (ParseBlock(block, issue->articles[k])) {
+    if (ParseBlock(block, issue->articles[k], title)) {
       ++k;
     }
   }
@@ -336,34 +421,105 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   ParseContentsFiles(cat, types, reporter, unreadable, spellings);
 }
 
+namespace {
+
+// Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
+// False, with the path that was tried in `failedPath`, when the page cannot be read.
+bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& types,
+                       const FolderSpellings& spellings, std::string& bytes, std::string* failedPath) {
+  const std::string& folder = cat.folderNames[static_cast<size_t>(i)];
+  // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
+  // starting from the real spelling spares the path mapping a listing of the whole working
+  // directory for every such issue.
+  const auto real = spellings.find(folder);
+  const std::string windowsPath = PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) +
+                                  ContentsPathFor(folder, types);
+  // A page that is where the plain conversion puts it is the one the mapping would find; only the
+  // others need the mapping's look-ups.
+  std::string path = PlainLocalPath(windowsPath);
+  if (!ReadFile(path, &bytes).ok()) {
+    std::string mapped = MapPath(windowsPath);
+    const bool retry = mapped != path;
+    path = std::move(mapped);
+    if (!retry || !ReadFile(path, &bytes).ok()) {
+      *failedPath = std::move(path);
+      return false;
+    }
+  }
+  ParseContents(bytes, &cat.issues[static_cast<size_t>(i)]);
+  return true;
+}
+
+// Below this many issues per thread a second thread costs more than it saves.
+constexpr int kIssuesPerThread = 8;
+constexpr int kMaxThreads = 4;
+
+int ThreadsFor(int issues, int threads) {
+  if (threads <= 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads = cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+  }
+  return std::max(1, std::min(threads, issues / kIssuesPerThread));
+}
+
+}  // namespace
+
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
-                        std::vector<std::string>* unreadable, const FolderSpellings& spellings) {
-  std::string bytes;
-  for (int i = 0; i < cat.issueCount; ++i) {
-    const std::string& folder = cat.folderNames[i];
-    // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
-    // starting from the real spelling spares the path mapping a listing of the whole working
-    // directory for every such issue.
-    const auto real = spellings.find(folder);
-    const std::string windowsPath =
-        PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) +
-        ContentsPathFor(folder, types);
-    // A page that is where the plain conversion puts it is the one the mapping would find; only the
-    // others need the mapping's look-ups.
-    std::string path = PlainLocalPath(windowsPath);
-    if (!ReadFile(path, &bytes).ok()) {
-      std::string mapped = MapPath(windowsPath);
-      const bool retry = mapped != path;
-      path = std::move(mapped);
-      if (!retry || !ReadFile(path, &bytes).ok()) {
-        reporter.Report(path, kOpenErrorCaption, ReportIcon::kError);
-        if (unreadable != nullptr) {
-          unreadable->push_back(path);
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings, int threads) {
+  const int count = cat.issueCount;
+  if (count <= 0) {
+    return;
+  }
+  // Each issue is independent: the threads take issues in turn and write only their own records.
+  // What could not be read is kept per issue and reported afterwards, in issue order, from the
+  // calling thread (a report may show a modal box).
+  std::vector<std::string> failedPaths(static_cast<size_t>(count));
+  std::vector<char> failed(static_cast<size_t>(count), 0);
+  std::atomic<int> next{0};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+  auto work = [&] {
+    try {
+      std::string bytes;
+      for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        if (!ReadIssueContents(cat, i, types, spellings, bytes, &failedPaths[static_cast<size_t>(i)])) {
+          failed[static_cast<size_t>(i)] = 1;
         }
-        continue;
+      }
+    } catch (...) {
+      // Stop the others early and hand the first failure to the caller.
+      next.store(count, std::memory_order_relaxed);
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!error) {
+        error = std::current_exception();
       }
     }
-    ParseContents(bytes, &cat.issues[i]);
+  };
+  std::vector<std::thread> helpers;
+  const int wanted = ThreadsFor(count, threads);
+  for (int t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the calling thread does the rest
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+  if (error) {
+    std::rethrow_exception(error);
+  }
+  for (size_t i = 0; i < failed.size(); ++i) {
+    if (failed[i] == 0) {
+      continue;
+    }
+    reporter.Report(failedPaths[i], kOpenErrorCaption, ReportIcon::kError);
+    if (unreadable != nullptr) {
+      unreadable->push_back(std::move(failedPaths[i]));
+    }
   }
 }
 

@@ -21,6 +21,9 @@ void ParseContents(std::string_view bytes, IssueRecord* issue);
 
 // Parses every issue's contents file. A file that cannot be opened is reported (text: the path,
 // caption "Ошибка открытия файла", error icon) and its path added to `unreadable` (optional).
+// The files are read and parsed on several threads (see the overload below); the reports and
+// `unreadable` come afterwards, on the calling thread, in issue order. Rethrows on the calling
+// thread what a reading thread threw (std::bad_alloc).
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable = nullptr);
 
@@ -30,8 +33,12 @@ using FolderSpellings = std::unordered_map<std::string, std::string>;
 // Adds one directory entry; call in listing order.
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name);
 // ParseContentsFiles with the spellings already known from a listing of the working directory.
+// `threads` is how many threads read and parse (the calling one included): 0 = one per core, at
+// most 4; fewer when there are few issues. Each thread writes only the records of the issues it
+// takes; the result is the same whatever the number.
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
-                        std::vector<std::string>* unreadable, const FolderSpellings& spellings);
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings,
+                        int threads = 0);
 
 // Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
 std::string CleanTitle(const std::string& text);

@@ -75,7 +75,8 @@ inline constexpr char kNoIssueFolder[] = "no issue folder";
 // lists, recognises, sorts and names the issue folders and parses their contents pages. NotFound
 // or IOError when the directory cannot be listed; NotFound(kNoIssueFolder) when none is found.
 // `unreadable` (optional) receives the path of every contents file that could not be opened.
+// `threads`: how many threads read the contents pages (see ParseContentsFiles; 0 = automatic).
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
-                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr);
+                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0);
 
 }  // namespace periscans

@@ -285,5 +285,63 @@ TEST(ParseContentsFilesTest, MixedCaseFilesAreFound) {
   EXPECT_EQ(reporter.entries.size(), 1U);
 }
 
+// Several threads read the pages; the records, the reports and the unreadable list must come out
+// exactly as one thread makes them, the reports in issue order.
+TEST(ParseContentsFilesTest, ThreadsGiveTheSameCatalogueAndReportOrder) {
+  TempDir dir;
+  constexpr int kIssues = 60;
+  std::vector<std::string> names;
+  for (int i = 0; i < kIssues; ++i) {
+    names.push_back("izone" + std::to_string(100 + i));
+    if (i % 7 == 3) {
+      dir.MakeDir(names.back());  // no contents page: reported
+      continue;
+    }
+    std::string page;
+    for (int k = 0; k <= i % 5 + 1; ++k) {
+      page += "<li><a href=\"a" + std::to_string(k) + ".htm\">Issue " + std::to_string(i) + " article " +
+              std::to_string(k) + "</a></li>\r\n";
+    }
+    dir.Write(names.back() + "/frame/left.htm", page);
+  }
+  struct Result {
+    std::vector<std::vector<Entry>> issues;
+    std::vector<std::string> reports;
+    std::vector<std::string> unreadable;
+  };
+  auto run = [&](int threads) {
+    Catalogue cat;
+    cat.pattern = dir.path() + "/*";
+    cat.folderNames = names;
+    cat.issueCount = kIssues;
+    cat.issues.resize(kIssues);
+    RecordingReporter reporter;
+    Result result;
+    ParseContentsFiles(cat, DefaultTypes(), reporter, &result.unreadable, FolderSpellings(), threads);
+    for (const IssueRecord& issue : cat.issues) {
+      std::vector<Entry> entries;
+      for (int k = 0; k < issue.ArticleCount(); ++k) {
+        entries.push_back({issue.articles[k].title, issue.articles[k].link});
+      }
+      result.issues.push_back(entries);
+    }
+    for (const RecordingReporter::Entry& e : reporter.entries) {
+      result.reports.push_back(e.text);
+    }
+    return result;
+  };
+  const Result one = run(1);
+  ASSERT_EQ(one.reports.size(), 9U);
+  EXPECT_EQ(one.reports.front(), dir.path() + "/izone103/frame/left.htm");
+  EXPECT_EQ(one.reports, one.unreadable);
+  EXPECT_EQ(one.issues[1][1], (Entry{T + "Issue 1 article 1", "a1.htm"}));
+  for (const int threads : {2, 3, 0}) {
+    const Result many = run(threads);
+    EXPECT_EQ(many.issues, one.issues) << threads << " threads";
+    EXPECT_EQ(many.reports, one.reports) << threads << " threads";
+    EXPECT_EQ(many.unreadable, one.unreadable) << threads << " threads";
+  }
+}
+
 }  // namespace
 }  // namespace periscans

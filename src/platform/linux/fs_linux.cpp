@@ -163,15 +163,22 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
     if (name == "." || name == "..") {
       continue;
     }
-    struct stat st {};
-    // A dangling symbolic link names nothing that could be opened; it is left out.
-    if (::fstatat(dfd, ent->d_name, &st, 0) != 0) {
-      continue;
-    }
     DirEntry entry;
     entry.name = std::string(name);
-    entry.isDirectory = S_ISDIR(st.st_mode);
-    entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+    // A directory's size is 0 whatever the disk says, so the type the listing already gives is
+    // enough; only the other entries need a stat (links followed). Large collections are mostly
+    // folders, and a stat per folder cost as much as the listing itself.
+    if (ent->d_type == DT_DIR) {
+      entry.isDirectory = true;
+    } else {
+      struct stat st {};
+      // A dangling symbolic link names nothing that could be opened; it is left out.
+      if (::fstatat(dfd, ent->d_name, &st, 0) != 0) {
+        continue;
+      }
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+    }
     out->push_back(std::move(entry));
   }
   ::closedir(d);
@@ -246,24 +253,35 @@ std::string MapPath(std::string_view windows_path) {
 }
 
 Status ReadFile(const std::string& path, std::string* bytes) {
-  bytes->clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    return ErrnoStatus(errno, path);
+    const int err = errno;
+    bytes->clear();
+    return ErrnoStatus(err, path);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
-    return ErrnoStatus(errno, path);
+    const int err = errno;
+    bytes->clear();
+    return ErrnoStatus(err, path);
   }
   if (S_ISDIR(st.st_mode)) {
+    bytes->clear();
     return Status::IOError(path + ": is a directory");
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes->reserve(static_cast<size_t>(st.st_size));
+  // The bytes go straight into `bytes`, one byte more than the file holds so that the read
+  // seeing the end needs no growth. Growing only past the buffer's current size spares a caller
+  // that reuses one string for many files both the copy and the zero-filling.
+  const size_t room = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  if (bytes->size() < room) {
+    bytes->resize(room);
   }
-  char buf[65536];
+  size_t done = 0;
   while (true) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (done == bytes->size()) {
+      bytes->resize(bytes->size() * 2);
+    }
+    const ssize_t n = ::read(fd.get(), bytes->data() + done, bytes->size() - done);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -275,8 +293,9 @@ Status ReadFile(const std::string& path, std::string* bytes) {
     if (n == 0) {
       break;
     }
-    bytes->append(buf, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
+  bytes->resize(done);
   return Status::OK();
 }
 
