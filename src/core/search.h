@@ -110,7 +110,7 @@ class TextScanner {
   // Reads the file (a file-system path) in large sequential reads. A file that cannot be opened
   // or read does not match.
   bool FileMatches(const std::string& path, Scratch& scratch) const;
-  // The same for a file already opened for reading (left open).
+  // The same for a file opened for reading with nothing read from it yet (left open).
   bool FileMatches(std::FILE* file, Scratch& scratch) const;
 
  private:
