@@ -1,6 +1,7 @@
 #include "ui/contents_pane.h"
 
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -46,7 +47,14 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   layout->addWidget(m_list);
   m_wnd->setFocusProxy(m_list);
   OnInitDialog();
-  QObject::connect(m_list, &QListWidget::currentRowChanged, m_wnd, [this](int row) { OnSelChange(row); });
+  // A change of selection chooses the issue. The current row alone is not enough: the list moves
+  // it to the first row, unselected, whenever it gains the focus with no row chosen.
+  QObject::connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, m_wnd,
+                   [this](const QItemSelection& selected) {
+                     if (!selected.isEmpty() && !selected.indexes().isEmpty()) {
+                       OnSelChange(selected.indexes().first().row());
+                     }
+                   });
   // A click on the row already chosen chooses it again (the issue itself becomes the Read target).
   QObject::connect(m_list, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
     if (index.row() == catalogue.currentIndex) {

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -375,6 +377,25 @@ TEST_F(FrameTabs, ContentsPageClearsSearchMarks) {
   left.m_paneContents->catalogue.issues[3].articles[1].state = Found;
   left.m_wndTab->setCurrentIndex(0);
   EXPECT_EQ(left.m_paneContents->catalogue.issues[3].articles[1].state, Plain);
+}
+
+TEST_F(FrameTabs, FocusOnTheListChoosesNoIssue) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  // Tabbing into the list, or the window becoming active, only moves the focus.
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+    QFocusEvent in(QEvent::FocusIn, reason);
+    QApplication::sendEvent(List(f), &in);
+    EXPECT_EQ(f.catalogue().currentIndex, -1) << reason;
+    EXPECT_FALSE(f.m_pLeftView->m_paneContents->selectionMade) << reason;
+    EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled()) << reason;
+  }
+  // A row chosen by the keyboard is chosen as by the mouse.
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(List(f), &down);
+  EXPECT_GE(f.catalogue().currentIndex, 0);
+  EXPECT_EQ(f.catalogue().currentIndex, List(f)->currentRow());
+  EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
 }
 
 TEST_F(FrameRead, EnablingAndTargets) {
