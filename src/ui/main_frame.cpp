@@ -34,6 +34,17 @@ constexpr int kMinVisible = 48;
 constexpr int kMinClientWidth = 200;
 constexpr int kMinClientHeight = 150;
 
+// A stored window more than twice the size of the whole desktop comes from a damaged value: it
+// would need gigabytes of pixels and show nothing usable.
+bool IsOversized(const QSize& size) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    return false;
+  }
+  const QSize desktop = screen->availableVirtualGeometry().size();
+  return size.width() > 2 * desktop.width() || size.height() > 2 * desktop.height();
+}
+
 bool IsOnSomeScreen(const QRect& rect) {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect common = screen->availableGeometry().intersected(rect);
@@ -280,7 +291,8 @@ void CMainFrame::PlaceFromSize() {
     const QRect outer(client.x(), client.y() - menu, client.width(), client.height() + menu);
     // A placement from a minimised window, or one no screen shows any more, would leave the
     // user without a reachable window.
-    if (client.width() >= kMinClientWidth && client.height() >= kMinClientHeight && IsOnSomeScreen(outer)) {
+    if (client.width() >= kMinClientWidth && client.height() >= kMinClientHeight &&
+        !IsOversized(outer.size()) && IsOnSomeScreen(outer)) {
       setGeometry(outer);
       m_rcClient = client;
       return;

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -207,6 +208,21 @@ TEST_F(FrameSettingsRoundTrip, UnusableSizeGivesAVisibleNormalWindow) {
     EXPECT_GE(client.height(), 150) << size;
     EXPECT_EQ(f.windowState(), Qt::WindowNoState) << size;
     Stop();
+  }
+}
+
+TEST_F(FrameSettingsRoundTrip, DamagedHugeSizeGivesAWindowTheScreenCanHold) {
+  UseJournals(journals_);
+  // A window this large would need gigabytes of pixels and show nothing usable. The frame is
+  // checked before it is shown, so it never draws at that size.
+  for (const char* size : {"0 30 99999 99999", "10 10 640 60000", "10 10 60000 480"}) {
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz(size));
+    frame_ = std::make_unique<CMainFrame>(Services());
+    const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_LE(frame_->width(), desktop.width()) << size;
+    EXPECT_LE(frame_->height(), desktop.height()) << size;
+    EXPECT_TRUE(frame_->geometry().intersects(desktop)) << size;
+    frame_.reset();
   }
 }
 
