@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts Periscans on the bundled sample collection under Xvfb, as scripts/run.sh does (private
-# registry, favourites and current directory), and saves the screen as docs/screenshot.png.
+# registry, favourites and current directory), and saves the screen as docs/screenshot.png; then
+# it chooses the issue InternetZone57, clicks an article and saves docs/screenshot-issue.png.
 # Usage: screenshot.sh [OUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   pid=$!
   sleep "${SCREENSHOT_DELAY:-3}"
   import -window root -trim +repage "$OUT"
+  w=$(xdotool search --name Foliant | head -1)
+  xdotool mousemove --window "$w" 60 137 click 1
+  sleep 1
+  xdotool mousemove --window "$w" 640 102 click 1
+  sleep 1
+  import -window root -trim +repage "${OUT%.png}-issue.png"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 '

@@ -68,6 +68,11 @@ int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, 
     out->journalTypes = DefaultJournalTypes();
   }
 
+  // "" names no directory; its pattern would be "/*", the whole file system's root.
+  if (dir.empty()) {
+    err << "periscans-cli: cannot list an empty DIR\n";
+    return 1;
+  }
   const std::string pattern = CliPattern(dir);
   if (unpackChm) {
     std::unique_ptr<ChmUnpacker> chm = NewChmLibUnpacker();

@@ -54,9 +54,10 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
 
-  nlohmann::json issues = nlohmann::json::array();
+  // Keys in the documented order: "phrase" before "issues"; "index", "displayName", "found".
+  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
   for (const int i : hits) {
-    nlohmann::json found = nlohmann::json::array();
+    nlohmann::ordered_json found = nlohmann::ordered_json::array();
     for (int j = 0; j < kArticleSlots; ++j) {
       if (cat.issues[i].articles[j].state == Found) {
         found.push_back(j);
@@ -65,7 +66,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     issues.push_back(
         {{"index", i}, {"displayName", CliText(cat.issues[i].displayName)}, {"found", std::move(found)}});
   }
-  nlohmann::json doc;
+  nlohmann::ordered_json doc;
   doc["phrase"] = CliText(query.phrase);
   doc["issues"] = std::move(issues);
   out << CliDump(doc) << "\n";

@@ -96,6 +96,20 @@ TEST_F(CatalogueCliTest, ExitStatusAndOneLineOnErrors) {
   }
 }
 
+// An empty DIR (an unset variable in a script) names no directory; it must not become "/".
+TEST_F(CatalogueCliTest, EmptyDirCannotBeListed) {
+  const std::vector<std::vector<std::string>> cases = {{"catalogue", ""},
+                                                       {"catalogue", "--unpack-chm", ""},
+                                                       {"search", "", "a"},
+                                                       {"open-target", "", "0", ""}};
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), 1) << args[0];
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_EQ(Lines(err_.str()), 1) << err_.str();
+    EXPECT_NE(err_.str().find("cannot list"), std::string::npos) << err_.str();
+  }
+}
+
 TEST_F(CatalogueCliTest, OpenTargetPrintsTheLocation) {
   struct Case {
     std::string issue, link, expected;

@@ -62,6 +62,24 @@ TEST_F(SearchCliTest, TitleSearch) {
                             "issues": [{"index": 1, "displayName": "InternetZone9", "found": [0]}]})"));
 }
 
+// The printed text itself, not only its parsed value: keys come in the documented order.
+TEST_F(SearchCliTest, KeysInTheDocumentedOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"search", dir_.path(), "Speed"},
+       R"({"phrase":"speed","issues":[{"index":1,"displayName":"InternetZone9","found":[0]}]})"},
+      {{"search", "--text", dir_.path(), "nothing here"},
+       R"({"phrase":"nothing here","issues":[{"index":1,"displayName":"InternetZone9","found":[0]}]})"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli(c.args, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), c.expected + "\n");
+  }
+}
+
 TEST_F(SearchCliTest, TextSearch) {
   EXPECT_EQ(Search({"--text"}, "Speed"),
             json::parse(R"({"phrase": "speed", "issues": [{"index": 0, "displayName": "InternetZone57",
