@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/ascii.h"
+
 namespace periscans {
 namespace {
 
@@ -11,10 +13,9 @@ constexpr std::array<unsigned char, 256> MakeLowerTable() {
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 32);
   for (int c = 0xC0; c <= 0xDF; ++c) t[c] = static_cast<unsigned char>(c + 32);  // А..Я
   // The letters outside the main block: Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Ё Є Ї І Ѕ.
-  constexpr unsigned char pairs[][2] = {{0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C},
-                                        {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2},
-                                        {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA},
-                                        {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
+  constexpr unsigned char pairs[][2] = {{0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},
+                                        {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4},
+                                        {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
   for (const auto& p : pairs) t[p[0]] = p[1];
   return t;
 }
@@ -23,7 +24,9 @@ constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
 
 }  // namespace
 
-unsigned char LowerCp1251(unsigned char c) { return kLower[c]; }
+unsigned char LowerCp1251(unsigned char c) {
+  return kLower[c];
+}
 
 void LowerCp1251InPlace(std::string& text) {
   for (char& c : text) c = static_cast<char>(kLower[static_cast<unsigned char>(c)]);
@@ -36,15 +39,11 @@ std::string LowerCp1251Copy(std::string_view text) {
 }
 
 void LowerAsciiInPlace(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : text) c = LowerAsciiChar(c);
 }
 
 std::string LowerAsciiCopy(std::string_view text) {
-  std::string out(text);
-  LowerAsciiInPlace(out);
-  return out;
+  return LowerAsciiString(text);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {

@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace periscans {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string Parent(const std::string& lowerKey) {
   const auto pos = lowerKey.rfind('\\');
@@ -22,14 +16,14 @@ std::string Parent(const std::string& lowerKey) {
 
 Status FakeRegistry::OpenKey(std::string_view key) {
   if (failKeys) return Status::IOError("access denied");
-  return keys_.count(Lower(key)) ? Status::OK() : Status::NotFound();
+  return keys_.count(LowerAsciiString(key)) ? Status::OK() : Status::NotFound();
 }
 
 Status FakeRegistry::CreateKey(std::string_view key) {
   if (failKeys) return Status::IOError("access denied");
   std::string path(key);
   while (!path.empty()) {
-    auto& k = keys_[Lower(path)];
+    auto& k = keys_[LowerAsciiString(path)];
     if (k.name.empty()) k.name = path;
     const auto pos = path.rfind('\\');
     if (pos == std::string::npos) break;
@@ -41,9 +35,9 @@ Status FakeRegistry::CreateKey(std::string_view key) {
 Status FakeRegistry::QueryValue(std::string_view key, std::string_view name, size_t buffer_size,
                                 RegValue* out) {
   if (failKeys) return Status::IOError("access denied");
-  auto it = keys_.find(Lower(key));
+  auto it = keys_.find(LowerAsciiString(key));
   if (it == keys_.end()) return Status::NotFound();
-  auto v = it->second.values.find(Lower(name));
+  auto v = it->second.values.find(LowerAsciiString(name));
   if (v == it->second.values.end()) return Status::NotFound();
   if (RegValueBufferSize(v->second.second) > buffer_size) return Status::BufferTooSmall();
   *out = v->second.second;
@@ -52,23 +46,23 @@ Status FakeRegistry::QueryValue(std::string_view key, std::string_view name, siz
 
 Status FakeRegistry::SetValue(std::string_view key, std::string_view name, const RegValue& value) {
   ++writeCount;
-  if (failAllWrites || failKeys || failingValues.count(Lower(name)) ||
+  if (failAllWrites || failKeys || failingValues.count(LowerAsciiString(name)) ||
       failingValues.count(std::string(name))) {
     return Status::IOError("write refused");
   }
   CreateKey(key);
-  keys_[Lower(key)].values[Lower(name)] = {std::string(name), value};
+  keys_[LowerAsciiString(key)].values[LowerAsciiString(name)] = {std::string(name), value};
   return Status::OK();
 }
 
 Status FakeRegistry::DeleteValue(std::string_view key, std::string_view name) {
-  auto it = keys_.find(Lower(key));
+  auto it = keys_.find(LowerAsciiString(key));
   if (it == keys_.end()) return Status::NotFound();
-  return it->second.values.erase(Lower(name)) ? Status::OK() : Status::NotFound();
+  return it->second.values.erase(LowerAsciiString(name)) ? Status::OK() : Status::NotFound();
 }
 
 Status FakeRegistry::DeleteKey(std::string_view key) {
-  const std::string lower = Lower(key);
+  const std::string lower = LowerAsciiString(key);
   if (!keys_.count(lower)) return Status::NotFound();
   for (const auto& [path, k] : keys_) {
     if (Parent(path) == lower) return Status::InvalidArgument("key has subkeys");
@@ -79,7 +73,7 @@ Status FakeRegistry::DeleteKey(std::string_view key) {
 
 Status FakeRegistry::ListKey(std::string_view key, std::vector<std::string>* subkeys,
                              std::vector<std::string>* values) {
-  const std::string lower = Lower(key);
+  const std::string lower = LowerAsciiString(key);
   auto it = keys_.find(lower);
   if (it == keys_.end()) return Status::NotFound();
   if (subkeys) {
@@ -96,9 +90,9 @@ Status FakeRegistry::ListKey(std::string_view key, std::vector<std::string>* sub
 }
 
 std::optional<RegValue> FakeRegistry::Get(std::string_view key, std::string_view name) const {
-  auto it = keys_.find(Lower(key));
+  auto it = keys_.find(LowerAsciiString(key));
   if (it == keys_.end()) return std::nullopt;
-  auto v = it->second.values.find(Lower(name));
+  auto v = it->second.values.find(LowerAsciiString(name));
   if (v == it->second.values.end()) return std::nullopt;
   return v->second.second;
 }

@@ -14,32 +14,10 @@
 
 #include "platform/fs.h"
 
+#include "platform/ascii.h"
+
 namespace periscans {
 namespace {
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = LowerAscii(c);
-  }
-  return out;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 Status ErrnoStatus(int err, const std::string& what) {
   const std::string msg = what + ": " + std::strerror(err);
@@ -185,7 +163,7 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(out->size());
   for (size_t i = 0; i < out->size(); ++i) {
-    keys.emplace_back(LowerAscii((*out)[i].name), i);
+    keys.emplace_back(LowerAsciiString((*out)[i].name), i);
   }
   std::sort(keys.begin(), keys.end(), [out](const auto& a, const auto& b) {
     if (a.first != b.first) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 
@@ -27,20 +28,9 @@ constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 // reading it whole could exhaust memory.
 constexpr off_t kMaxFileSize = 64L * 1024 * 1024;
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = Lower(c);
-  }
-  return out;
-}
-
 bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == Lower(prefix);
+  return s.size() >= prefix.size() &&
+         LowerAsciiString(s.substr(0, prefix.size())) == LowerAsciiString(prefix);
 }
 
 // Orders key paths so that a key comes right before its subkeys: the separator sorts below every
@@ -79,7 +69,7 @@ struct Hive {
     while (end != std::string_view::npos) {
       end = path.find('\\', end == 0 ? 0 : end + 1);
       const std::string_view prefix = path.substr(0, end);
-      auto [it, inserted] = keys.try_emplace(Lower(prefix));
+      auto [it, inserted] = keys.try_emplace(LowerAsciiString(prefix));
       if (inserted) {
         it->second.path = std::string(prefix);
       }
@@ -89,13 +79,13 @@ struct Hive {
   }
 
   Key* Find(std::string_view path) {
-    auto it = keys.find(Lower(path));
+    auto it = keys.find(LowerAsciiString(path));
     return it == keys.end() ? nullptr : &it->second;
   }
 
   bool HasSubkeys(std::string_view path) const {
-    const std::string prefix = Lower(path) + '\\';
-    auto it = keys.upper_bound(Lower(path));
+    const std::string prefix = LowerAsciiString(path) + '\\';
+    auto it = keys.upper_bound(LowerAsciiString(path));
     return it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
   }
 };
@@ -348,7 +338,7 @@ class Parser {
       return false;
     }
     // A name given twice in one key: the later value counts, as when such a file is imported.
-    auto [it, inserted] = key->values.try_emplace(Lower(name));
+    auto [it, inserted] = key->values.try_emplace(LowerAsciiString(name));
     if (inserted) {
       it->second.name = std::move(name);
     }
@@ -561,7 +551,7 @@ class FileRegistry : public RegistryStore {
     if (k == nullptr) {
       return Status::NotFound();
     }
-    auto it = k->values.find(Lower(name));
+    auto it = k->values.find(LowerAsciiString(name));
     if (it == k->values.end()) {
       return Status::NotFound();
     }
@@ -577,7 +567,7 @@ class FileRegistry : public RegistryStore {
       return Status::InvalidArgument("bad key path or value name");
     }
     return Write([&](Hive* hive, bool* changed) {
-      auto [it, inserted] = hive->Create(key).values.try_emplace(Lower(name));
+      auto [it, inserted] = hive->Create(key).values.try_emplace(LowerAsciiString(name));
       if (inserted) {
         it->second.name = std::string(name);
       }
@@ -593,7 +583,7 @@ class FileRegistry : public RegistryStore {
     }
     return Write([&](Hive* hive, bool* changed) {
       Key* k = hive->Find(key);
-      if (k == nullptr || k->values.erase(Lower(name)) == 0) {
+      if (k == nullptr || k->values.erase(LowerAsciiString(name)) == 0) {
         return Status::NotFound();
       }
       *changed = true;
@@ -612,7 +602,7 @@ class FileRegistry : public RegistryStore {
       if (hive->HasSubkeys(key)) {
         return Status::InvalidArgument("key has subkeys");
       }
-      hive->keys.erase(Lower(key));
+      hive->keys.erase(LowerAsciiString(key));
       *changed = true;
       return Status::OK();
     });
@@ -631,8 +621,8 @@ class FileRegistry : public RegistryStore {
     }
     if (subkeys != nullptr) {
       subkeys->clear();
-      const std::string prefix = Lower(key) + '\\';
-      for (auto it = hive.keys.upper_bound(Lower(key));
+      const std::string prefix = LowerAsciiString(key) + '\\';
+      for (auto it = hive.keys.upper_bound(LowerAsciiString(key));
            it != hive.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         if (it->first.find('\\', prefix.size()) == std::string::npos) {
           subkeys->push_back(it->second.path.substr(prefix.size()));
