@@ -19,10 +19,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   const std::string& command = args[0];
-  if (command == "catalogue") return CmdCatalogue(rest, out, err);
-  if (command == "search") return CmdSearch(rest, out, err);
-  if (command == "open-target") return CmdOpenTarget(rest, out, err);
-  if (command == "favourites") return CmdFavourites(rest, out, err);
+  if (command == "catalogue") {
+    return CmdCatalogue(rest, out, err);
+  }
+  if (command == "search") {
+    return CmdSearch(rest, out, err);
+  }
+  if (command == "open-target") {
+    return CmdOpenTarget(rest, out, err);
+  }
+  if (command == "favourites") {
+    return CmdFavourites(rest, out, err);
+  }
   err << kCliUsage;
   return 2;
 }

@@ -6,7 +6,9 @@ namespace periscans {
 
 int IssueRecord::ArticleCount() const {
   for (int i = 0; i < kArticleSlots; ++i) {
-    if (articles[i].title.empty()) return i;
+    if (articles[i].title.empty()) {
+      return i;
+    }
   }
   return kArticleSlots;
 }
@@ -24,10 +26,14 @@ void Catalogue::Free() {
 
 void Catalogue::ResetStates() {
   for (auto& issue : issues) {
-    for (auto& a : issue.articles) a.state = Plain;
+    for (auto& a : issue.articles) {
+      a.state = Plain;
+    }
   }
 }
 
-std::string Catalogue::FolderPath(int i) const { return PatternWith(pattern, folderNames.at(i)); }
+std::string Catalogue::FolderPath(int i) const {
+  return PatternWith(pattern, folderNames.at(i));
+}
 
 }  // namespace periscans

@@ -15,18 +15,26 @@ std::string Parent(const std::string& lowerKey) {
 }  // namespace
 
 Status FakeRegistry::OpenKey(std::string_view key) {
-  if (failKeys) return Status::IOError("access denied");
+  if (failKeys) {
+    return Status::IOError("access denied");
+  }
   return keys_.count(LowerAsciiString(key)) ? Status::OK() : Status::NotFound();
 }
 
 Status FakeRegistry::CreateKey(std::string_view key) {
-  if (failKeys) return Status::IOError("access denied");
+  if (failKeys) {
+    return Status::IOError("access denied");
+  }
   std::string path(key);
   while (!path.empty()) {
     auto& k = keys_[LowerAsciiString(path)];
-    if (k.name.empty()) k.name = path;
+    if (k.name.empty()) {
+      k.name = path;
+    }
     const auto pos = path.rfind('\\');
-    if (pos == std::string::npos) break;
+    if (pos == std::string::npos) {
+      break;
+    }
     path.resize(pos);
   }
   return Status::OK();
@@ -34,12 +42,20 @@ Status FakeRegistry::CreateKey(std::string_view key) {
 
 Status FakeRegistry::QueryValue(std::string_view key, std::string_view name, size_t buffer_size,
                                 RegValue* out) {
-  if (failKeys) return Status::IOError("access denied");
+  if (failKeys) {
+    return Status::IOError("access denied");
+  }
   auto it = keys_.find(LowerAsciiString(key));
-  if (it == keys_.end()) return Status::NotFound();
+  if (it == keys_.end()) {
+    return Status::NotFound();
+  }
   auto v = it->second.values.find(LowerAsciiString(name));
-  if (v == it->second.values.end()) return Status::NotFound();
-  if (RegValueBufferSize(v->second.second) > buffer_size) return Status::BufferTooSmall();
+  if (v == it->second.values.end()) {
+    return Status::NotFound();
+  }
+  if (RegValueBufferSize(v->second.second) > buffer_size) {
+    return Status::BufferTooSmall();
+  }
   *out = v->second.second;
   return Status::OK();
 }
@@ -57,15 +73,21 @@ Status FakeRegistry::SetValue(std::string_view key, std::string_view name, const
 
 Status FakeRegistry::DeleteValue(std::string_view key, std::string_view name) {
   auto it = keys_.find(LowerAsciiString(key));
-  if (it == keys_.end()) return Status::NotFound();
+  if (it == keys_.end()) {
+    return Status::NotFound();
+  }
   return it->second.values.erase(LowerAsciiString(name)) ? Status::OK() : Status::NotFound();
 }
 
 Status FakeRegistry::DeleteKey(std::string_view key) {
   const std::string lower = LowerAsciiString(key);
-  if (!keys_.count(lower)) return Status::NotFound();
+  if (!keys_.count(lower)) {
+    return Status::NotFound();
+  }
   for (const auto& [path, k] : keys_) {
-    if (Parent(path) == lower) return Status::InvalidArgument("key has subkeys");
+    if (Parent(path) == lower) {
+      return Status::InvalidArgument("key has subkeys");
+    }
   }
   keys_.erase(lower);
   return Status::OK();
@@ -75,25 +97,35 @@ Status FakeRegistry::ListKey(std::string_view key, std::vector<std::string>* sub
                              std::vector<std::string>* values) {
   const std::string lower = LowerAsciiString(key);
   auto it = keys_.find(lower);
-  if (it == keys_.end()) return Status::NotFound();
+  if (it == keys_.end()) {
+    return Status::NotFound();
+  }
   if (subkeys) {
     subkeys->clear();
     for (const auto& [path, k] : keys_) {
-      if (Parent(path) == lower) subkeys->push_back(k.name.substr(k.name.rfind('\\') + 1));
+      if (Parent(path) == lower) {
+        subkeys->push_back(k.name.substr(k.name.rfind('\\') + 1));
+      }
     }
   }
   if (values) {
     values->clear();
-    for (const auto& [lowerName, v] : it->second.values) values->push_back(v.first);
+    for (const auto& [lowerName, v] : it->second.values) {
+      values->push_back(v.first);
+    }
   }
   return Status::OK();
 }
 
 std::optional<RegValue> FakeRegistry::Get(std::string_view key, std::string_view name) const {
   auto it = keys_.find(LowerAsciiString(key));
-  if (it == keys_.end()) return std::nullopt;
+  if (it == keys_.end()) {
+    return std::nullopt;
+  }
   auto v = it->second.values.find(LowerAsciiString(name));
-  if (v == it->second.values.end()) return std::nullopt;
+  if (v == it->second.values.end()) {
+    return std::nullopt;
+  }
   return v->second.second;
 }
 
@@ -110,14 +142,18 @@ std::vector<std::string> RecordingOpener::opened() const {
 
 std::optional<std::string> ScriptedFolderPrompt::ChooseFolder(const std::string& title) {
   titles.push_back(title);
-  if (answers.empty()) return std::nullopt;
+  if (answers.empty()) {
+    return std::nullopt;
+  }
   auto answer = answers.front();
   answers.pop_front();
   return answer;
 }
 
 bool RecordingClipboard::SetText(const std::string& text) {
-  if (fail) return false;
+  if (fail) {
+    return false;
+  }
   texts.push_back(text);
   return true;
 }
