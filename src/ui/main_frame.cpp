@@ -450,6 +450,7 @@ void CMainFrame::OnWorkingDirectory() {
     return;
   }
   CContentsPane& contents = *m_pLeftView->m_paneContents;
+  StopTextSearch();
   m_builder.ChangeWorkingDirectory(contents.catalogue);
   contents.DestroyWindow();
   // Re-creating the window builds the catalogue again from the directory just stored.
@@ -479,6 +480,10 @@ void CMainFrame::OnFavoritesReload() {
   if (m_pLeftView) {
     m_pLeftView->m_paneFavorites->Reload();
   }
+}
+
+void CMainFrame::StopTextSearch() {
+  // No full-text search runs from the window yet.
 }
 
 void CMainFrame::InvalidateRightView() {

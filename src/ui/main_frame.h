@@ -91,6 +91,9 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnLeftViewSized(int cx);
   // The article list removed a favourites section: the Favourites page rebuilds its list.
   void OnFavoritesReload();
+  // Stops a running full-text search and waits until its worker has ended; nothing when none
+  // runs. Every path that frees or rebuilds the catalogue calls it first.
+  void StopTextSearch();
   // Repaints the article list (erasing it).
   void InvalidateRightView();
   void FocusRightView();
