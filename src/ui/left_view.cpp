@@ -7,6 +7,7 @@
 #include "core/frame_logic.h"
 #include "ui/contents_pane.h"
 #include "ui/main_frame.h"
+#include "ui/search_pane.h"
 
 namespace periscans {
 
@@ -48,7 +49,7 @@ QRect CTabCtrl::DisplayRect() const {
 CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
     : QFrame(parent),
       m_paneContents(std::make_unique<CContentsPane>(frame)),
-      m_paneSearch(std::make_unique<CEmptyPane>()),
+      m_paneSearch(std::make_unique<CSearchPane>(frame)),
       m_paneFavorites(std::make_unique<CEmptyPane>()),
       m_frame(frame) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower

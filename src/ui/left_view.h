@@ -10,6 +10,7 @@ namespace periscans {
 
 class CMainFrame;
 class CContentsPane;
+class CSearchPane;
 
 // A page of the left pane: an object that lives as long as the view and a window that exists
 // only while its tab is current.
@@ -61,7 +62,7 @@ class CLeftView : public QFrame {
   CTabCtrl* m_wndTab = nullptr;
   CPagePane* m_pCurrentPage = nullptr;
   std::unique_ptr<CContentsPane> m_paneContents;
-  std::unique_ptr<CPagePane> m_paneSearch;
+  std::unique_ptr<CSearchPane> m_paneSearch;
   std::unique_ptr<CPagePane> m_paneFavorites;
   int m_nSavedIndex = -1;
 

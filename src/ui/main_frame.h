@@ -13,6 +13,7 @@
 #include "core/scan.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
+#include "ui/search_pane_host.h"
 
 class QAction;
 class QSplitter;
@@ -56,7 +57,7 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
-class CMainFrame : public QMainWindow, public ArticleViewHost {
+class CMainFrame : public QMainWindow, public ArticleViewHost, public SearchPaneHost {
   Q_OBJECT
 
  public:
@@ -72,6 +73,11 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;
+  // SearchPaneHost
+  void repaintArticleList() override { InvalidateRightView(); }
+  void focusArticleList() override { FocusRightView(); }
+  void commandStateChanged() override { UpdateCommandUI(); }
+  QWidget* dialogOwner() override { return this; }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -91,8 +97,9 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnLeftViewSized(int cx);
   // The article list removed a favourites section: the Favourites page rebuilds its list.
   void OnFavoritesReload();
-  // Stops a running full-text search and waits until its worker has ended; nothing when none
-  // runs. Every path that frees or rebuilds the catalogue calls it first.
+  // Stops a running full-text search and waits until its worker has ended, and empties the
+  // Search page's result list, whose rows name issues of the catalogue about to change. Every
+  // path that frees or rebuilds the catalogue calls it first; closing the window too.
   void StopTextSearch();
   // Repaints the article list (erasing it).
   void InvalidateRightView();
@@ -133,6 +140,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }
 
  private:
