@@ -43,6 +43,8 @@ class FullTextSearchThread : public QObject {
   // reported, then finished() follows. Returns at once.
   void Cancel();
   bool cancelRequested() const { return m_cancel.load(); }
+  // The cancel flag itself, for another thread to watch; lives as long as the object.
+  const std::atomic<bool>& cancelRequestedFlag() const { return m_cancel; }
   // Cancels and waits until the worker has ended. Nothing is reported afterwards.
   void Stop();
   // True until finished() has been emitted or Stop() was called.

@@ -121,6 +121,8 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_lbResults->setUniformItemSizes(true);
   m_lbResults->setGeometry(du.Rect(7, 74, 138, 59));
   m_stcResults->setBuddy(m_lbResults);
+  // A list view does not take its name from its label.
+  m_lbResults->setAccessibleName(m_stcResults->text());
   wnd->setFocusProxy(m_cbWords);
 
   QObject::connect(m_btnSearch, &QPushButton::clicked, wnd, [this] { OnSearch(); });
