@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -92,6 +93,8 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_stcWords = Named(new QLabel(QStringLiteral("Слово(а) для поиска:"), wnd), kWordsLabelId);
   m_stcWords->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_stcWords->setGeometry(du.Rect(8, 0, 69, 10));
+  // A caption wider than its template box (fonts differ from the template's) is shown whole.
+  m_stcWords->resize(std::max(m_stcWords->width(), m_stcWords->sizeHint().width()), m_stcWords->height());
   m_cbWords = Named(new QComboBox(wnd), kWordsId);
   m_cbWords->setEditable(true);
   // The list is the history, kept by the page; typed words are neither added nor completed.
@@ -117,7 +120,7 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_stcResults->setGeometry(du.Rect(7, 63, 138, 10));
   m_lbResults = Named(new QListWidget(wnd), kResultsId);
   m_lbResults->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_lbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_lbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_lbResults->setUniformItemSizes(true);
   m_lbResults->setGeometry(du.Rect(7, 74, 138, 59));
   m_stcResults->setBuddy(m_lbResults);
