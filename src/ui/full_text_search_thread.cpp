@@ -20,11 +20,11 @@ FullTextSearchThread::~FullTextSearchThread() {
 }
 
 void FullTextSearchThread::Cancel() {
-  m_cancel.store(true);
+  m_cancel->store(true);
 }
 
 void FullTextSearchThread::Stop() {
-  m_cancel.store(true);
+  m_cancel->store(true);
   if (m_worker.joinable()) {
     m_worker.join();
   }
@@ -59,7 +59,7 @@ void FullTextSearchThread::Run() {
     }
   };
   try {
-    (void)FullTextSearch(m_cat, m_query, m_cancel, callbacks, m_nThreads);
+    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads);
   } catch (...) {
     // A search that fails (no memory for a file) ends as a cancelled one: what it reported stays.
   }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,9 +43,9 @@ class FullTextSearchThread : public QObject {
   // Asks the search to end at the next issue boundary; the issue in progress is finished and
   // reported, then finished() follows. Returns at once.
   void Cancel();
-  bool cancelRequested() const { return m_cancel.load(); }
-  // The cancel flag itself, for another thread to watch; lives as long as the object.
-  const std::atomic<bool>& cancelRequestedFlag() const { return m_cancel; }
+  bool cancelRequested() const { return m_cancel->load(); }
+  // The cancel flag itself, for another thread to watch, even beyond the object's life.
+  std::shared_ptr<const std::atomic<bool>> cancelRequestedFlag() const { return m_cancel; }
   // Cancels and waits until the worker has ended. Nothing is reported afterwards.
   void Stop();
   // True until finished() has been emitted or Stop() was called.
@@ -72,7 +73,7 @@ class FullTextSearchThread : public QObject {
   Catalogue& m_cat;
   const SearchQuery m_query;
   const int m_nThreads;
-  std::atomic<bool> m_cancel{false};
+  const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Shared with the worker, under m_mutex.
   std::mutex m_mutex;

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,10 +124,14 @@ class FifoFeeder {
   // Readers wait again.
   void Hold() {
     release_.store(false);
-    watch_ = nullptr;
+    const std::lock_guard<std::mutex> lock(mu_);
+    watch_.reset();
   }
-  // Releases once `flag` becomes true (read on the feeder's thread until then only).
-  void ReleaseWhen(const std::atomic<bool>* flag) { watch_.store(flag); }
+  // Releases once `flag` becomes true.
+  void ReleaseWhen(std::shared_ptr<const std::atomic<bool>> flag) {
+    const std::lock_guard<std::mutex> lock(mu_);
+    watch_ = std::move(flag);
+  }
   void Stop() {
     if (thread_.joinable()) {
       Release();
@@ -137,10 +143,12 @@ class FifoFeeder {
  private:
   void Run() {
     while (!stop_.load()) {
-      const std::atomic<bool>* watch = watch_.load();
-      if (watch != nullptr && watch->load()) {
-        watch_.store(nullptr);
-        release_.store(true);
+      {
+        const std::lock_guard<std::mutex> lock(mu_);
+        if (watch_ && watch_->load()) {
+          watch_.reset();
+          release_.store(true);
+        }
       }
       if (release_.load()) {
         // Succeeds only while a reader has the pipe open.
@@ -158,7 +166,8 @@ class FifoFeeder {
   std::string path_, bytes_;
   std::atomic<bool> release_{false};
   std::atomic<bool> stop_{false};
-  std::atomic<const std::atomic<bool>*> watch_{nullptr};
+  std::mutex mu_;
+  std::shared_ptr<const std::atomic<bool>> watch_;
   std::thread thread_;
 };
 
@@ -594,7 +603,7 @@ TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
     CSearchPane& page = OpenSearch(texts);
     SearchUntilHeld(page);
     // The search can end only once asked to stop, so it is stopped while it runs.
-    feeder_.ReleaseWhen(&page.m_search->cancelRequestedFlag());
+    feeder_.ReleaseWhen(page.m_search->cancelRequestedFlag());
     switch (way) {
       case kContentsTab:
       case kFavouritesTab: {
@@ -631,7 +640,7 @@ TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
   SearchUntilHeld(page);
   ClickRow(page.m_lbResults, 0);
   ASSERT_TRUE(page.m_bResultSelected);
-  feeder_.ReleaseWhen(&page.m_search->cancelRequestedFlag());
+  feeder_.ReleaseWhen(page.m_search->cancelRequestedFlag());
 
   f.StopTextSearch();
   EXPECT_TRUE(page.m_search.isNull());
