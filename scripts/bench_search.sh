@@ -71,25 +71,30 @@ done
 echo
 echo "grep/ours > 1: faster than grep. ours/rg <= 1.5: within 1.5 times ripgrep. Medians of $runs runs."
 
-printf '\nThe main window'"'"'s text search against periscans-cli search --text (both build the catalogue first):\n'
-printf '%-11s %17s %17s %12s %14s\n' "phrase" "window" "periscans-cli" "window/cli" "search alone"
+printf '\nThe main window'"'"'s text search against periscans-cli search --text. Whole processes (each builds the\n'
+printf 'catalogue first; the window also starts Qt), then the search alone in the window'"'"'s process: the\n'
+printf 'window'"'"'s search (worker, progress dialog, rows) against FullTextSearch called directly, in turn:\n'
+printf '%-11s %9s %9s %8s | %9s %9s %8s %8s\n' "phrase" "window" "cli" "ratio" "search" "engine" "wall" "cpu"
 for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
   hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/w.json" \
     -n window "QT_QPA_PLATFORM=offscreen '$window' '$dir' '$phrase'" \
     -n cli "'$cli' search --text '$dir' '$phrase'" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
-  QT_QPA_PLATFORM=offscreen "$window" "$dir" "$phrase" 2>/dev/null >"$work/window.json"
+  QT_QPA_PLATFORM=offscreen "$window" --compare "$runs" "$dir" "$phrase" 2>/dev/null >"$work/window.json"
   "$cli" search --text "$dir" "$phrase" >"$work/cli.json"
   python3 - "$work/w.json" "$phrase" "$work/window.json" "$work/cli.json" <<'EOF'
 import json, sys
 res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 window, cli = res["window"]["median"], res["cli"]["median"]
-shown = json.load(open(sys.argv[3]))
+inner = json.load(open(sys.argv[3]))
 engine = [i["index"] for i in json.load(open(sys.argv[4]))["issues"]]
-if shown["issues"] != engine:
-    sys.exit("%s: the window lists %s, periscans-cli %s" % (sys.argv[2], shown["issues"], engine))
-print("%-11s %16.3fs %16.3fs %11.3fx %13.3fs   issues listed %d (the same)"
-      % (sys.argv[2], window, cli, window / cli, shown["searchSeconds"], len(engine)))
+if inner["issues"] != engine:
+    sys.exit("%s: the window lists %s, periscans-cli %s" % (sys.argv[2], inner["issues"], engine))
+print("%-11s %8.3fs %8.3fs %7.2fx | %8.3fs %8.3fs %7.2fx %7.2fx   issues listed %d (the same)"
+      % (sys.argv[2], window, cli, window / cli, inner["searchSeconds"], inner["engineSeconds"],
+         inner["searchSeconds"] / inner["engineSeconds"], inner["searchCpuSeconds"] / inner["engineCpuSeconds"],
+         len(engine)))
 EOF
 done
 echo
-echo "window/cli <= 1.10: the window adds at most 10% to the engine's time. Medians of $runs runs."
+echo "Search alone, window/engine <= 1.10: the window adds at most 10% to the engine's time (processor time is"
+echo "the steadier figure on a shared machine). Medians of $runs runs."

@@ -29,7 +29,7 @@ class FullTextSearchThread : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kReportIntervalMs = 20;
+  static constexpr int kReportIntervalMs = 100;
 
   // Starts searching `cat` for `query` at once; the first report comes through the event loop.
   // `threads` as FullTextSearch takes it (0: one per processor).

@@ -96,7 +96,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   m_progress->setTextVisible(false);
   m_progress->setRange(1, issueCount + 1);
   m_progress->setValue(1);
-  m_progress->setAccessibleName(journalLabel->text());
+  m_progress->setAccessibleName(wnd->windowTitle());
 
   m_btnCancel = new QPushButton(QStringLiteral("Прервать"), wnd);
   m_btnCancel->setObjectName(QStringLiteral("button2"));
