@@ -34,6 +34,20 @@ inline unsigned char U(char c) {
   return static_cast<unsigned char>(c);
 }
 
+// The first of the places i + k, for the bits k set in `mask` from the lowest up, that `joins`
+// accepts; kNone when it accepts none.
+template <typename Joins>
+inline size_t FirstJoin(unsigned mask, size_t i, Joins& joins) {
+  while (mask != 0) {
+    const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
+    if (joins(x)) {
+      return x;
+    }
+    mask &= mask - 1;
+  }
+  return kNone;
+}
+
 #if defined(PERISCANS_SSSE3_DISPATCH)
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3") != 0;
@@ -63,13 +77,10 @@ __attribute__((target("ssse3"))) size_t ScanCutsSsse3(const char* bytes, size_t&
     const __m128i bits = _mm_or_si128(_mm_and_si128(high, _mm_shuffle_epi8(lowB, lo)),
                                       _mm_andnot_si128(high, _mm_shuffle_epi8(lowA, lo)));
     const __m128i out = _mm_cmpeq_epi8(_mm_and_si128(bits, _mm_shuffle_epi8(highBit, hi)), zero);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(out, _mm_cmpeq_epi8(cur, lt))));
-    while (mask != 0) {
-      const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (joins(x)) {
-        return x;
-      }
-      mask &= mask - 1;
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(out, _mm_cmpeq_epi8(cur, lt))));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
     }
     i += 16;
   }
@@ -278,13 +289,9 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t star
   const __m128i lt = _mm_set1_epi8('<');
   while (i + 16 <= end) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
-    while (mask != 0) {
-      const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (joins(x)) {
-        return x;
-      }
-      mask &= mask - 1;
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
     }
     i += 16;
   }

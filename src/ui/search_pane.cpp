@@ -58,10 +58,20 @@ QString Shown(const std::string& cp1251) {
   return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
 
+// Control `id` of the template at `rect` (dialog units).
 template <typename Widget>
-Widget* Named(Widget* widget, int id) {
+Widget* Control(Widget* widget, int id, const QRect& rect) {
   widget->setObjectName(QStringLiteral("control%1").arg(id));
+  widget->setGeometry(rect);
   return widget;
+}
+
+QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) {
+  QLabel* label = Control(new QLabel(text, parent), id, rect);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A caption wider than its template box (fonts differ from the template's) is shown whole.
+  label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  return label;
 }
 
 }  // namespace
@@ -89,40 +99,31 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   wnd->setFont(DialogFont());
   const DialogUnits du(wnd->font());
 
-  // In the template's order, which is also the order of the Tab key.
-  m_stcWords = Named(new QLabel(QStringLiteral("Слово(а) для поиска:"), wnd), kWordsLabelId);
-  m_stcWords->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_stcWords->setGeometry(du.Rect(8, 0, 69, 10));
-  // A caption wider than its template box (fonts differ from the template's) is shown whole.
-  m_stcWords->resize(std::max(m_stcWords->width(), m_stcWords->sizeHint().width()), m_stcWords->height());
-  m_cbWords = Named(new QComboBox(wnd), kWordsId);
+  // Dialog 131, in the template's order, which is also the order of the Tab key.
+  m_stcWords = Static(wnd, QStringLiteral("Слово(а) для поиска:"), kWordsLabelId, du.Rect(8, 0, 69, 10));
+  m_cbWords = Control(new QComboBox(wnd), kWordsId, du.Rect(7, 11, 138, 58));
+  m_chkWholeWord =
+      Control(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), kWholeWordId, du.Rect(7, 25, 66, 10));
+  m_chkMatchCase =
+      Control(new QCheckBox(QStringLiteral("С учетом регистра"), wnd), kMatchCaseId, du.Rect(7, 36, 74, 10));
+  m_btnSearch = Control(new QPushButton(QStringLiteral("Искать"), wnd), kSearchId, du.Rect(108, 25, 37, 12));
+  m_grpWhere = Control(new QGroupBox(QStringLiteral("Где искать"), wnd), kWhereId, du.Rect(7, 45, 138, 18));
+  m_radInTitles =
+      Control(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId, du.Rect(19, 53, 54, 9));
+  m_radInText = Control(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId, du.Rect(92, 53, 42, 9));
+  m_stcResults =
+      Static(wnd, QStringLiteral("Номера журналов с этим словом:"), kResultsLabelId, du.Rect(7, 63, 138, 10));
+  m_lbResults = Control(new QListWidget(wnd), kResultsId, du.Rect(7, 74, 138, 59));
+
   m_cbWords->setEditable(true);
   // The list is the history, kept by the page; typed words are neither added nor completed.
   m_cbWords->setInsertPolicy(QComboBox::NoInsert);
   m_cbWords->setCompleter(nullptr);
-  m_cbWords->setGeometry(du.Rect(7, 11, 138, 58));
   m_stcWords->setBuddy(m_cbWords);
-  m_chkWholeWord = Named(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), kWholeWordId);
-  m_chkWholeWord->setGeometry(du.Rect(7, 25, 66, 10));
-  m_chkMatchCase = Named(new QCheckBox(QStringLiteral("С учетом регистра"), wnd), kMatchCaseId);
-  m_chkMatchCase->setGeometry(du.Rect(7, 36, 74, 10));
-  m_btnSearch = Named(new QPushButton(QStringLiteral("Искать"), wnd), kSearchId);
-  m_btnSearch->setGeometry(du.Rect(108, 25, 37, 12));
   m_btnSearch->setDefault(true);
-  m_grpWhere = Named(new QGroupBox(QStringLiteral("Где искать"), wnd), kWhereId);
-  m_grpWhere->setGeometry(du.Rect(7, 45, 138, 18));
-  m_radInTitles = Named(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId);
-  m_radInTitles->setGeometry(du.Rect(19, 53, 54, 9));
-  m_radInText = Named(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId);
-  m_radInText->setGeometry(du.Rect(92, 53, 42, 9));
-  m_stcResults = Named(new QLabel(QStringLiteral("Номера журналов с этим словом:"), wnd), kResultsLabelId);
-  m_stcResults->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_stcResults->setGeometry(du.Rect(7, 63, 138, 10));
-  m_lbResults = Named(new QListWidget(wnd), kResultsId);
   m_lbResults->setSelectionMode(QAbstractItemView::SingleSelection);
   m_lbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_lbResults->setUniformItemSizes(true);
-  m_lbResults->setGeometry(du.Rect(7, 74, 138, 59));
   m_stcResults->setBuddy(m_lbResults);
   // A list view does not take its name from its label.
   m_lbResults->setAccessibleName(m_stcResults->text());
