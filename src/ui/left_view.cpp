@@ -97,6 +97,20 @@ void CLeftView::LayoutPage() {
   if (QWidget* page = m_pCurrentPage->window()) {
     page->setGeometry(DisplayRect());
     page->raise();
+    // A page window is made after the other panes: without this, Tab would reach it last.
+    QWidget::setTabOrder(m_wndTab, page);
+  }
+}
+
+void CLeftView::FocusCurrentPage() {
+  if (!m_pCurrentPage) {
+    return;
+  }
+  if (QWidget* page = m_pCurrentPage->window()) {
+    page->setFocus(Qt::OtherFocusReason);
+    if (QWidget* child = page->focusWidget()) {
+      child->setFocus(Qt::OtherFocusReason);
+    }
   }
 }
 

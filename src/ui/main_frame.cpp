@@ -80,6 +80,8 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
   CreateToolBar();
   CreateStatusBar();
   m_bNoArticleSelected = true;
+  // The window opens with the keyboard on the current page's list.
+  m_pLeftView->FocusCurrentPage();
 
   // The bars' stored visibility is applied once the window is on the screen and laid out.
   m_startupTimer.setSingleShot(true);
@@ -456,6 +458,8 @@ void CMainFrame::OnWorkingDirectory() {
   // Re-creating the window builds the catalogue again from the directory just stored.
   contents.Create(m_pLeftView);
   m_pLeftView->LayoutPage();
+  // The list that had the keyboard is gone; the new one takes it.
+  m_pLeftView->FocusCurrentPage();
   UpdateCommandUI();
 }
 
@@ -504,12 +508,7 @@ void CMainFrame::FocusPane(int step) {
   }
   (void)step;  // with two panes, next and previous are the same pane
   if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
-    if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
-      page->setFocus(Qt::OtherFocusReason);
-      if (QWidget* child = page->focusWidget()) {
-        child->setFocus(Qt::OtherFocusReason);
-      }
-    }
+    m_pLeftView->FocusCurrentPage();
   } else {
     FocusRightView();
   }
