@@ -212,9 +212,12 @@ void CFoliantView::ChangeSelection(Fn&& change) {
   const std::vector<bool> before = SelectedEntries();
   change();
   const std::vector<bool> after = SelectedEntries();
-  for (size_t k = 0; k < after.size() && k < before.size(); ++k) {
-    if (after[k] != before[k]) {
-      AnnounceEntrySelection(*this, static_cast<int>(k), after[k]);
+  // What lost the selection first, then what gained it.
+  for (const bool gained : {false, true}) {
+    for (size_t k = 0; k < after.size() && k < before.size(); ++k) {
+      if (after[k] != before[k] && after[k] == gained) {
+        AnnounceEntrySelection(*this, static_cast<int>(k), gained);
+      }
     }
   }
 }
@@ -280,7 +283,9 @@ void CFoliantView::ScrollIntoView(int index) {
   Rect r;
   VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode,
                    [&](auto entries) { r = entries[static_cast<size_t>(index)].rect; });
-  const int pos = ScrollToShow(m_nScrollPos, r.top, r.bottom, height());
+  // The first entry comes into view with the margin above it.
+  const int top = index == 0 ? r.top - kListTopMargin : r.top;
+  const int pos = ScrollToShow(m_nScrollPos, top, r.bottom, height());
   if (pos != m_nScrollPos) {
     m_nScrollPos = pos;
     m_wndScrollBar.setValue(m_nScrollPos);

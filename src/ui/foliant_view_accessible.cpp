@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <string>
+#include <utility>
 
 #include "core/article_list.h"
 #include "platform/codepage.h"
@@ -52,7 +53,23 @@ bool ReadEntry(CFoliantView& view, int index, EntryFacts* facts) {
   return true;
 }
 
+std::function<void(QAccessibleEvent&)>& Watcher() {
+  static std::function<void(QAccessibleEvent&)> watcher;
+  return watcher;
+}
+
+void Announce(QAccessibleEvent& event) {
+  if (Watcher()) {
+    Watcher()(event);
+  }
+  QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace
+
+void WatchAnnouncements(std::function<void(QAccessibleEvent&)> watcher) {
+  Watcher() = std::move(watcher);
+}
 
 void InstallFoliantViewAccessibility() {
   static const bool installed = [] {
@@ -64,21 +81,21 @@ void InstallFoliantViewAccessibility() {
 
 void AnnounceListChanged(CFoliantView& view) {
   QAccessibleEvent reorder(&view, QAccessible::ObjectReorder);
-  QAccessible::updateAccessibility(&reorder);
+  Announce(reorder);
   QAccessibleEvent name(&view, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&name);
+  Announce(name);
 }
 
 void AnnounceEntryFocus(CFoliantView& view, int index) {
   QAccessibleEvent event(&view, QAccessible::Focus);
   event.setChild(index);
-  QAccessible::updateAccessibility(&event);
+  Announce(event);
 }
 
 void AnnounceEntrySelection(CFoliantView& view, int index, bool selected) {
   QAccessibleEvent event(&view, selected ? QAccessible::Selection : QAccessible::SelectionRemove);
   event.setChild(index);
-  QAccessible::updateAccessibility(&event);
+  Announce(event);
 }
 
 FoliantViewAccessible::FoliantViewAccessible(CFoliantView* view)

@@ -12,6 +12,7 @@
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -37,6 +38,10 @@ void InstallFoliantViewAccessibility();
 void AnnounceListChanged(CFoliantView& view);
 void AnnounceEntryFocus(CFoliantView& view, int index);
 void AnnounceEntrySelection(CFoliantView& view, int index, bool selected);
+
+// Every announcement is shown to `watcher` before it goes to QAccessible (which passes it on only
+// while assistive technology listens); an empty watcher ends the watching. For tests.
+void WatchAnnouncements(std::function<void(QAccessibleEvent&)> watcher);
 
 // The view as a list.
 class FoliantViewAccessible : public QAccessibleWidget {

@@ -97,8 +97,13 @@ void CLeftView::LayoutPage() {
   if (QWidget* page = m_pCurrentPage->window()) {
     page->setGeometry(DisplayRect());
     page->raise();
-    // A page window is made after the other panes: without this, Tab would reach it last.
-    QWidget::setTabOrder(m_wndTab, page);
+    // A page window is made after the other panes: without this, Tab would reach it last. The
+    // order is between the widgets that take the focus: the tabs and the page's focus proxy.
+    QWidget* target = page;
+    while (target->focusProxy() != nullptr) {
+      target = target->focusProxy();
+    }
+    QWidget::setTabOrder(m_wndTab->tabBar(), target);
   }
 }
 
