@@ -153,10 +153,8 @@ void CFoliantView::DrawFocusCue(QPainter& painter) {
   QRect cue;
   const int cursor = keyboardEntry();
   if (cursor >= 0) {
-    VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
-      const Rect r = entries[static_cast<size_t>(cursor)].rect;
-      cue = QRect(QPoint(r.left - 3, r.top), QPoint(r.right + 2, std::max(r.bottom, r.top + 1) - 1));
-    });
+    const Rect r = StoredRect(cursor);
+    cue = QRect(QPoint(r.left - 3, r.top), QPoint(r.right + 2, std::max(r.bottom, r.top + 1) - 1));
   } else {
     // No entry is current: the text area as a whole shows that the list has the focus.
     cue = TextArea().adjusted(2, 2, -3, -3);
@@ -181,7 +179,7 @@ CFoliantView::ListKey CFoliantView::CurrentListKey() {
   ListKey key;
   key.issueMode = m_bIssueMode;
   key.index = m_host.catalogue().currentIndex;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
+  VisitList([&](auto entries) {
     key.entries = entries.data();
     key.count = ReachableCount(entries, m_bIssueMode);
   });
@@ -198,7 +196,7 @@ int CFoliantView::keyboardEntry() {
 
 std::vector<bool> CFoliantView::SelectedEntries() {
   std::vector<bool> selected;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
+  VisitList([&](auto entries) {
     const int count = ReachableCount(entries, m_bIssueMode);
     for (int k = 0; k < count; ++k) {
       selected.push_back(entries[static_cast<size_t>(k)].state == Selected);
@@ -238,10 +236,8 @@ void CFoliantView::SelectEntry(int index) {
   if (index < 0 || index >= EntryCount()) {
     return;
   }
-  ChangeSelection([&] {
-    VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode,
-                     [&](auto entries) { m_nSavedState = PressEntry(entries, index, m_nSavedState); });
-  });
+  ChangeSelection(
+      [&] { VisitList([&](auto entries) { m_nSavedState = PressEntry(entries, index, m_nSavedState); }); });
   m_host.articlePressed(index);
   ScrollIntoView(index);
   SetCursor(index);
@@ -255,8 +251,7 @@ void CFoliantView::OpenEntry(int index) {
   }
   SelectEntry(index);
   std::string link;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode,
-                   [&](auto entries) { link = entries[static_cast<size_t>(index)].link; });
+  VisitList([&](auto entries) { link = entries[static_cast<size_t>(index)].link; });
   // A copy: opening may run a message loop that repaints or rebuilds the list.
   m_host.openArticle(link, m_bIssueMode);
 }
@@ -267,9 +262,7 @@ void CFoliantView::ShowEntryMenu(int index) {
     return;
   }
   ScrollIntoView(index);
-  Rect r;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode,
-                   [&](auto entries) { r = entries[static_cast<size_t>(index)].rect; });
+  const Rect r = StoredRect(index);
   // The gesture finds its entry by the point, as for the mouse: the title block's top left corner.
   if (r.Contains(r.left, r.top)) {
     OnRButtonDown(QPoint(r.left, r.top));
@@ -280,9 +273,7 @@ void CFoliantView::ScrollIntoView(int index) {
   if (!LayOut(nullptr, QRect())) {
     return;
   }
-  Rect r;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode,
-                   [&](auto entries) { r = entries[static_cast<size_t>(index)].rect; });
+  const Rect r = StoredRect(index);
   // The first entry comes into view with the margin above it.
   const int top = index == 0 ? r.top - kListTopMargin : r.top;
   const int pos = ScrollToShow(m_nScrollPos, top, r.bottom, height());
@@ -309,13 +300,17 @@ QRect CFoliantView::EntryRect(int index) {
   if (index < 0 || index >= EntryCount()) {
     return area;
   }
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
-    const Rect r = entries[static_cast<size_t>(index)].rect;
-    if (r.right > r.left && r.bottom > r.top) {
-      area = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)) & rect();
-    }
-  });
+  const Rect r = StoredRect(index);
+  if (r.right > r.left && r.bottom > r.top) {
+    area = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)) & rect();
+  }
   return area;
+}
+
+Rect CFoliantView::StoredRect(int index) {
+  Rect r;
+  VisitList([&](auto entries) { r = entries[static_cast<size_t>(index)].rect; });
+  return r;
 }
 
 void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
@@ -327,7 +322,7 @@ void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
   std::vector<int> pressed;
   bool listed = false;
   ChangeSelection([&] {
-    listed = VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
+    listed = VisitList([&](auto entries) {
       m_nSavedState = PressList(entries, point.x(), point.y(), m_nSavedState, &pressed);
     });
   });
@@ -346,7 +341,7 @@ void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
 
 void CFoliantView::OnLButtonDblClk(const QPoint& point) {
   std::vector<std::string> links;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
+  VisitList([&](auto entries) {
     for (const int k : HitEntries(entries, point.x(), point.y())) {
       links.push_back(entries[static_cast<size_t>(k)].link);
     }

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 
 #include "core/article_list.h"
 #include "ui/article_list_layout.h"
@@ -134,6 +135,13 @@ class CFoliantView : public QWidget {
   void MoveCursor(int step);
   void SetCursor(int index);
   void ScrollIntoView(int index);
+  // VisitCurrentList on the host's lists in the view's mode.
+  template <typename Fn>
+  bool VisitList(Fn&& fn) {
+    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, std::forward<Fn>(fn));
+  }
+  // Rectangle of entry `index` of the current list as last laid out (no check of the index).
+  Rect StoredRect(int index);
   // Runs `change` (which changes entry states) and announces each entry selected or deselected.
   template <typename Fn>
   void ChangeSelection(Fn&& change);

@@ -4,11 +4,11 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "activate.h"
 #include "foliant_view_fixture.h"
 #include "platform/codepage.h"
 
@@ -51,11 +51,7 @@ class AccessibleViewTest : public FoliantViewTest {
   void TearDown() override { WatchAnnouncements(nullptr); }
 
   void Focus() {
-    view.activateWindow();
-    const QDeadlineTimer deadline(10000);
-    while (!view.isActiveWindow() && !deadline.hasExpired()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    ActivateAndWait(view);
     view.setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(view.hasFocus());

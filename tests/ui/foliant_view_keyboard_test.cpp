@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "activate.h"
 #include "foliant_view_fixture.h"
 #include "ui/foliant_view.h"
 
@@ -155,11 +155,7 @@ TEST_F(FoliantViewKeysTest, TabLeavesTheView) {
 }
 
 TEST_F(FoliantViewKeysTest, FocusedViewFramesTheCurrentEntryWithADottedRectangle) {
-  view.activateWindow();
-  const QDeadlineTimer deadline(10000);
-  while (!view.isActiveWindow() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  ActivateAndWait(view);
   view.setFocus();
   ASSERT_TRUE(view.hasFocus());
   const QRgb cue = view.palette().color(QPalette::Text).rgb();

@@ -1,12 +1,12 @@
 // The whole window from the keyboard, as a user without a mouse meets it.
 #include <QAccessible>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTabBar>
 #include <string>
 
+#include "activate.h"
 #include "ui/contents_pane.h"
 #include "ui/foliant_view.h"
 #include "ui/frame_fixture.h"
@@ -20,11 +20,7 @@ class FrameKeyboard : public FrameTest {
   CMainFrame& StartActive() {
     UseJournals(journals_);
     CMainFrame& f = Start();
-    f.activateWindow();
-    const QDeadlineTimer deadline(10000);
-    while (!f.isActiveWindow() && !deadline.hasExpired()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    ActivateAndWait(f);
     return f;
   }
   // A key typed where the keyboard focus is.
