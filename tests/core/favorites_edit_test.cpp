@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/favorites_flat.h"
+
 // Allocation failures on demand: while `gFailCountdown` is positive, each allocation counts it
 // down and the one that brings it to zero throws std::bad_alloc. Replaces the global operator new
 // of this test binary; with the countdown at 0 it is plain malloc.
@@ -35,30 +37,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// A store as the tests write it: section names with (title, link) pairs.
-using Flat = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+using Flat = FlatFavorites;
 
-Flat Flatten(const FavoritesStore& store) {
-  Flat out;
+// Every item of a store is Plain.
+bool AllPlain(const FavoritesStore& store) {
   for (const auto& section : store.sections) {
-    auto& [name, items] = out.emplace_back(section.name, std::vector<std::pair<std::string, std::string>>{});
     for (const auto& item : section.items) {
-      EXPECT_EQ(item.state, Plain);
-      items.emplace_back(item.title, item.link);
+      if (item.state != Plain) {
+        return false;
+      }
     }
   }
-  return out;
-}
-
-FavoritesStore Make(const Flat& flat) {
-  FavoritesStore store;
-  for (const auto& [name, items] : flat) {
-    FavoritesSection& section = store.sections.emplace_back(FavoritesSection{name, {}});
-    for (const auto& [title, link] : items) {
-      section.items.push_back({title, link, Plain, {}});
-    }
-  }
-  return store;
+  return true;
 }
 
 TEST(FavoritesEdit, AddFindsOrAppendsTheSectionByItsExactName) {
@@ -94,6 +84,7 @@ TEST(FavoritesEdit, AddFindsOrAppendsTheSectionByItsExactName) {
       {" Linux ", {{"     A", "/j/a.htm"}}},
   };
   EXPECT_EQ(Flatten(store), expected);
+  EXPECT_TRUE(AllPlain(store));
   EXPECT_EQ(FindSection(store, "linux"), 1);
   EXPECT_EQ(FindSection(store, "LINUX"), -1);
 }
@@ -152,7 +143,7 @@ TEST(FavoritesEdit, RunningOutOfMemoryChangesNothing) {
     SCOPED_TRACE(c.section);
     // Fails the first, second, ... allocation until the operation needs no more.
     for (int failAt = 1;; ++failAt) {
-      FavoritesStore store = Make(before);
+      FavoritesStore store = MakeFavorites(before);
       gFailCountdown = failAt;
       const AddFavoriteResult r = AddFavorite(store, c.section, "     New", "/new");
       const bool failed = gFailCountdown == 0;
@@ -198,7 +189,7 @@ TEST(FavoritesEdit, RemoveKeepsOrderAndDropsEmptiedSections) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.section) + "/" + std::to_string(c.item));
-    FavoritesStore store = Make(start);
+    FavoritesStore store = MakeFavorites(start);
     const RemoveFavoriteResult r = RemoveFavorite(store, c.section, c.item);
     EXPECT_EQ(r.removed, c.result.removed);
     EXPECT_EQ(r.sectionRemoved, c.result.sectionRemoved);
@@ -206,7 +197,7 @@ TEST(FavoritesEdit, RemoveKeepsOrderAndDropsEmptiedSections) {
   }
 
   // The only item of the only section leaves an empty store, which is saved as such.
-  FavoritesStore store = Make({{"Only", {{"x", "y"}}}});
+  FavoritesStore store = MakeFavorites({{"Only", {{"x", "y"}}}});
   EXPECT_TRUE(RemoveFavorite(store, 0, 0).sectionRemoved);
   EXPECT_EQ(store.sectionCount(), 0);
   EXPECT_EQ(store.Serialize(), "\0\0\0\0"s);

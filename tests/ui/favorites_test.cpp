@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/favorites.h"
+#include "core/favorites_flat.h"
 #include "core/frame_logic.h"
 #include "frame_fixture.h"
 #include "modal_answer.h"
@@ -28,28 +29,10 @@
 namespace periscans::testing {
 namespace {
 
-using Flat = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
-
-Flat Flatten(const FavoritesStore& store) {
-  Flat out;
-  for (const auto& section : store.sections) {
-    auto& [name, items] = out.emplace_back(section.name, std::vector<std::pair<std::string, std::string>>{});
-    for (const auto& item : section.items) {
-      items.emplace_back(item.title, item.link);
-    }
-  }
-  return out;
-}
+using Flat = FlatFavorites;
 
 std::string Serialized(const Flat& flat) {
-  FavoritesStore store;
-  for (const auto& [name, items] : flat) {
-    FavoritesSection& section = store.sections.emplace_back(FavoritesSection{name, {}});
-    for (const auto& [title, link] : items) {
-      section.items.push_back({title, link, Plain, {}});
-    }
-  }
-  return store.Serialize();
+  return MakeFavorites(flat).Serialize();
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -61,7 +44,8 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 void SendClick(QWidget* widget, QPoint p, Qt::MouseButton button) {
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, button, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, button,
+                    Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(p), QPointF(p), button, Qt::NoButton,
                       Qt::NoModifier);
@@ -122,7 +106,8 @@ class FavoritesTest : public FrameTest {
     View().grab();
   }
   QPoint EntryPoint(int issue, int slot) {
-    const Rect& r = F().catalogue().issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].rect;
+    const Rect& r =
+        F().catalogue().issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].rect;
     return {r.left + 2, r.top + 2};
   }
   QPoint ItemPoint(int section, int item) {
@@ -145,7 +130,8 @@ const std::string kCyrillic1 = "\xC8\xE7\xE1\xF0\xE0\xED\xED\xEE\xE5";
 const std::string kCyrillic2 = "\xCF\xEE\xF7\xE8\xF2\xE0\xF2\xFC";
 
 TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
-  StartWith({{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}}, {kCyrillic2, {{"     B", "/x/b.htm"}, {"     C", "http://c/"}}}});
+  StartWith({{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}},
+             {kCyrillic2, {{"     B", "/x/b.htm"}, {"     C", "http://c/"}}}});
   ShowIssue(5);
   Catalogue& cat = F().catalogue();
   cat.issues[3].articles[kFirst].state = Found;
@@ -301,8 +287,8 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
     SendKey(d.focusWidget(), Qt::Key_Return);
   });
   RightPress(ItemPoint(0, 0));
-  EXPECT_EQ(Flatten(Store()),
-            (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}, {"     z", "/x/z.htm"}}}, {"B", {{"     w", "/x/w.htm"}}}}));
+  EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}, {"     z", "/x/z.htm"}}},
+                                    {"B", {{"     w", "/x/w.htm"}}}}));
   EXPECT_EQ(F().catalogue().currentIndex, 0);
   // Read still opens the item clicked, now one place up.
   F().OnRead();
@@ -346,7 +332,8 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
 }
 
 TEST_F(FavoritesTest, FavouritesSurviveARestartByteForByte) {
-  const Flat start = {{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}}, {"Web", {{"     B", "http://b/?q=1&r=2"}}}};
+  const Flat start = {{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}},
+                      {"Web", {{"     B", "http://b/?q=1&r=2"}}}};
   StartWith(start);
   ShowIssue(2);
   answers.Then([&](QDialog& d) { TypeAndEnter(d, QStringLiteral("Избранное")); });
