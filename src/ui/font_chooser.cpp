@@ -2,13 +2,44 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace periscans {
+namespace {
+
+// The font as the font dialog can show it: named by the family and the style it is really drawn
+// in. The dialog finds a style by name, and the name it derives from weight and slant ("Normal")
+// is missing from families that call their regular face "Book", and from aliases such as
+// "Sans Serif" that list no bold style: it would then offer another style (say "Condensed
+// Italic"), which a change of size alone would bring along.
+QFont OfferedFont(QFont font) {
+  const QFontInfo drawn(font);
+  if (QFontDatabase::families().contains(drawn.family())) {
+    font.setFamilies({});
+    font.setFamily(drawn.family());
+  }
+  const QStringList styles = QFontDatabase::styles(font.family());
+  if (styles.contains(drawn.styleName())) {
+    font.setStyleName(drawn.styleName());
+    return font;
+  }
+  for (const QString& style : styles) {
+    const QFont candidate = QFontDatabase::font(font.family(), style, drawn.pointSize());
+    if (candidate.weight() == font.weight() && candidate.italic() == font.italic()) {
+      font.setStyleName(style);
+      break;
+    }
+  }
+  return font;
+}
+
+}  // namespace
 
 CFontColourDlg::CFontColourDlg(const QFont& font, const QColor& colour, QWidget* parent)
     : QDialog(parent), m_colour(colour) {
@@ -19,7 +50,7 @@ CFontColourDlg::CFontColourDlg(const QFont& font, const QColor& colour, QWidget*
   m_fontDialog = new QFontDialog(this);
   m_fontDialog->setWindowFlags(Qt::Widget);
   m_fontDialog->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-  m_fontDialog->setCurrentFont(font);
+  m_fontDialog->setCurrentFont(OfferedFont(font));
   // Connected only now: offering the font above is not a change by the user.
   connect(m_fontDialog, &QFontDialog::currentFontChanged, this, [this] { m_bFontChanged = true; });
   // Escape or Enter inside the font part would end only that part and leave an empty window.

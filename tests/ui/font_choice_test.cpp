@@ -242,6 +242,28 @@ TEST(FontColourDlg, OpensOnTheCurrentFontAndColourAndEndsWhole) {
   EXPECT_FALSE(choice->fontChanged);
 }
 
+TEST(FontColourDlg, OffersTheStyleTheFontIsDrawnIn) {
+  // DejaVu calls its regular face "Book": the dialog must not fall back to another style.
+  QFont regular(QStringLiteral("DejaVu Serif"));
+  regular.setPointSize(14);
+  QFont boldItalic(QStringLiteral("DejaVu Sans"));
+  boldItalic.setPixelSize(18);
+  boldItalic.setWeight(QFont::Bold);
+  boldItalic.setItalic(true);
+  const FontSet defaults = DefaultFontSet();
+  for (const QFont& offered : {regular, boldItalic, FontFromLogFont(defaults.elements[FontSet::kSummary].font),
+                               FontFromLogFont(defaults.elements[FontSet::kSectionTitle].font)}) {
+    SCOPED_TRACE(offered.toString().toStdString());
+    CFontColourDlg dlg(offered, Qt::black, nullptr);
+    const QFontInfo want(offered);
+    const QFontInfo got(dlg.currentFont());
+    EXPECT_EQ(got.family(), want.family());
+    EXPECT_EQ(got.weight(), want.weight());
+    EXPECT_EQ(got.italic(), want.italic());
+    EXPECT_NEAR(got.pixelSize(), want.pixelSize(), 1);  // the dialog counts whole points
+  }
+}
+
 TEST(FontMapping, ColorRefRoundTrip) {
   for (const uint32_t c : {0x000000u, 0xC40000u, 0x00C400u, 0x0000C4u, 0x123456u, 0xFFFFFFu}) {
     EXPECT_EQ(ColorRefFromColor(ColorFromColorRef(c)), c);
