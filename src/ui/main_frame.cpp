@@ -492,7 +492,8 @@ void CMainFrame::OnFonts() {
   QtFontChooser desktopChooser;
   FontChooser& chooser = m_services.fontChooser ? *m_services.fontChooser : desktopChooser;
   // Each element changed in the dialog shows at once; the dialog stays open for more.
-  CFontChoiceDlg dialog(m_fontSet, chooser, [this] { InvalidateRightView(); }, this);
+  const auto repaint = [this] { InvalidateRightView(); };
+  CFontChoiceDlg dialog(m_fontSet, chooser, repaint, this);
   if (dialog.exec() == QDialog::Accepted) {
     InvalidateRightView();
     if (m_pLeftView) {

@@ -19,7 +19,7 @@ inline constexpr std::array<const char*, 3> kUninstallKeys = {
 inline constexpr std::array<const char*, 2> kProgramFiles = {"Periscans", "UnInstallPS"};
 
 struct UninstallResult {
-  int keysDeleted = 0;                           // how many of kUninstallKeys went, deepest first
+  int keysDeleted = 0;                             // how many of kUninstallKeys went, deepest first
   std::array<Status, kProgramFiles.size()> files;  // what became of each executable
 };
 

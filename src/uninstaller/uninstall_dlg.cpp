@@ -69,7 +69,8 @@ QImage DrawQuestionPicture(const QSize& size, qreal devicePixelRatio) {
     widest = std::max(widest, probe.horizontalAdvance(LineText(line)));
   }
   const qreal byWidth = 100 * room * logical.width() / widest;
-  const qreal byHeight = 100 * room * logical.height() / (probe.lineSpacing() * static_cast<qreal>(lines.size()));
+  const qreal byHeight =
+      100 * room * logical.height() / (probe.lineSpacing() * static_cast<qreal>(lines.size()));
   font.setPixelSize(std::max(1, static_cast<int>(std::min(byWidth, byHeight))));
 
   QPainter painter(&image);

@@ -12,13 +12,13 @@
 #include <functional>
 
 #include "core/settings.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
 #include "ui/font_choice_dlg.h"
 #include "ui/font_chooser.h"
 #include "ui/fonts.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
-#include "ui/contents_pane.h"
-#include "ui/foliant_view.h"
 
 namespace periscans::testing {
 namespace {
@@ -47,7 +47,7 @@ class ScriptedFontChooser : public FontChooser {
   static Answer NewColour(QColor colour) {
     return [colour](const QFont& f, const QColor&) { return FontChoice{f, false, colour}; };
   }
-  static Answer NewFont(QFont font) {
+  static Answer NewFont(const QFont& font) {
     return [font](const QFont&, const QColor& c) { return FontChoice{font, true, c}; };
   }
   std::deque<Answer> answers;  // an empty Answer cancels
@@ -134,7 +134,8 @@ TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
     // Opened on the element's own font and colour.
     ASSERT_FALSE(chooser.calls.empty());
     EXPECT_EQ(chooser.calls.back().colour, ColorFromColorRef(old.colour));
-    EXPECT_EQ(QFontInfo(chooser.calls.back().font).pixelSize(), QFontInfo(FontFromLogFont(old.font)).pixelSize());
+    EXPECT_EQ(QFontInfo(chooser.calls.back().font).pixelSize(),
+              QFontInfo(FontFromLogFont(old.font)).pixelSize());
     EXPECT_EQ(changes, changesBefore + 1);
     EXPECT_TRUE(dlg.Button(row.id)->isChecked());
 
@@ -251,8 +252,9 @@ TEST(FontColourDlg, OffersTheStyleTheFontIsDrawnIn) {
   boldItalic.setWeight(QFont::Bold);
   boldItalic.setItalic(true);
   const FontSet defaults = DefaultFontSet();
-  for (const QFont& offered : {regular, boldItalic, FontFromLogFont(defaults.elements[FontSet::kSummary].font),
-                               FontFromLogFont(defaults.elements[FontSet::kSectionTitle].font)}) {
+  for (const QFont& offered :
+       {regular, boldItalic, FontFromLogFont(defaults.elements[FontSet::kSummary].font),
+        FontFromLogFont(defaults.elements[FontSet::kSectionTitle].font)}) {
     SCOPED_TRACE(offered.toString().toStdString());
     CFontColourDlg dlg(offered, Qt::black, nullptr);
     const QFontInfo want(offered);

@@ -86,29 +86,38 @@ TEST_F(UninstallTest, KeysGoDeepestFirstEachOnlyAfterTheOneBelowIt) {
        },
        2,
        {{kSettings, false}, {kFoliant, false}, {kCompany, true}, {kRecentFiles, true}}},
-      {"settings without a profile", [](UninstallTest& t) { t.WriteSettings(); }, 3,
+      {"settings without a profile",
+       [](UninstallTest& t) { t.WriteSettings(); },
+       3,
        {{kSettings, false}, {kFoliant, false}, {kCompany, false}}},
-      {"no settings key, with the profile", [](UninstallTest& t) { t.WriteProfile(); }, 0,
+      {"no settings key, with the profile",
+       [](UninstallTest& t) { t.WriteProfile(); },
+       0,
        {{kCompany, true}, {kRecentFiles, true}}},
       {"no settings key, an empty company key",
-       [](UninstallTest& t) { ASSERT_TRUE(t.registry->CreateKey(kCompany).ok()); }, 0, {{kCompany, true}}},
+       [](UninstallTest& t) { ASSERT_TRUE(t.registry->CreateKey(kCompany).ok()); },
+       0,
+       {{kCompany, true}}},
       {"another key beside the settings",
        [](UninstallTest& t) {
          t.WriteSettings();
          ASSERT_TRUE(t.registry->CreateKey("Software\\Periscans\\Foliant\\Other").ok());
        },
-       1, {{kSettings, false}, {kFoliant, true}, {"Software\\Periscans\\Foliant\\Other", true}}},
+       1,
+       {{kSettings, false}, {kFoliant, true}, {"Software\\Periscans\\Foliant\\Other", true}}},
       {"a key beneath the settings",
        [](UninstallTest& t) {
          t.WriteSettings();
          ASSERT_TRUE(t.registry->CreateKey("Software\\Periscans\\Foliant\\Settings\\Deeper").ok());
        },
-       0, {{kSettings, true}, {kFoliant, true}}},
+       0,
+       {{kSettings, true}, {kFoliant, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* key : {"Software\\Periscans\\Foliant\\Settings\\Deeper", "Software\\Periscans\\Foliant\\Other",
-                            kSettings, kFoliant, kRecentFiles, "Software\\Periscans\\Periscans", kCompany}) {
+    for (const char* key :
+         {"Software\\Periscans\\Foliant\\Settings\\Deeper", "Software\\Periscans\\Foliant\\Other", kSettings,
+          kFoliant, kRecentFiles, "Software\\Periscans\\Periscans", kCompany}) {
       registry->DeleteKey(key);
     }
     c.setup(*this);
@@ -125,8 +134,8 @@ TEST_F(UninstallTest, KeysGoDeepestFirstEachOnlyAfterTheOneBelowIt) {
     EXPECT_TRUE(result.files[1].ok());
     EXPECT_FALSE(Exists(programDir, "Periscans"));
     EXPECT_FALSE(Exists(programDir, "UnInstallPS"));
-    for (const char* kept : {"periscans", "Periscans.exe", "UnInstallPS.exe", "SelFold.dat", "Readme.htm",
-                             "sub/Periscans"}) {
+    for (const char* kept :
+         {"periscans", "Periscans.exe", "UnInstallPS.exe", "SelFold.dat", "Readme.htm", "sub/Periscans"}) {
       EXPECT_TRUE(Exists(programDir, kept)) << kept;
     }
   }

@@ -29,11 +29,10 @@ Status RemoveFileInDirectory(const std::string& dir, std::string_view name) {
   }
   Status status;
   struct stat st {};
-  if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    status = failure(entry);
-  } else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  const bool found = ::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (found && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     status = Status::InvalidArgument(entry + ": not a file");
-  } else if (::unlinkat(dirFd, entry.c_str(), 0) != 0) {
+  } else if (!found || ::unlinkat(dirFd, entry.c_str(), 0) != 0) {
     status = failure(entry);
   }
   ::close(dirFd);
