@@ -233,8 +233,11 @@ TEST(FontColourDlg, OpensOnTheCurrentFontAndColourAndEndsWhole) {
   // The desktop chooser, closed with OK at once, gives the colour it was opened on.
   QtFontChooser chooser;
   QTimer::singleShot(0, [] {
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      modal->accept();
+    // The chooser's dialog is the only one of its kind; OK at once.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* open = qobject_cast<CFontColourDlg*>(w); open != nullptr && open->isVisible()) {
+        open->accept();
+      }
     }
   });
   const std::optional<FontChoice> choice = chooser.Choose(font, colour, nullptr);
