@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -13,7 +12,7 @@
 #include "core/settings.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
-#include "ui/dialog_units.h"
+#include "platform/qt/dialog_units.h"
 #include "ui/left_view.h"
 
 namespace periscans {

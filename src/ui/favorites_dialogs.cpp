@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QValidator>
 
-#include "ui/dialog_units.h"
+#include "platform/qt/dialog_units.h"
 
 namespace periscans {
 
@@ -55,7 +55,7 @@ CFavSectionDlg::CFavSectionDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   setAccessibleName(kSectionPrompt);
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(187, 94));
+  setFixedSize(du.X(187), du.Y(94));
 
   auto* prompt = new QLabel(kSectionPrompt, this);
   prompt->setGeometry(du.Rect(7, 7, 173, 11));
@@ -104,7 +104,7 @@ CConfirmDeleteDlg::CConfirmDeleteDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Подтвердите удаление"));
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(158, 65));
+  setFixedSize(du.X(158), du.Y(65));
 
   m_edTitle = new QLineEdit(this);
   m_edTitle->setObjectName(QStringLiteral("edit%1").arg(kEditTitleId));
