@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "core/favorites_edit.h"
 #include "core/frame_logic.h"
 #include "core/settings.h"
 #include "platform/desktop.h"
@@ -126,6 +127,27 @@ void CMainFrame::openArticle(const std::string& link, bool inCatalogue) {
   if (m_pLeftView) {
     m_pLeftView->m_paneContents->OpenArticle(link, inCatalogue);
   }
+}
+
+void CMainFrame::favoriteRemoved(int item, bool sectionRemoved) {
+  // The Read command must not open another item than the one clicked, nor one that is gone.
+  AdjustClickedAfterRemove(item, m_nCurArticle, m_bNoArticleSelected);
+  if (sectionRemoved) {
+    m_bNoArticleSelected = true;
+    OnFavoritesReload();
+  }
+  UpdateCommandUI();
+}
+
+void CMainFrame::setArticleListMode(bool issueMode) {
+  if (m_pRightView) {
+    m_pRightView->m_bIssueMode = issueMode;
+  }
+}
+
+void CMainFrame::sectionChosen() {
+  FocusRightView();
+  m_bNoArticleSelected = true;
 }
 
 QAction* CMainFrame::CommandAction(int id) const {

@@ -13,6 +13,7 @@
 #include "core/scan.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
+#include "ui/favorites_pane.h"
 
 class QAction;
 class QSplitter;
@@ -58,7 +59,7 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
-class CMainFrame : public QMainWindow, public ArticleViewHost {
+class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesPaneHost {
   Q_OBJECT
 
  public:
@@ -74,6 +75,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;
+  MessageReporter& reporter() override { return *m_services.reporter; }
+  void favoriteRemoved(int item, bool sectionRemoved) override;
+  // FavoritesPaneHost
+  void setArticleListMode(bool issueMode) override;
+  void repaintArticleList() override { InvalidateRightView(); }
+  void sectionChosen() override;
+  void selectionChanged() override { UpdateCommandUI(); }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
