@@ -38,7 +38,7 @@ bool HasControlCharacter(std::string_view text) {
 
 std::optional<JournalEditRefusal> CheckText(std::string_view text, JournalField field) {
   if (HasControlCharacter(text)) {
-    return JournalEditRefusal{JournalEditRefusal::kControlCharacter, field, 0, 0};
+    return JournalEditRefusal{JournalEditRefusal::kControlCharacter, field, 0, 0, {}};
   }
   return std::nullopt;
 }
@@ -46,7 +46,7 @@ std::optional<JournalEditRefusal> CheckText(std::string_view text, JournalField 
 // The row count and the three list sizes: what decides whether the table reads back.
 std::optional<JournalEditRefusal> CheckFits(const std::vector<JournalType>& table) {
   if (table.size() > kMaxJournalTypes) {
-    return JournalEditRefusal{JournalEditRefusal::kTooManyRows, JournalField::kFolderName, 0, 0};
+    return JournalEditRefusal{JournalEditRefusal::kTooManyRows, JournalField::kFolderName, 0, 0, {}};
   }
   // With no rows nothing is read back, so nothing can be lost.
   if (table.empty()) {
@@ -56,7 +56,7 @@ std::optional<JournalEditRefusal> CheckFits(const std::vector<JournalType>& tabl
   for (const JournalField field : kFields) {
     const size_t bytes = JournalListSize(table, field);
     if (bytes > limit) {
-      return JournalEditRefusal{JournalEditRefusal::kListTooLong, field, bytes, limit};
+      return JournalEditRefusal{JournalEditRefusal::kListTooLong, field, bytes, limit, {}};
     }
   }
   return std::nullopt;
@@ -135,6 +135,13 @@ std::string RefusalMessage(const JournalEditRefusal& refusal) {
     }
     case JournalEditRefusal::kTooManyRows:
       text += "программа хранит не больше " + std::to_string(kMaxJournalTypes) + " видов журналов.";
+      break;
+    case JournalEditRefusal::kNotInCodePage:
+      text += "в поле «";
+      text += FieldCaption(refusal.field);
+      text += "» есть символ «" + refusal.character +
+              "», которого нет в кодировке Windows-1251, а список журналов хранится в этой кодировке. "
+              "Замените его.";
       break;
   }
   return text;

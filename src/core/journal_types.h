@@ -20,11 +20,13 @@ enum class JournalField { kFolderName, kContentsPath, kDisplayName };
 
 // Why an edit was refused.
 struct JournalEditRefusal {
-  enum Kind { kControlCharacter, kListTooLong, kTooManyRows };
+  // kNotInCodePage is found where typed text is converted (the window); the others here.
+  enum Kind { kControlCharacter, kListTooLong, kTooManyRows, kNotInCodePage };
   Kind kind = kListTooLong;
   JournalField field = JournalField::kFolderName;  // the field (and list) concerned
   size_t bytes = 0;                                // kListTooLong: the list's size after the edit
   size_t limit = 0;                                // kListTooLong: what n x 80 allows
+  std::string character;                           // kNotInCodePage: the character (UTF-8)
   bool operator==(const JournalEditRefusal&) const = default;
 };
 

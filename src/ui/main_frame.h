@@ -23,6 +23,7 @@ namespace periscans {
 
 class CLeftView;
 class CFoliantView;
+class CJournalTypesDlg;
 class DesktopOpener;
 
 // The services the frame and its panes use; none is owned, all outlive the frame.
@@ -81,6 +82,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnViewToolbar();
   void OnViewStatusBar();
   void OnWorkingDirectory();
+  // "Настройка": the journal types dialog; when it ends with OK, the table is saved and the
+  // catalogue rebuilt. The table keeps what the dialog changed however it ended.
+  void OnJournalTypes();
+  // Frees the catalogue and builds it again from the working directory and the journal types,
+  // after stopping a running text search. With the Contents tab current its page window is made
+  // anew; otherwise the catalogue is built at once and the window waits for the Contents tab.
+  void RebuildCatalogue();
   void OnReadme();
   void OnHelp();
   // Re-evaluates which commands are enabled (Read, Working directory).
@@ -115,6 +123,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   int m_nJournalTypes = 0;
   bool m_bNoArticleSelected = true;
   int m_nCurArticle = 0;
+  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
   bool m_bToolBarVisible = true;
   bool m_bStatusBarVisible = true;
   QRect m_rcClient;   // last normal client rectangle reported by move and size events
@@ -127,7 +136,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void saveDocumentRequested();
   void aboutRequested();
   void fontsRequested();
-  void journalTypesRequested();
 
  protected:
   void moveEvent(QMoveEvent* event) override;

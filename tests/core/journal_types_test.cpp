@@ -74,7 +74,7 @@ TEST(JournalTypesEdit, ListLimitIsEightyBytesPerRowZerosIncluded) {
   const auto refusal = ApplyJournalType(table, 0, std::string(78, 'p'), "d");
   ASSERT_TRUE(refusal);
   EXPECT_EQ(*refusal,
-            (JournalEditRefusal{JournalEditRefusal::kListTooLong, JournalField::kContentsPath, 81, 80}));
+            (JournalEditRefusal{JournalEditRefusal::kListTooLong, JournalField::kContentsPath, 81, 80, {}}));
   EXPECT_EQ(table, full);
   const std::string message = RefusalMessage(*refusal);
   EXPECT_NE(message.find("81 байт"), std::string::npos) << message;
