@@ -79,6 +79,9 @@ void ContextHelp::Add(QWidget* control, const QString& text) {
     widget->installEventFilter(this);
   }
   control->setWhatsThis(text);
+  // Screen readers read the description with the control; not every control offers its What's
+  // This text to them.
+  control->setAccessibleDescription(text);
 }
 
 bool ContextHelp::ShowHelp(QWidget* widget, const QPoint& pointer) {

@@ -3,7 +3,8 @@
 // mode (the "?" button of the caption), show that control's text in a popup of dark blue bold
 // text on pale yellow whose top-left corner is 100 pixels left of the pointer. A control added
 // with an empty text (a label) shows nothing. Each text also becomes the control's What's This
-// text, which assistive technology reads as the control's help. GUI thread only.
+// text and its accessible description, so that assistive technology reads it with the control.
+// GUI thread only.
 #include <QHash>
 #include <QLabel>
 #include <QObject>
