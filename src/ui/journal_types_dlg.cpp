@@ -1,5 +1,6 @@
 #include "ui/journal_types_dlg.h"
 
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <optional>
+#include <utility>
 
 #include "core/journal_types.h"
 #include "core/settings.h"
@@ -172,12 +174,18 @@ CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageRepor
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowContextHelpButtonHint);
   setFont(DialogFont());
-  const DialogUnits du(font());
+  const QString listCaption = QStringLiteral("Имя папки с номером журнала (без порядкового номера):");
+  const QString pathCaption = QStringLiteral("Путь к файлу с оглавлением журнала:");
+  const QString nameCaption = QStringLiteral("Название журнала в оглавлении:");
+  DialogUnits du(font());
+  const QFontMetrics fm(font());
+  for (const auto& [caption, dlu] : {std::pair{listCaption, 191}, {pathCaption, 155}, {nameCaption, 155}}) {
+    du.FitWidth(fm.horizontalAdvance(caption) + 2, dlu);
+  }
   setFixedSize(du.X(205), du.Y(145));
   m_dlgFolderName = new CFolderNameDlg(reporter, this);
 
   // Created in the template's order, which is also the order of the Tab key.
-  const QString listCaption = QStringLiteral("Имя папки с номером журнала (без порядкового номера):");
   QLabel* listLabel = NewLabel(listCaption, du.Rect(7, 7, 191, 12), this);
   m_list = new QListWidget(this);
   m_list->setObjectName(QStringLiteral("list1026"));
@@ -190,11 +198,9 @@ CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageRepor
   m_btnAdd = NewButton(QStringLiteral("Добавить"), kIdAdd, du.Rect(161, 22, 37, 11), this);
   m_btnDelete = NewButton(QStringLiteral("Удалить"), kIdDelete, du.Rect(161, 53, 37, 11), this);
 
-  const QString pathCaption = QStringLiteral("Путь к файлу с оглавлением журнала:");
   QLabel* pathLabel = NewLabel(pathCaption, du.Rect(7, 69, 155, 12), this);
   m_editContentsPath = NewEdit(kIdContentsPath, pathCaption, du.Rect(7, 81, 191, 12), this);
   pathLabel->setBuddy(m_editContentsPath);
-  const QString nameCaption = QStringLiteral("Название журнала в оглавлении:");
   QLabel* nameLabel = NewLabel(nameCaption, du.Rect(7, 93, 155, 12), this);
   m_editDisplayName = NewEdit(kIdDisplayName, nameCaption, du.Rect(7, 105, 191, 12), this);
   nameLabel->setBuddy(m_editDisplayName);

@@ -96,6 +96,9 @@ TEST_F(JournalTypesDlgTest, ControlsCaptionsAndKeyboardOrder) {
   QStringList labels;
   for (const QLabel* label : dlg_->findChildren<QLabel*>()) {
     labels << label->text();
+    // The desktop's font is wider than the one the template was made for: no caption is cut.
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), dlg_->width());
   }
   EXPECT_EQ(labels, (QStringList{Text("Имя папки с номером журнала (без порядкового номера):"),
                                  Text("Путь к файлу с оглавлением журнала:"),
