@@ -9,20 +9,28 @@
 namespace periscans {
 namespace {
 
-std::string JournalType::*Member(JournalField field) {
-  switch (field) {
-    case JournalField::kContentsPath:
-      return &JournalType::contentsPath;
-    case JournalField::kDisplayName:
-      return &JournalType::displayName;
-    case JournalField::kFolderName:
-      break;
-  }
-  return &JournalType::folderName;
-}
+// What belongs to each field, in the order of JournalField.
+struct FieldInfo {
+  JournalField field;
+  std::string JournalType::*member;
+  const char* caption;  // the field's caption in the dialog
+  const char* list;     // its stored list, as a message names it
+};
+constexpr FieldInfo kFields[] = {
+    {JournalField::kFolderName, &JournalType::folderName, "Имя папки с номером журнала", "список имён папок"},
+    {JournalField::kContentsPath, &JournalType::contentsPath, "Путь к файлу с оглавлением журнала",
+     "список путей к файлам с оглавлением"},
+    {JournalField::kDisplayName, &JournalType::displayName, "Название журнала в оглавлении",
+     "список названий журналов"},
+};
 
-constexpr JournalField kFields[] = {JournalField::kFolderName, JournalField::kContentsPath,
-                                    JournalField::kDisplayName};
+static_assert(kFields[0].field == JournalField::kFolderName &&
+              kFields[1].field == JournalField::kContentsPath &&
+              kFields[2].field == JournalField::kDisplayName);
+
+const FieldInfo& Info(JournalField field) {
+  return kFields[static_cast<size_t>(field)];
+}
 
 // A byte the stored list cannot keep: a zero would end the list, a carriage return would split
 // the row in two (shifting every later row), and the other control characters are dropped.
@@ -53,10 +61,10 @@ std::optional<JournalEditRefusal> CheckFits(const std::vector<JournalType>& tabl
     return std::nullopt;
   }
   const size_t limit = table.size() * kJournalListBytesPerType;
-  for (const JournalField field : kFields) {
-    const size_t bytes = JournalListSize(table, field);
+  for (const FieldInfo& info : kFields) {
+    const size_t bytes = JournalListSize(table, info.field);
     if (bytes > limit) {
-      return JournalEditRefusal{JournalEditRefusal::kListTooLong, field, bytes, limit, {}};
+      return JournalEditRefusal{JournalEditRefusal::kListTooLong, info.field, bytes, limit, {}};
     }
   }
   return std::nullopt;
@@ -72,40 +80,16 @@ const char* Bytes(size_t n) {
   return "байт";
 }
 
-const char* FieldCaption(JournalField field) {
-  switch (field) {
-    case JournalField::kContentsPath:
-      return "Путь к файлу с оглавлением журнала";
-    case JournalField::kDisplayName:
-      return "Название журнала в оглавлении";
-    case JournalField::kFolderName:
-      break;
-  }
-  return "Имя папки с номером журнала";
-}
-
-const char* ListName(JournalField field) {
-  switch (field) {
-    case JournalField::kContentsPath:
-      return "список путей к файлам с оглавлением";
-    case JournalField::kDisplayName:
-      return "список названий журналов";
-    case JournalField::kFolderName:
-      break;
-  }
-  return "список имён папок";
-}
-
 }  // namespace
 
 size_t JournalListSize(const std::vector<JournalType>& table, JournalField field) {
-  return JournalTypeList(table, Member(field)).size();
+  return JournalTypeList(table, Info(field).member).size();
 }
 
 std::optional<JournalEditRefusal> CheckJournalTypes(const std::vector<JournalType>& table) {
   for (const JournalType& row : table) {
-    for (const JournalField field : kFields) {
-      if (auto refusal = CheckText(row.*Member(field), field)) {
+    for (const FieldInfo& info : kFields) {
+      if (auto refusal = CheckText(row.*info.member, info.field)) {
         return refusal;
       }
     }
@@ -118,14 +102,14 @@ std::string RefusalMessage(const JournalEditRefusal& refusal) {
   switch (refusal.kind) {
     case JournalEditRefusal::kControlCharacter:
       text += "в поле «";
-      text += FieldCaption(refusal.field);
+      text += Info(refusal.field).caption;
       text +=
           "» есть управляющий символ (например, табуляция или перевод строки). В списке журналов такие "
           "символы не сохраняются; уберите его.";
       break;
     case JournalEditRefusal::kListTooLong: {
       const size_t rows = refusal.limit / kJournalListBytesPerType;
-      text += ListName(refusal.field);
+      text += Info(refusal.field).list;
       text += " занял бы " + std::to_string(refusal.bytes) + " " + Bytes(refusal.bytes) +
               ", а при числе журналов " + std::to_string(rows) + " в реестре для него есть место только на " +
               std::to_string(refusal.limit) + " " + Bytes(refusal.limit) + " (по " +
@@ -138,7 +122,7 @@ std::string RefusalMessage(const JournalEditRefusal& refusal) {
       break;
     case JournalEditRefusal::kNotInCodePage:
       text += "в поле «";
-      text += FieldCaption(refusal.field);
+      text += Info(refusal.field).caption;
       text += "» есть символ «" + refusal.character +
               "», которого нет в кодировке Windows-1251, а список журналов хранится в этой кодировке. "
               "Замените его.";
