@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
-#include "ui/dialog_units.h"
+#include "platform/qt/dialog_units.h"
 #include "ui/left_view.h"
 
 namespace periscans {

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "ui/dialog_units.h"
+#include "platform/qt/dialog_units.h"
 
 namespace periscans {
 

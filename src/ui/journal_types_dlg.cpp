@@ -13,8 +13,8 @@
 #include "core/journal_types.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
+#include "platform/qt/dialog_units.h"
 #include "ui/context_help.h"
-#include "ui/dialog_units.h"
 
 namespace periscans {
 

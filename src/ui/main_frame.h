@@ -25,6 +25,7 @@ class CLeftView;
 class CFoliantView;
 class CJournalTypesDlg;
 class DesktopOpener;
+class FontChooser;
 
 // The services the frame and its panes use; none is owned, all outlive the frame.
 struct FrameServices {
@@ -34,6 +35,7 @@ struct FrameServices {
   Clipboard* clipboard = nullptr;  // may be null
   ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
   MessageReporter* reporter = nullptr;
+  FontChooser* fontChooser = nullptr;  // may be null: the desktop's font dialog is used
   // Called when the folder prompt limit is reached while building the catalogue. The program's
   // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
   std::function<void()> onGiveUp;
@@ -81,6 +83,8 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnRead();
   void OnViewToolbar();
   void OnViewStatusBar();
+  // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
+  void OnFonts();
   void OnWorkingDirectory();
   // "Настройка": the journal types dialog; when it ends with OK, the table is saved and the
   // catalogue rebuilt. The table keeps what the dialog changed however it ended.
@@ -135,7 +139,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void openDocumentRequested();
   void saveDocumentRequested();
   void aboutRequested();
-  void fontsRequested();
 
  protected:
   void moveEvent(QMoveEvent* event) override;

@@ -1,6 +1,6 @@
 #pragma once
-// Dialog templates are given in dialog units; these turn them into pixels for the dialog font.
-// GUI thread only (font metrics need the QGuiApplication).
+// Dialog templates in dialog units on Qt: x px = dlu * baseX / 4, y px = dlu * baseY / 8, with
+// baseX and baseY the average character width and the height of the dialog font. GUI thread only.
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -10,8 +10,6 @@
 
 namespace periscans {
 
-// x px = dlu * baseX / 4, y px = dlu * baseY / 8, with baseX and baseY the average character width
-// and the height of the dialog font.
 class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font) {
@@ -33,7 +31,7 @@ class DialogUnits {
   int baseY_ = 13;
 };
 
-// "MS Sans Serif" 10: the desktop's sans-serif font at 10 points.
+// "MS Sans Serif" 10, the font of the dialog templates: the desktop's sans-serif font at 10 points.
 inline QFont DialogFont() {
   QFont font = QApplication::font();
   font.setPointSize(10);
