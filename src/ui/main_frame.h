@@ -24,6 +24,7 @@ namespace periscans {
 
 class CLeftView;
 class CFoliantView;
+class CJournalTypesDlg;
 class DesktopOpener;
 class FontChooser;
 
@@ -93,6 +94,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
   void OnFonts();
   void OnWorkingDirectory();
+  // "Настройка": the journal types dialog; when it ends with OK, the table is saved and the
+  // catalogue rebuilt. The table keeps what the dialog changed however it ended.
+  void OnJournalTypes();
+  // Frees the catalogue and builds it again from the working directory and the journal types,
+  // after stopping a running text search. With the Contents tab current its page window is made
+  // anew; otherwise the catalogue is built at once and the window waits for the Contents tab.
+  void RebuildCatalogue();
   void OnReadme();
   void OnHelp();
   // Re-evaluates which commands are enabled (Read, Working directory).
@@ -127,6 +135,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   int m_nJournalTypes = 0;
   bool m_bNoArticleSelected = true;
   int m_nCurArticle = 0;
+  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
   bool m_bToolBarVisible = true;
   bool m_bStatusBarVisible = true;
   QRect m_rcClient;   // last normal client rectangle reported by move and size events
@@ -138,7 +147,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   void openDocumentRequested();
   void saveDocumentRequested();
   void aboutRequested();
-  void journalTypesRequested();
 
  protected:
   void moveEvent(QMoveEvent* event) override;
