@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/fake/fakes.h"
 #include "ui/article_view_host.h"
 #include "ui/foliant_view.h"
 #include "ui/fonts.h"
@@ -32,10 +33,13 @@ class Host : public ArticleViewHost {
   FavoritesStore& favorites() override { return favs; }
   void articlePressed(int /*index*/) override {}
   void openArticle(const std::string& /*link*/, bool /*inCatalogue*/) override {}
+  MessageReporter& reporter() override { return reports; }
+  void favoriteRemoved(int /*item*/, bool /*sectionRemoved*/) override {}
 
   FontSet fonts;
   Catalogue cat;
   FavoritesStore favs;
+  RecordingReporter reports;
 };
 
 std::string HugeTitle() {
@@ -49,7 +53,8 @@ std::string HugeTitle() {
 void FillIssue(Host& host, bool huge) {
   auto& articles = host.cat.issues[0].articles;
   for (int i = 0; i < kArticleSlots; ++i) {
-    articles[i].title = "     Article number " + std::to_string(i) + " about something\r\nIts summary, a line long";
+    articles[i].title =
+        "     Article number " + std::to_string(i) + " about something\r\nIts summary, a line long";
     articles[i].link = "a.htm";
   }
   if (huge) {

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "activate.h"
 #include "foliant_view_fixture.h"
 #include "platform/codepage.h"
+#include "ui/favorites_dialogs.h"
+#include "ui/modal_answer.h"
 
 namespace periscans {
 namespace {
@@ -194,9 +198,18 @@ TEST_F(AccessibleViewTest, ActionsOpenSelectAndStartTheGesture) {
   EXPECT_EQ(Entry(0, 1).state, Found);
   EXPECT_EQ(view.keyboardEntry(), 2);
 
-  EXPECT_FALSE(view.tickTimer().isActive());
+  // Show-menu offers the entry to a section, as a right press on it does.
+  ModalAnswerer answers;
+  answers.Then([](QDialog& d) {
+    auto& sections = static_cast<CFavSectionDlg&>(d);
+    sections.m_cbSection->setEditText(QStringLiteral("S"));
+    sections.m_btnOk->click();
+  });
   list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
-  EXPECT_TRUE(view.tickTimer().isActive());
+  EXPECT_EQ(answers.answered(), 1);
+  ASSERT_EQ(host.favs.sections.size(), 1u);
+  ASSERT_EQ(host.favs.sections[0].items.size(), 1u);
+  EXPECT_EQ(host.favs.sections[0].items[0].title, "     Plain article");
 }
 
 TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fake/fakes.h"
 #include "ui/foliant_view.h"
 #include "ui/fonts.h"
 
@@ -47,12 +48,16 @@ class FakeHost : public ArticleViewHost {
   void openArticle(const std::string& link, bool inCatalogue) override {
     opened.emplace_back(link, inCatalogue);
   }
+  MessageReporter& reporter() override { return reports; }
+  void favoriteRemoved(int item, bool sectionRemoved) override { removed.emplace_back(item, sectionRemoved); }
 
   FontSet fonts;
   Catalogue cat;
   FavoritesStore favs;
   std::vector<int> pressed;
   std::vector<std::pair<std::string, bool>> opened;
+  RecordingReporter reports;
+  std::vector<std::pair<int, bool>> removed;
 };
 
 class FoliantViewTest : public testing::Test {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,7 +16,9 @@
 
 #include "activate.h"
 #include "foliant_view_fixture.h"
+#include "ui/favorites_dialogs.h"
 #include "ui/foliant_view.h"
+#include "ui/modal_answer.h"
 
 namespace periscans {
 namespace {
@@ -94,25 +98,54 @@ TEST_F(FoliantViewKeysTest, PlainScrollKeysStillScrollAndLeaveTheCursor) {
   EXPECT_EQ(host.pressed, std::vector<int>{0});
 }
 
-TEST_F(FoliantViewKeysTest, MenuKeysStartTheRightPressGestureOnTheCurrentEntryOnly) {
+// Answers the section dialog with `name`.
+void ChooseSection(QDialog& dialog, const QString& name) {
+  auto& sections = static_cast<CFavSectionDlg&>(dialog);
+  sections.m_cbSection->setEditText(name);
+  sections.m_btnOk->click();
+}
+
+TEST_F(FoliantViewKeysTest, MenuKeysRunTheRightPressGestureOnTheCurrentEntry) {
+  ModalAnswerer answers;
   const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {{Qt::Key_F10, Qt::ShiftModifier},
                                                                    {Qt::Key_Menu, Qt::NoModifier}};
+  // No current entry: no gesture.
   for (const auto& [key, modifiers] : keys) {
     Key(key, modifiers);
-    EXPECT_FALSE(view.tickTimer().isActive()) << key << ": no current entry";
   }
+  EXPECT_EQ(answers.answered() + answers.unexpected(), 0);
+
+  // Each key offers the current entry to a section.
   Key(Qt::Key_Down, Qt::ControlModifier);
-  for (const auto& [key, modifiers] : keys) {
-    view.tickTimer().stop();
-    Key(key, modifiers);
-    EXPECT_TRUE(view.tickTimer().isActive()) << key;
-  }
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  answers.Then([](QDialog& d) { ChooseSection(d, QStringLiteral("S")); });
+  Key(Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(view.tickTimer().isActive());
+  Key(Qt::Key_Up, Qt::ControlModifier);
+  answers.Then([](QDialog& d) { ChooseSection(d, QStringLiteral("S")); });
+  Key(Qt::Key_Menu);
   // F10 alone is not the gesture.
-  view.tickTimer().stop();
   Key(Qt::Key_F10);
-  EXPECT_FALSE(view.tickTimer().isActive());
-  // The gesture changes no selection of its own.
-  EXPECT_EQ(SelectedEntry(), 0);
+  EXPECT_EQ(answers.answered(), 2);
+  EXPECT_EQ(answers.unexpected(), 0);
+  ASSERT_EQ(host.favs.sections.size(), 1u);
+  ASSERT_EQ(host.favs.sections[0].items.size(), 2u);
+  EXPECT_EQ(host.favs.sections[0].items[0].title, "     Plain article");
+  EXPECT_EQ(host.favs.sections[0].items[1].title, "     Found article\r\nits summary");
+
+  // In a favourites section the gesture offers to delete the current item.
+  view.m_bIssueMode = false;
+  host.cat.currentIndex = 0;
+  Paint();
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  answers.Then([](QDialog& d) { d.accept(); });
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(answers.answered(), 3);
+  EXPECT_EQ(host.removed, (std::vector<std::pair<int, bool>>{{1, false}}));
+  ASSERT_EQ(host.favs.sections[0].items.size(), 1u);
+  EXPECT_EQ(host.favs.sections[0].items[0].title, "     Plain article");
 }
 
 TEST_F(FoliantViewKeysTest, PressMovesTheCursorAndAnotherListDropsIt) {

@@ -13,6 +13,7 @@
 
 #include "foliant_view_fixture.h"
 #include "ui/fonts.h"
+#include "ui/modal_answer.h"
 
 namespace periscans {
 namespace {
@@ -264,6 +265,9 @@ TEST_F(FoliantViewTest, RightPressesRestartOneSingleShotTimerWhoseTickSelectsNot
   int ticks = 0;
   QObject::connect(&view.tickTimer(), &QTimer::timeout, [&] { ++ticks; });
 
+  // Each press offers the article to a section; both offers are cancelled.
+  ModalAnswerer answers;
+  answers.Then([](QDialog& d) { d.reject(); }).Then([](QDialog& d) { d.reject(); });
   Press(Inside(Entry(0, 0).rect), Qt::RightButton);
   Press(Inside(Entry(0, 0).rect), Qt::RightButton);
   EXPECT_TRUE(view.tickTimer().isActive());
