@@ -21,8 +21,8 @@
 #include "core/open_article.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
-#include "ui/fonts.h"
 #include "ui/foliant_view_accessible.h"
+#include "ui/fonts.h"
 
 namespace periscans {
 
