@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "core/article_list.h"
 #include "ui/article_list_layout.h"
@@ -86,8 +87,8 @@ class CFoliantView : public QWidget {
   // Opens entry `index` as a double click on it does (selecting it first, as the press of the
   // double click would).
   void OpenEntry(int index);
-  // Runs the gesture of a right press on entry `index`, brought into view first. Nothing for an
-  // entry that takes no room on the screen.
+  // Runs the gesture of a right press on entry `index` (at its title block's top left corner),
+  // brought into view first. Nothing for an entry whose title block is empty.
   void ShowEntryMenu(int index);
   // Where entry `index`'s title block was drawn last, in view coordinates, clipped to the view;
   // empty when it is not on the screen.
