@@ -15,8 +15,8 @@ int CmdFavourites(const std::vector<std::string>& args, std::ostream& out, std::
     err << kCliUsage;
     return 2;
   }
-  // A file name is file-system bytes and is used as it is.
-  const std::string path = args.empty() ? std::string(kFavoritesFileName) : args[0];
+  // Like every argument, a file name arrives in UTF-8; paths inside are Windows-1251.
+  const std::string path = args.empty() ? std::string(kFavoritesFileName) : Utf8ToCp1251(args[0]);
 
   FavoritesStore store;
   nlohmann::ordered_json sections = nlohmann::ordered_json::array();

@@ -290,9 +290,9 @@ class FolderMapper {
         entries_.clear();
       }
     });
-    const std::string lower = LowerAsciiCopy(name);
+    const std::string lower = LowerCp1251Copy(name);
     for (const DirEntry& e : entries_) {
-      if (e.name.size() == name.size() && LowerAsciiCopy(e.name) == lower) {
+      if (e.name.size() == name.size() && LowerCp1251Copy(e.name) == lower) {
         return dir_ + "/" + e.name;
       }
     }
@@ -308,8 +308,8 @@ class FolderMapper {
 };
 
 // Opens an article file given in Windows form. The file is first tried under the plain conversion
-// of its path, which the mapping would return anyway when the file is there; only a file that is
-// not found that way goes through the mapping (case-insensitive look-up, trailing dots).
+// of its path, which the file-system layer resolves itself (names in another case or spelt "?");
+// only a file that is not found that way goes through the mapping (trailing dots).
 std::FILE* OpenArticleFile(const std::string& windowsPath) {
   std::string plain = windowsPath;
   std::replace(plain.begin(), plain.end(), '\\', '/');
@@ -320,7 +320,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
     }
   }
   if (!dotted) {
-    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) {
+    if (std::FILE* f = OpenFileForReading(plain)) {
       return f;
     }
   }
@@ -328,7 +328,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
   if (!dotted && mapped == plain) {
     return nullptr;
   }
-  return std::fopen(mapped.c_str(), "rb");
+  return OpenFileForReading(mapped);
 }
 
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
@@ -918,7 +918,7 @@ bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
   return file && FileMatches(file.get(), scratch);
 }
 
@@ -951,6 +951,8 @@ bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks, int threads) {
+  // Every directory the article paths need listed is listed once for the whole search.
+  const ListingCacheScope listings;
   const TextScanner scanner(query);
   FolderMapper folders(cat);
   const int count = IssueLimit(cat);

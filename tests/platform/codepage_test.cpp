@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,24 @@ TEST(Codepage, UnrepresentableAndInvalidUtf8BecomeQuestionMarks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.utf8;
+  }
+}
+
+TEST(Codepage, ExactConversionRefusesWhatHasNoWindows1251Byte) {
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> cp1251;
+  } cases[] = {
+      {"/home/u/\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x8B 2004",
+       "/home/u/\xC6\xF3\xF0\xED\xE0\xEB\xFB 2004"},  // Журналы 2004
+      {"what?", "what?"},                             // a question mark of its own
+      {"", ""},
+      {"/tmp/\xE2\x98\x85", std::nullopt},  // ★
+      {"/tmp/\xEF\xBF\xBD", std::nullopt},  // U+FFFD, which only the unassigned byte shows as
+      {"/tmp/a\xFF", std::nullopt},         // not UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToCp1251Exact(c.utf8), c.cp1251) << c.utf8;
   }
 }
 
