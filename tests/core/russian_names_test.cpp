@@ -1,0 +1,187 @@
+// A collection named in Russian through the catalogue, the searches and the open targets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/open_article.h"
+#include "core/scan.h"
+#include "core/search.h"
+#include "core/settings.h"
+#include "platform/fake/fakes.h"
+#include "platform/fs.h"
+#include "platform/russian_collection.h"
+
+namespace periscans {
+namespace {
+
+using testing::RussianCollection;
+using testing::W;
+using Names = std::vector<std::string>;
+
+class RussianNamesTest : public ::testing::Test {
+ protected:
+  void Scan() {
+    RecordingReporter reporter;
+    types_ = DefaultJournalTypes();
+    ASSERT_TRUE(ScanDirectory(journals_.Pattern(), types_, reporter, &cat_, &unreadable_, 2).ok());
+    EXPECT_TRUE(reporter.entries.empty());
+  }
+
+  RussianCollection journals_;
+  std::vector<JournalType> types_;
+  Catalogue cat_;
+  Names unreadable_;
+};
+
+TEST_F(RussianNamesTest, CatalogueHoldsWindows1251NamesLowerCasedAndEveryPageRead) {
+  Scan();
+  EXPECT_EQ(cat_.folderNames, (Names{W("gold5 ёж"), W("izone57 спецвыпуск"), "izone60?", "izone61 ?"}));
+  EXPECT_EQ(cat_.displayNames, (Names{W("InternetZone5 ёж"), W("InternetZone57 спецвыпуск"),
+                                      "InternetZone60?", "InternetZone61 ?"}));
+  EXPECT_TRUE(unreadable_.empty());
+  const IssueRecord& special = cat_.issues[1];
+  ASSERT_EQ(special.ArticleCount(), 4);
+  EXPECT_EQ(special.articles[1].title, W("     Первая статья"));
+  EXPECT_EQ(special.articles[2].link, W("../Статьи/ВТОРАЯ.htm"));
+  for (int i = 0; i < cat_.issueCount; ++i) {
+    EXPECT_GE(cat_.issues[i].ArticleCount(), 2) << i;  // the heading and at least one article
+  }
+}
+
+TEST_F(RussianNamesTest, TextSearchReadsArticlesWhateverTheirNames) {
+  Scan();
+  for (int threads : {1, 3}) {
+    Catalogue cat = cat_;
+    const SearchQuery query{BeginSearch(cat, W("КЛАД"), false), false, false};
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(FullTextSearch(cat, query, cancel, {}, threads), (std::vector<int>{0, 1, 2, 3}));
+    const auto found = [&cat](int issue, int slot) {
+      return static_cast<int>(cat.issues[issue].articles[slot].state);
+    };
+    EXPECT_EQ(found(0, 1), Found);  // статьи/ёж.htm in "gold5 ЁЖ"
+    EXPECT_EQ(found(1, 1), Found);
+    EXPECT_EQ(found(1, 2), Found);  // linked as Статьи/ВТОРАЯ.htm
+    EXPECT_EQ(found(1, 3), Plain);
+    EXPECT_EQ(found(2, 1), Found);  // below a folder whose name is not UTF-8
+    EXPECT_EQ(found(3, 1), Found);  // below "izone61 ★"
+  }
+}
+
+TEST_F(RussianNamesTest, OpenTargetsNameTheFilesOnDisk) {
+  Scan();
+  struct Case {
+    int issue;
+    std::string link;    // Windows-1251
+    std::string target;  // Windows-1251, as the opener receives it
+    std::string native;  // the file it resolves to
+  } cases[] = {
+      {1, "", W(journals_.OnDisk("izone57 спецвыпуск/index.htm")),
+       journals_.OnDisk("izone57 спецвыпуск/index.htm")},
+      {1, W("../статьи/первая.htm"), W(journals_.OnDisk("izone57 спецвыпуск/статьи/первая.htm")),
+       journals_.OnDisk("izone57 спецвыпуск/статьи/первая.htm")},
+      {1, W("../Статьи/ВТОРАЯ.htm"), W(journals_.OnDisk("izone57 спецвыпуск/статьи/вторая.htm")),
+       journals_.OnDisk("izone57 спецвыпуск/статьи/вторая.htm")},
+      {0, W("../статьи/ёж.htm"), W(journals_.OnDisk("gold5 ЁЖ/статьи/ёж.htm")),
+       journals_.OnDisk("gold5 ЁЖ/статьи/ёж.htm")},
+      {2, "../art/a1.htm", W(journals_.Dir()) + "/izone60?/art/a1.htm",
+       journals_.OnDisk("izone60\xFF/art/a1.htm")},
+      {3, "../art/a1.htm", W(journals_.Dir()) + "/izone61 ?/art/a1.htm",
+       journals_.OnDisk("izone61 ★/art/a1.htm")},
+  };
+  for (const Case& c : cases) {
+    cat_.currentIndex = c.issue;
+    RecordingOpener opener;
+    OpenArticle(cat_, c.link, true, opener);
+    ASSERT_EQ(opener.opened().size(), 1u);
+    EXPECT_EQ(opener.opened()[0], c.target) << c.native;
+    EXPECT_EQ(ResolvePath(opener.opened()[0]).native, c.native);
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.native)) << c.native;
+  }
+}
+
+class RussianWorkingDirectoryTest : public RussianNamesTest {
+ protected:
+  CatalogueBuilder Builder() {
+    ScanEnvironment env;
+    env.registry = &registry_;
+    env.prompt = &prompt_;
+    env.clipboard = &clipboard_;
+    env.chm = &chm_;
+    env.reporter = &reporter_;
+    return CatalogueBuilder(env);
+  }
+  std::string Stored() const {
+    const auto v = registry_.Get(kSettingsKey, "Journals");
+    return v ? v->data : std::string("<missing>");
+  }
+
+  FakeRegistry registry_;
+  ScriptedFolderPrompt prompt_;
+  RecordingClipboard clipboard_;
+  FakeChmUnpacker chm_;
+  RecordingReporter reporter_;
+};
+
+TEST_F(RussianWorkingDirectoryTest, StoredValueInWindows1251IsUsedAsItIs) {
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(journals_.Pattern())).ok());
+  const int writes = registry_.writeCount;
+  auto types = DefaultJournalTypes();
+  ASSERT_TRUE(Builder().BuildCatalogue(cat_, types));
+  EXPECT_EQ(cat_.issueCount, 4);
+  EXPECT_EQ(registry_.writeCount, writes);
+  EXPECT_TRUE(prompt_.titles.empty());
+}
+
+TEST_F(RussianWorkingDirectoryTest, StoredValueInUtf8IsTakenOnceAndRewritten) {
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(journals_.Dir() + "/*")).ok());
+  auto types = DefaultJournalTypes();
+  ASSERT_TRUE(Builder().BuildCatalogue(cat_, types));
+  EXPECT_TRUE(prompt_.titles.empty());
+  EXPECT_EQ(cat_.pattern, journals_.Pattern());
+  EXPECT_EQ(cat_.issueCount, 4);
+  EXPECT_EQ(Stored(), journals_.Pattern());
+}
+
+TEST_F(RussianWorkingDirectoryTest, StoredUtf8ValueNamingNoFolderIsNotRewritten) {
+  const std::string missing = journals_.Tmp() / "Нет такой/*";
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(missing)).ok());
+  // The working directory's own name has digits, so the answer is an issue folder in it.
+  prompt_.answers = {W(journals_.OnDisk("gold5 ЁЖ"))};
+  auto types = DefaultJournalTypes();
+  ASSERT_TRUE(Builder().BuildCatalogue(cat_, types));
+  // Nothing to find there: the prompt comes, and its Windows-1251 answer is stored.
+  EXPECT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(Stored(), journals_.Pattern());
+  EXPECT_EQ(cat_.issueCount, 4);
+}
+
+TEST_F(RussianWorkingDirectoryTest, ChosenIssueFolderMakesItsParentTheWorkingDirectory) {
+  prompt_.answers = {W(journals_.OnDisk("izone57 спецвыпуск"))};
+  std::string pattern = "/old/*";
+  ASSERT_TRUE(Builder().ChooseWorkingDirectory(pattern, false));
+  EXPECT_EQ(pattern, journals_.Pattern());
+  EXPECT_EQ(Stored(), journals_.Pattern());
+}
+
+TEST_F(RussianWorkingDirectoryTest, ChmIssueGetsAFolderNamedInUtf8) {
+  journals_.Tmp().Write("Журналы 2004/izone58 Спецвыпуск.chm", "x");
+  chm_.action = [](const std::string& /*file*/, const std::string& folder) {
+    return IsDirectory(folder) ? Status::OK() : Status::IOError("no folder");
+  };
+  Builder().UnpackChmFiles(journals_.Pattern());
+  const std::string folder = W(journals_.Dir()) + W("/izone58 Спецвыпуск");
+  ASSERT_EQ(chm_.calls.size(), 1u);
+  EXPECT_EQ(chm_.calls[0], std::make_pair(folder + ".chm", folder));
+  EXPECT_EQ(clipboard_.texts, Names{folder});
+  EXPECT_TRUE(std::filesystem::is_directory(journals_.OnDisk("izone58 Спецвыпуск")));
+
+  // Unpacked now: its folder's name occurs in the file's name, Cyrillic case aside.
+  Builder().UnpackChmFiles(journals_.Pattern());
+  EXPECT_EQ(chm_.calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace periscans
