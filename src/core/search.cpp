@@ -266,45 +266,18 @@ struct IssueOutcome {
 };
 
 // Issue folders are named in lower case in the catalogue, while a collection copied from Windows
-// keeps mixed-case names on disk. Each such folder would make the path mapping list the working
-// directory again; the listing is taken once per search instead. The result is the mapping's own.
+// keeps mixed-case names on disk. The path mapping finds the real spelling once per issue, and
+// lists the working directory once per search (ListingCacheScope), so that the article files are
+// then found where the plain conversion puts them.
 class FolderMapper {
  public:
-  explicit FolderMapper(const Catalogue& cat) : cat_(cat), dir_(PatternDirectory(cat.pattern)) {
-    usable_ =
-        cat.pattern == dir_ + "/*" && dir_.find('\\') == kNone && MapPath(dir_) == dir_ && IsDirectory(dir_);
-  }
+  explicit FolderMapper(const Catalogue& cat) : cat_(cat) {}
 
   // The issue folder's path on the file system. Thread-safe.
-  std::string Map(int i) {
-    std::string folder = cat_.FolderPath(i);
-    const std::string& name = cat_.folderNames[i];
-    if (!usable_ || name.empty() || name.find_first_of("/\\") != kNone || name.back() == '.') {
-      return MapPath(folder);
-    }
-    if (PathExists(folder)) {
-      return folder;
-    }
-    std::call_once(listed_, [this] {
-      if (!ListDirectory(dir_, &entries_).ok()) {
-        entries_.clear();
-      }
-    });
-    const std::string lower = LowerCp1251Copy(name);
-    for (const DirEntry& e : entries_) {
-      if (e.name.size() == name.size() && LowerCp1251Copy(e.name) == lower) {
-        return dir_ + "/" + e.name;
-      }
-    }
-    return folder;
-  }
+  std::string Map(int i) { return MapPath(cat_.FolderPath(i)); }
 
  private:
   const Catalogue& cat_;
-  const std::string dir_;
-  bool usable_ = false;
-  std::once_flag listed_;
-  std::vector<DirEntry> entries_;
 };
 
 // Opens an article file given in Windows form. The file is first tried under the plain conversion
