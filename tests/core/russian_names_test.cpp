@@ -51,6 +51,17 @@ TEST_F(RussianNamesTest, CatalogueHoldsWindows1251NamesLowerCasedAndEveryPageRea
   }
 }
 
+TEST_F(RussianNamesTest, MissingContentsPageIsReportedInUtf8) {
+  journals_.Tmp().MakeDir("Журналы 2004/izone62 без оглавления");
+  RecordingReporter reporter;
+  types_ = DefaultJournalTypes();
+  ASSERT_TRUE(ScanDirectory(journals_.Pattern(), types_, reporter, &cat_, &unreadable_).ok());
+  const std::string page = journals_.OnDisk("izone62 без оглавления/frame/left.htm");
+  EXPECT_EQ(unreadable_, Names{W(page)});
+  ASSERT_EQ(reporter.entries.size(), 1u);
+  EXPECT_EQ(reporter.entries[0].text, page);  // the message box takes UTF-8
+}
+
 TEST_F(RussianNamesTest, TextSearchReadsArticlesWhateverTheirNames) {
   Scan();
   for (int threads : {1, 3}) {
