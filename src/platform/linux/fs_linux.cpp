@@ -290,6 +290,16 @@ std::optional<std::string> OtherNativePath(std::string_view path, const std::str
   return native;
 }
 
+// `check` of the path's plain conversion, else of the path it resolves to when that differs.
+bool HoldsForPath(const std::string& path, bool (*check)(const std::string&)) {
+  const std::string native = NativeText(path);
+  if (check(native)) {
+    return true;
+  }
+  const std::optional<std::string> other = OtherNativePath(path, native);
+  return other && check(*other);
+}
+
 bool NamesNothing(int err) {
   return err == ENOENT || err == ENOTDIR;
 }
@@ -531,27 +541,17 @@ Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
   return status;
 }
 
-bool PathExists(const std::string& path) {
-  const std::string native = NativeText(path);
-  if (Exists(native)) {
-    return true;
-  }
-  const std::optional<std::string> other = OtherNativePath(path, native);
-  return other && Exists(*other);
-}
-
 bool IsNativeDirectory(const std::string& native_path) {
   struct stat st {};
   return ::stat(native_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  return HoldsForPath(path, &Exists);
+}
+
 bool IsDirectory(const std::string& path) {
-  const std::string native = NativeText(path);
-  if (IsNativeDirectory(native)) {
-    return true;
-  }
-  const std::optional<std::string> other = OtherNativePath(path, native);
-  return other && IsNativeDirectory(*other);
+  return HoldsForPath(path, &IsNativeDirectory);
 }
 
 Status MakeDirectory(const std::string& path) {
