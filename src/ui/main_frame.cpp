@@ -23,6 +23,8 @@
 #include "platform/fs.h"
 #include "ui/contents_pane.h"
 #include "ui/foliant_view.h"
+#include "ui/font_choice_dlg.h"
+#include "ui/font_chooser.h"
 #include "ui/left_view.h"
 
 namespace periscans {
@@ -154,7 +156,7 @@ void CMainFrame::CreateCommands() {
 
   QAction* fonts =
       AddCommand(ID_FONTS, QStringLiteral("Шрифты"), QStringLiteral("Можете изменить шрифты окон"), {});
-  connect(fonts, &QAction::triggered, this, &CMainFrame::fontsRequested);
+  connect(fonts, &QAction::triggered, this, &CMainFrame::OnFonts);
 
   QAction* dir =
       AddCommand(ID_WORKING_DIRECTORY, QStringLiteral("Рабочий каталог"),
@@ -484,6 +486,22 @@ void CMainFrame::OnFavoritesReload() {
 
 void CMainFrame::StopTextSearch() {
   // No full-text search runs from the window yet.
+}
+
+void CMainFrame::OnFonts() {
+  QtFontChooser desktopChooser;
+  FontChooser& chooser = m_services.fontChooser ? *m_services.fontChooser : desktopChooser;
+  // Each element changed in the dialog shows at once; the dialog stays open for more.
+  const auto repaint = [this] { InvalidateRightView(); };
+  CFontChoiceDlg dialog(m_fontSet, chooser, repaint, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    InvalidateRightView();
+    if (m_pLeftView) {
+      m_pLeftView->update();
+    }
+  }
+  // Saved however the dialog was closed: changes made in it are already in effect.
+  SaveFontSet(*m_services.registry, m_fontSet, *m_services.reporter);
 }
 
 void CMainFrame::InvalidateRightView() {

@@ -24,6 +24,7 @@ namespace periscans {
 class CLeftView;
 class CFoliantView;
 class DesktopOpener;
+class FontChooser;
 
 // The services the frame and its panes use; none is owned, all outlive the frame.
 struct FrameServices {
@@ -33,6 +34,7 @@ struct FrameServices {
   Clipboard* clipboard = nullptr;  // may be null
   ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
   MessageReporter* reporter = nullptr;
+  FontChooser* fontChooser = nullptr;  // may be null: the desktop's font dialog is used
   // Called when the folder prompt limit is reached while building the catalogue. The program's
   // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
   std::function<void()> onGiveUp;
@@ -80,6 +82,8 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnRead();
   void OnViewToolbar();
   void OnViewStatusBar();
+  // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
+  void OnFonts();
   void OnWorkingDirectory();
   void OnReadme();
   void OnHelp();
@@ -126,7 +130,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void openDocumentRequested();
   void saveDocumentRequested();
   void aboutRequested();
-  void fontsRequested();
   void journalTypesRequested();
 
  protected:
