@@ -206,6 +206,7 @@ TEST(ListDirectory, GivesWindows1251NamesInTheirLowerCasedOrder) {
   std::vector<DirEntry> entries;
   ASSERT_TRUE(ListDirectory(t.path(), &entries).ok());
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const DirEntry& e : entries) {
     names.push_back(e.name);
   }
