@@ -145,8 +145,11 @@ std::optional<std::string> PatternFromUtf8(const std::string& pattern) {
   if (IsDirectory(PatternDirectory(pattern))) {
     return std::nullopt;
   }
-  std::optional<std::string> converted = Utf8ToCp1251Exact(pattern);
-  if (!converted || *converted == pattern || !IsDirectory(PatternDirectory(*converted))) {
+  if (!FitsCp1251(pattern)) {
+    return std::nullopt;
+  }
+  std::string converted = Utf8ToCp1251(pattern);
+  if (converted == pattern || !IsDirectory(PatternDirectory(converted))) {
     return std::nullopt;
   }
   return converted;

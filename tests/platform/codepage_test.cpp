@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,21 +63,22 @@ TEST(Codepage, UnrepresentableAndInvalidUtf8BecomeQuestionMarks) {
   }
 }
 
-TEST(Codepage, ExactConversionRefusesWhatHasNoWindows1251Byte) {
+TEST(Codepage, FitsOnlyWhatComesThroughExactly) {
   struct Case {
     std::string utf8;
-    std::optional<std::string> cp1251;
+    bool fits;
   } cases[] = {
-      {"/home/u/\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x8B 2004",
-       "/home/u/\xC6\xF3\xF0\xED\xE0\xEB\xFB 2004"},  // Журналы 2004
-      {"what?", "what?"},                             // a question mark of its own
-      {"", ""},
-      {"/tmp/\xE2\x98\x85", std::nullopt},  // ★
-      {"/tmp/\xEF\xBF\xBD", std::nullopt},  // U+FFFD, which only the unassigned byte shows as
-      {"/tmp/a\xFF", std::nullopt},         // not UTF-8
+      {"", true},
+      {"?", true},                                                                   // a real question mark
+      {"\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB5 \xE2\x84\x96 \xE2\x82\xAC", true},  // Новые № €
+      {"x\xE4\xB8\xADy", false},                                                     // a CJK character
+      {"\xF0\x9F\x98\x80", false},                                                   // an emoji
+      {"\xEF\xBF\xBD", false},                                                       // U+FFFD
+      {"a\xFF", false},                                                              // not UTF-8
+      {"\xC3\xA9", false},  // é: not in Windows-1251
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Utf8ToCp1251Exact(c.utf8), c.cp1251) << c.utf8;
+    EXPECT_EQ(FitsCp1251(c.utf8), c.fits) << c.utf8;
   }
 }
 

@@ -35,8 +35,11 @@ bool QtDesktopOpener::Open(const std::string& location) {
 }
 
 std::optional<std::string> FolderPathInCp1251(const QString& path) {
-  const QByteArray utf8 = path.toUtf8();
-  return Utf8ToCp1251Exact(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  const std::string utf8 = path.toStdString();
+  if (!FitsCp1251(utf8)) {
+    return std::nullopt;
+  }
+  return Utf8ToCp1251(utf8);
 }
 
 std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title) {
