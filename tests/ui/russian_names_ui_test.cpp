@@ -8,15 +8,13 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
-#include <deque>
-#include <functional>
 
 #include "platform/qt/qt_services.h"
 #include "platform/russian_collection.h"
 #include "ui/contents_pane.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
+#include "ui/modal_answer.h"
 
 namespace periscans::testing {
 namespace {
@@ -84,35 +82,13 @@ TEST(FolderPathInCp1251Test, RefusesWhatWindows1251CannotHold) {
   EXPECT_EQ(FolderPathInCp1251(Q("/home/u/日本")), std::nullopt);
 }
 
-// Answers the modal windows that come up, one step each, from the event loop they run in. A step
-// returns false when the window is not the one it waits for (it is then offered the next one).
-class ModalScript {
- public:
-  explicit ModalScript(std::deque<std::function<bool(QWidget*)>> steps) : steps_(std::move(steps)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal != nullptr && !steps_.empty() && steps_.front()(modal)) {
-        steps_.pop_front();
-      }
-    });
-    timer_.start(10);
-  }
-  bool done() const { return steps_.empty(); }
-
- private:
-  std::deque<std::function<bool(QWidget*)>> steps_;
-  QTimer timer_;
-};
-
-std::function<bool(QWidget*)> ChooseInDialog(const QString& dir) {
-  return [dir](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    if (dialog == nullptr || !dialog->isVisible()) {
-      return false;
-    }
-    dialog->setDirectory(dir);
-    static_cast<QDialog*>(dialog)->accept();  // as the Choose button does
-    return true;
+// Chooses `dir` in the folder dialog, as the Choose button does.
+ModalAnswerer::Answer ChooseInDialog(const QString& dir) {
+  return [dir](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    files->setDirectory(dir);
+    dialog.accept();
   };
 }
 
@@ -121,20 +97,19 @@ TEST(QtFolderPromptTest, RefusesAFolderOutsideWindows1251AndAsksAgain) {
   const std::string star = tmp.MakeDir("★ журналы");
   const std::string good = tmp.MakeDir("Журналы 2004");
   QString refusal;
-  ModalScript script({ChooseInDialog(Q(star)),
-                      [&refusal](QWidget* w) {
-                        auto* box = qobject_cast<QMessageBox*>(w);
-                        if (box == nullptr || !box->isVisible()) {
-                          return false;
-                        }
-                        refusal = box->text();
-                        box->accept();
-                        return true;
-                      },
-                      ChooseInDialog(Q(good))});
+  ModalAnswerer answers;
+  answers.Then(ChooseInDialog(Q(star)))
+      .Then([&refusal](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        refusal = box->text();
+        dialog.accept();
+      })
+      .Then(ChooseInDialog(Q(good)));
   QtFolderPrompt prompt;
   const std::optional<std::string> chosen = prompt.ChooseFolder("Выберите папку с номерами журналов");
-  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(answers.allAnswered());
+  EXPECT_EQ(answers.unexpected(), 0);
   EXPECT_EQ(chosen, W(good));
   EXPECT_TRUE(refusal.contains(Q(star))) << refusal.toStdString();
   EXPECT_TRUE(refusal.contains(QStringLiteral("Windows-1251"))) << refusal.toStdString();
