@@ -23,14 +23,15 @@ int CmdFavourites(const std::vector<std::string>& args, std::ostream& out, std::
     err << kCliUsage;
     return 2;
   }
-  // A file name is file-system bytes and is used as it is.
-  const std::string path = rest.empty() ? std::string(kFavoritesFileName) : rest[0];
+  // Like every argument, a file name arrives in UTF-8; paths inside are Windows-1251.
+  const std::string path = rest.empty() ? std::string(kFavoritesFileName) : Utf8ToCp1251(rest[0]);
 
   FavoritesStore store;
   // A file that cannot be read leaves the store empty.
   (void)store.Load(path, FavoritesStore::MissingFile::kLeave);
   if (html) {
-    out << FavoritesBookmarksHtml(store, CurrentDirectory());
+    // The bookmarks name files by their names on disk.
+    out << FavoritesBookmarksHtml(store, ResolvePath(CurrentDirectory()).native);
     return 0;
   }
   nlohmann::ordered_json sections = nlohmann::ordered_json::array();
