@@ -7,6 +7,7 @@
 
 #include "core/line_treatment.h"
 #include "core/text.h"
+#include "platform/fs.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -386,7 +387,7 @@ bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
   return file && FileMatches(file.get(), scratch);
 }
 

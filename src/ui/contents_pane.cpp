@@ -40,6 +40,7 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
   m_list = new QListWidget(m_wnd);
   m_list->setObjectName(QStringLiteral("list1001"));
+  m_list->setAccessibleName(QStringLiteral("Оглавление"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -79,14 +80,7 @@ void CContentsPane::DestroyWindow() {
 
 void CContentsPane::OnInitDialog() {
   selectionMade = false;
-  if (!catalogue.built()) {
-    if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
-      if (m_frame.services().onGiveUp) {
-        m_frame.services().onGiveUp();
-      }
-    }
-    m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
-  }
+  BuildCatalogue();
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
   for (const IssueRecord& issue : catalogue.issues) {
@@ -104,6 +98,18 @@ void CContentsPane::OnInitDialog() {
     }
   }
   m_frame.InvalidateRightView();
+}
+
+void CContentsPane::BuildCatalogue() {
+  if (catalogue.built()) {
+    return;
+  }
+  if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
+    if (m_frame.services().onGiveUp) {
+      m_frame.services().onGiveUp();
+    }
+  }
+  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
 }
 
 void CContentsPane::OnSelChange(int row) {

@@ -6,6 +6,7 @@
 
 #include "core/frame_logic.h"
 #include "ui/contents_pane.h"
+#include "ui/favorites_pane.h"
 #include "ui/main_frame.h"
 #include "ui/search_pane.h"
 
@@ -50,7 +51,7 @@ CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
     : QFrame(parent),
       m_paneContents(std::make_unique<CContentsPane>(frame)),
       m_paneSearch(std::make_unique<CSearchPane>(frame)),
-      m_paneFavorites(std::make_unique<CEmptyPane>()),
+      m_paneFavorites(std::make_unique<CFavoritesPane>(frame)),
       m_frame(frame) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower
   // than the pane.
@@ -98,6 +99,25 @@ void CLeftView::LayoutPage() {
   if (QWidget* page = m_pCurrentPage->window()) {
     page->setGeometry(DisplayRect());
     page->raise();
+    // A page window is made after the other panes: without this, Tab would reach it last. The
+    // order is between the widgets that take the focus: the tabs and the page's focus proxy.
+    QWidget* target = page;
+    while (target->focusProxy() != nullptr) {
+      target = target->focusProxy();
+    }
+    QWidget::setTabOrder(m_wndTab->tabBar(), target);
+  }
+}
+
+void CLeftView::FocusCurrentPage() {
+  if (!m_pCurrentPage) {
+    return;
+  }
+  if (QWidget* page = m_pCurrentPage->window()) {
+    page->setFocus(Qt::OtherFocusReason);
+    if (QWidget* child = page->focusWidget()) {
+      child->setFocus(Qt::OtherFocusReason);
+    }
   }
 }
 

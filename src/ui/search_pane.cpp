@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -54,6 +55,9 @@ class SearchPageWindow : public QFrame {
   std::function<void()> m_onEnter;
 };
 
+const QString kWordsCaption = QStringLiteral("Слово(а) для поиска:");
+const QString kResultsCaption = QStringLiteral("Номера журналов с этим словом:");
+
 QString Shown(const std::string& cp1251) {
   return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
@@ -69,14 +73,22 @@ Widget* Control(Widget* widget, int id, const QRect& rect) {
 QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) {
   QLabel* label = Control(new QLabel(text, parent), id, rect);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  // A caption wider than its template box (fonts differ from the template's) is shown whole.
-  label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
   return label;
 }
 
 }  // namespace
 
 CSearchPane::CSearchPane(SearchPaneHost& host) : m_host(host) {}
+
+DialogUnits CSearchPane::TemplateUnits(const QFont& font) {
+  // Captions wider than the template's boxes in the font at hand widen the units, so that the
+  // page keeps its proportions and the captions stay whole.
+  DialogUnits du(font);
+  const QFontMetrics fm(font);
+  du.FitWidth(fm.horizontalAdvance(kWordsCaption) + 2, 69);
+  du.FitWidth(fm.horizontalAdvance(kResultsCaption) + 2, 138);
+  return du;
+}
 
 CSearchPane::~CSearchPane() {
   DestroyWindow();
@@ -97,10 +109,10 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   wnd->setFrameShadow(QFrame::Sunken);
   wnd->setAutoFillBackground(true);
   wnd->setFont(DialogFont());
-  const DialogUnits du(wnd->font());
+  const DialogUnits du = TemplateUnits(wnd->font());
 
   // Dialog 131, in the template's order, which is also the order of the Tab key.
-  m_stcWords = Static(wnd, QStringLiteral("Слово(а) для поиска:"), kWordsLabelId, du.Rect(8, 0, 69, 10));
+  m_stcWords = Static(wnd, kWordsCaption, kWordsLabelId, du.Rect(8, 0, 69, 10));
   m_cbWords = Control(new QComboBox(wnd), kWordsId, du.Rect(7, 11, 138, 58));
   m_chkWholeWord =
       Control(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), kWholeWordId, du.Rect(7, 25, 66, 10));
@@ -111,8 +123,7 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_radInTitles =
       Control(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId, du.Rect(19, 53, 54, 9));
   m_radInText = Control(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId, du.Rect(92, 53, 42, 9));
-  m_stcResults =
-      Static(wnd, QStringLiteral("Номера журналов с этим словом:"), kResultsLabelId, du.Rect(7, 63, 138, 10));
+  m_stcResults = Static(wnd, kResultsCaption, kResultsLabelId, du.Rect(7, 63, 138, 10));
   m_lbResults = Control(new QListWidget(wnd), kResultsId, du.Rect(7, 74, 138, 59));
 
   m_cbWords->setEditable(true);
@@ -349,7 +360,7 @@ void CSearchPane::ForgetResults() {
   }
   if (m_bResultSelected) {
     m_bResultSelected = false;
-    m_host.commandStateChanged();
+    m_host.selectionChanged();
   }
 }
 
@@ -361,7 +372,7 @@ void CSearchPane::OnSelChange(int row) {
   m_host.repaintArticleList();
   m_host.focusArticleList();
   m_bResultSelected = true;
-  m_host.commandStateChanged();
+  m_host.selectionChanged();
 }
 
 void CSearchPane::OnDblClk() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/search_history.h"
+#include "platform/qt/dialog_units.h"
 #include "ui/full_text_search_thread.h"
 #include "ui/left_view.h"
 #include "ui/search_progress_dlg.h"
@@ -48,6 +49,9 @@ class CSearchPane : public CPagePane {
   };
   // The height the layout gives the word box.
   static constexpr int kWordBoxHeight = 20;
+
+  // The dialog units of the page's template in `font`.
+  static DialogUnits TemplateUnits(const QFont& font);
 
   // `host` outlives the page.
   explicit CSearchPane(SearchPaneHost& host);

@@ -22,7 +22,7 @@ class SearchPaneHost {
   // The article list takes the keyboard focus.
   virtual void focusArticleList() = 0;
   // The page's selection changed: the commands that depend on it are re-evaluated.
-  virtual void commandStateChanged() = 0;
+  virtual void selectionChanged() = 0;
   // The window that owns the page's dialogs (the main window).
   virtual QWidget* dialogOwner() = 0;
 };

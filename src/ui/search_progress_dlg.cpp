@@ -1,6 +1,7 @@
 #include "ui/search_progress_dlg.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,30 +70,29 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   wnd->setWindowTitle(QStringLiteral("Поиск слов в текстах статей"));
   wnd->setFont(DialogFont());
   wnd->setModal(false);
-  const DialogUnits du(wnd->font());
+  const QString waitCaption = QStringLiteral("Поиск может занять некоторое время, подождите.");
+  const QString journalCaption = QStringLiteral("Поиск идет в журнале:");
+  // Captions wider than the template's boxes in the font at hand widen the units: the dialog
+  // keeps its proportions and every caption stays whole (the journal's up to its field at 82).
+  DialogUnits du(wnd->font());
+  const QFontMetrics fm(wnd->font());
+  du.FitWidth(fm.horizontalAdvance(waitCaption) + 2, 173);
+  du.FitWidth(fm.horizontalAdvance(journalCaption) + 2, 75);
+  wnd->setFixedSize(du.X(187), du.Y(74));
 
-  // The template's places; captions wider than their boxes in the font at hand make the dialog
-  // wider (and move the journal field along) rather than being cut.
-  QLabel* waitLabel =
-      NewLabel(wnd, QStringLiteral("Поиск может занять некоторое время, подождите."), du.Rect(7, 7, 173, 10));
-  QLabel* journalLabel = NewLabel(wnd, QStringLiteral("Поиск идет в журнале:"), du.Rect(7, 20, 76, 10));
-  const int journalShift = std::max(0, du.X(7) + journalLabel->sizeHint().width() - du.X(82));
-  const int extra = std::max({0, waitLabel->sizeHint().width() - du.X(173), journalShift});
-  waitLabel->resize(du.X(173) + extra, waitLabel->height());
-  journalLabel->resize(du.X(76) + journalShift, journalLabel->height());
-  wnd->setFixedSize(du.X(187) + extra, du.Y(74));
-
+  NewLabel(wnd, waitCaption, du.Rect(7, 7, 173, 10));
+  QLabel* journalLabel = NewLabel(wnd, journalCaption, du.Rect(7, 20, 76, 10));
   m_editJournal = new QLineEdit(wnd);
   m_editJournal->setObjectName(QStringLiteral("edit%1").arg(kJournalId));
   m_editJournal->setReadOnly(true);
-  m_editJournal->setGeometry(du.X(82) + journalShift, du.Y(20), du.X(98) + extra - journalShift, du.Y(12));
+  m_editJournal->setGeometry(du.Rect(82, 20, 98, 12));
   m_editJournal->setText(Shown(m_strJournal));
   m_editJournal->setCursorPosition(0);
   journalLabel->setBuddy(m_editJournal);
 
   m_progress = new QProgressBar(wnd);
   m_progress->setObjectName(QStringLiteral("progress%1").arg(kProgressId));
-  m_progress->setGeometry(du.X(7), du.Y(35), du.X(173) + extra, du.Y(12));
+  m_progress->setGeometry(du.Rect(7, 35, 173, 12));
   m_progress->setTextVisible(false);
   m_progress->setRange(1, issueCount + 1);
   m_progress->setValue(1);
@@ -100,7 +100,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
 
   m_btnCancel = new QPushButton(QStringLiteral("Прервать"), wnd);
   m_btnCancel->setObjectName(QStringLiteral("button2"));
-  m_btnCancel->setGeometry(du.X(66) + extra / 2, du.Y(53), du.X(50), du.Y(14));
+  m_btnCancel->setGeometry(du.Rect(66, 53, 50, 14));
   m_btnCancel->setAutoDefault(false);
   QObject::connect(m_btnCancel, &QPushButton::clicked, wnd, &QDialog::reject);
 

@@ -310,13 +310,14 @@ TEST_F(SearchPageLayout, ControlsCaptionsAndAccessibleNames) {
 
 TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
   CSearchPane& page = OpenSearch(MakeTitles());
-  const DialogUnits du(DialogFont());
-  // Template heights and widths of the controls that keep their size (a caption wider than its
-  // box in the font at hand is not cut).
-  const int h1009 = du.Y(10), w1009 = std::max(du.X(69), page.m_stcWords->sizeHint().width()),
-            h1005 = du.Y(10), w1005 = du.X(66), h1006 = du.Y(10), w1006 = du.X(74), w1003 = du.X(37),
-            h1003 = du.Y(12), w1013 = du.X(54), h1013 = du.Y(9), w1014 = du.X(42), h1014 = du.Y(9),
-            w1010 = du.X(138), h1010 = du.Y(10);
+  const DialogUnits du = CSearchPane::TemplateUnits(page.window()->font());
+  // Template heights and widths of the controls that keep their size.
+  const int h1009 = du.Y(10), w1009 = du.X(69), h1005 = du.Y(10), w1005 = du.X(66), h1006 = du.Y(10),
+            w1006 = du.X(74), w1003 = du.X(37), h1003 = du.Y(12), w1013 = du.X(54), h1013 = du.Y(9),
+            w1014 = du.X(42), h1014 = du.Y(9), w1010 = du.X(138), h1010 = du.Y(10);
+  // Captions are not cut.
+  EXPECT_GE(w1009, page.m_stcWords->sizeHint().width());
+  EXPECT_GE(w1010, page.m_stcResults->sizeHint().width());
   for (const QSize size : {QSize(300, 420), QSize(220, 260), page.window()->size()}) {
     page.window()->resize(size);
     const QRect c = page.window()->contentsRect();
@@ -518,6 +519,9 @@ TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
   }
   EXPECT_TRUE(labels.contains(QStringLiteral("Поиск может занять некоторое время, подождите.")));
   EXPECT_TRUE(labels.contains(QStringLiteral("Поиск идет в журнале:")));
+  for (const QLabel* l : dlg->findChildren<QLabel*>()) {
+    EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();  // not cut
+  }
   EXPECT_EQ(page.m_dlgProgress.m_btnCancel->text(), QStringLiteral("Прервать"));
   EXPECT_EQ(AccessibleName(page.m_dlgProgress.m_editJournal), QStringLiteral("Поиск идет в журнале:"));
   EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("Dudi"));
