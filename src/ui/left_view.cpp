@@ -12,35 +12,6 @@
 
 namespace periscans {
 
-namespace {
-
-// The frame every page window has (the static edge of the page dialogs).
-QFrame* NewPageFrame(QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setFrameShape(QFrame::StyledPanel);
-  frame->setFrameShadow(QFrame::Sunken);
-  frame->setAutoFillBackground(true);
-  return frame;
-}
-
-}  // namespace
-
-CEmptyPane::~CEmptyPane() {
-  DestroyWindow();
-}
-
-QWidget* CEmptyPane::Create(QWidget* parent) {
-  DestroyWindow();
-  m_wnd = NewPageFrame(parent);
-  m_wnd->show();
-  return m_wnd;
-}
-
-void CEmptyPane::DestroyWindow() {
-  delete m_wnd;
-  m_wnd = nullptr;
-}
-
 QRect CTabCtrl::DisplayRect() const {
   QStyleOptionTabWidgetFrame option;
   initStyleOption(&option);

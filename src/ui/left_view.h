@@ -30,19 +30,6 @@ class CPagePane {
   virtual void Reload() {}
 };
 
-// A page with no controls yet: a framed empty window.
-class CEmptyPane : public CPagePane {
- public:
-  CEmptyPane() = default;
-  ~CEmptyPane() override;
-  QWidget* Create(QWidget* parent) override;
-  void DestroyWindow() override;
-  QWidget* window() const override { return m_wnd; }
-
- private:
-  QWidget* m_wnd = nullptr;
-};
-
 // The tab control; knows its display area (the rectangle inside the frame below the tabs).
 class CTabCtrl : public QTabWidget {
  public:
