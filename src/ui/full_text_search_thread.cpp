@@ -35,12 +35,12 @@ void FullTextSearchThread::Stop() {
 }
 
 template <typename Change>
-void FullTextSearchThread::Publish(Change change) {
+void FullTextSearchThread::Publish(Change change, bool now) {
   bool post = false;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     change();
-    post = !m_bReportDue;
+    post = !m_bReportDue || now;
     m_bReportDue = true;
   }
   // The object outlives the worker (Stop joins it), so the call cannot reach a destroyed object;
@@ -63,7 +63,8 @@ void FullTextSearchThread::Run() {
   } catch (...) {
     // A search that fails (no memory for a file) ends as a cancelled one: what it reported stays.
   }
-  Publish([this] { m_bDone = true; });
+  // The end is reported at once, not at the end of the interval.
+  Publish([this] { m_bDone = true; }, true);
 }
 
 void FullTextSearchThread::Report() {
@@ -86,6 +87,7 @@ void FullTextSearchThread::Report() {
     // The worker has nothing left to do but return.
     m_worker.join();
     m_bEnded = true;
+    m_interval.stop();
   } else {
     m_interval.start();
   }

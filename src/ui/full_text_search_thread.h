@@ -4,9 +4,10 @@
 // The worker runs FullTextSearch (core/full_text_search.h, which may start helper threads of its
 // own) and never waits for the GUI: what it has to report is kept under a short lock, and one
 // queued call at a time brings it to the GUI thread, at most every kReportIntervalMs after the
-// previous report, so that thousands of small issues never flood the event loop. The reports
-// arrive as signals on the GUI thread: several issues that began between two reports give one
-// issueBegun for the latest of them; the issues finished with hits come in catalogue order.
+// previous report, so that thousands of small issues never flood the event loop; the end of the
+// search is reported at once. The reports arrive as signals on the GUI thread: several issues
+// that began between two reports give one issueBegun for the latest of them; the issues finished
+// with hits come in catalogue order.
 //
 // Ownership and threads: created, used and destroyed on the GUI thread. The catalogue must stay
 // alive and unchanged (but for the search marks the worker writes) until the worker has ended:
@@ -62,9 +63,10 @@ class FullTextSearchThread : public QObject {
   void finished();
 
  private:
-  // Worker side: records a change and asks for a report unless one is already on its way.
+  // Worker side: records a change and asks for a report unless one is already on its way or
+  // due at the end of the interval (`now`: asks in any case).
   template <typename Change>
-  void Publish(Change change);
+  void Publish(Change change, bool now = false);
   void Run();
   // GUI side.
   void Report();
