@@ -320,7 +320,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
     }
   }
   if (!dotted) {
-    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) {
+    if (std::FILE* f = OpenFileForReading(plain)) {
       return f;
     }
   }
@@ -328,7 +328,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
   if (!dotted && mapped == plain) {
     return nullptr;
   }
-  return std::fopen(mapped.c_str(), "rb");
+  return OpenFileForReading(mapped);
 }
 
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
@@ -918,7 +918,7 @@ bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
   return file && FileMatches(file.get(), scratch);
 }
 

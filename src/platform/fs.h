@@ -3,6 +3,7 @@
 // directory listings and a mapping of Windows-style paths ("..\art\A1.HTM", "izone57.\frame\x")
 // onto the real, case-sensitive file system. All paths are file-system bytes (UTF-8 here).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,36 @@ std::string PatternWith(std::string_view pattern, std::string_view name);
 // else the first match in byte order); with no match the converted path is returned.
 std::string MapPath(std::string_view windows_path);
 
-// Reads a whole file. NotFound when missing, IOError otherwise.
+// The largest file ReadFile and OpenFileForReading accept: far above any contents page, article,
+// favourites or settings file, far below what would strain memory.
+inline constexpr uint64_t kMaxReadFileSize = uint64_t{64} << 20;
+
+// Reads a whole file. Only a regular file (symbolic links followed) of at most kMaxReadFileSize
+// bytes is read: NotFound when missing; IOError for a directory, FIFO, device or socket, a larger
+// file, or a read error. Never waits: a FIFO or device is refused before it is opened.
 Status ReadFile(const std::string& path, std::string* bytes);
 
+// Opens a file for reading under the rules of ReadFile (regular files up to kMaxReadFileSize,
+// never waiting); null when it cannot be read. The caller closes it with fclose.
+std::FILE* OpenFileForReading(const std::string& path);
+
 // Writes a file atomically: temporary file beside it, fsync, rename over the old one. On failure
-// the old file is untouched and the temporary file removed.
+// the old file is untouched and the temporary file removed. A symbolic link is written through
+// (its target is replaced, the link kept); a file that exists keeps its permission bits.
+// Temporary files of this name left behind by writer processes that no longer run are removed.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// How many numbered copies KeepNumberedCopy makes of one file before it gives up.
+inline constexpr int kMaxNumberedCopies = 1000;
+
+// Keeps the current contents of `path` (links followed) under the first free name of
+// "<path>.bad", "<path>.bad.1", "<path>.bad.2", ...: an earlier copy is never replaced. `copy`
+// receives the name used. The file itself is left as it is.
+Status KeepNumberedCopy(const std::string& path, std::string* copy);
+
+// The path a chain of symbolic links ends at (the path itself when it is no link; a dangling
+// link gives the missing target). Relative link targets are taken from the link's folder.
+std::string ResolveSymlinks(const std::string& path);
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
