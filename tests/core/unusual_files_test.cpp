@@ -47,7 +47,8 @@ TEST(UnusualFiles, CatalogueAndFullTextSearchSkipThem) {
   Catalogue cat;
   std::vector<std::string> unreadable;
   ASSERT_TRUE(ScanDirectory(dir.path() + "/*", types, reporter, &cat, &unreadable).ok());
-  EXPECT_EQ(unreadable, (std::vector<std::string>{dir / "izone1/frame/left.htm", dir / "izone2/frame/left.htm"}));
+  EXPECT_EQ(unreadable,
+            (std::vector<std::string>{dir / "izone1/frame/left.htm", dir / "izone2/frame/left.htm"}));
   ASSERT_EQ(cat.issueCount, 3);
   EXPECT_EQ(cat.issues[0].ArticleCount(), 0);
   EXPECT_EQ(cat.issues[1].ArticleCount(), 0);
@@ -56,7 +57,8 @@ TEST(UnusualFiles, CatalogueAndFullTextSearchSkipThem) {
   const std::atomic<bool> cancel{false};
   for (const int threads : {1, 2}) {
     const std::string phrase = BeginSearch(cat, "needle", false);
-    EXPECT_EQ(FullTextSearch(cat, SearchQuery{phrase, false, false}, cancel, {}, threads), std::vector<int>{2});
+    EXPECT_EQ(FullTextSearch(cat, SearchQuery{phrase, false, false}, cancel, {}, threads),
+              std::vector<int>{2});
     EXPECT_EQ(cat.issues[2].articles[0].state, Plain);
     EXPECT_EQ(cat.issues[2].articles[1].state, Plain);
     EXPECT_EQ(cat.issues[2].articles[2].state, Found);

@@ -124,14 +124,10 @@ TEST(ReadFile, RefusesEverythingButRegularFilesWithoutWaiting) {
   std::filesystem::create_symlink("/dev/zero", t / "zero.htm");
   std::filesystem::create_symlink(fifo, t / "to-fifo.htm");
   const std::string huge = t / "huge.htm";
-  {
-    std::ofstream(huge, std::ios::binary) << "x";
-  }
+  { std::ofstream(huge, std::ios::binary) << "x"; }
   std::filesystem::resize_file(huge, kMaxReadFileSize + 1);  // sparse: costs no disk
   const std::string limit = t / "limit.htm";
-  {
-    std::ofstream(limit, std::ios::binary) << "y";
-  }
+  { std::ofstream(limit, std::ios::binary) << "y"; }
   std::filesystem::resize_file(limit, 1 << 20);
   for (const std::string& path : {fifo, t / "zero.htm", t / "to-fifo.htm", huge, t.path()}) {
     SCOPED_TRACE(path);
@@ -233,8 +229,9 @@ TEST(WriteFileAtomic, RemovesTemporaryFilesOfWritersThatDied) {
   t.Write("registry.reg.tmp-x-1", "not ours");
   t.Write("other.reg.tmp-" + gone + "-0", "another file's");
   ASSERT_TRUE(WriteFileAtomic(t / "registry.reg", "data").ok());
-  std::vector<std::string> kept = {"other.reg.tmp-" + gone + "-0", "registry.reg", "registry.reg.tmp-" + mine + "-99",
-                                   "registry.reg.tmp-1-3", "registry.reg.tmp-x-1"};
+  std::vector<std::string> kept = {"other.reg.tmp-" + gone + "-0", "registry.reg",
+                                   "registry.reg.tmp-" + mine + "-99", "registry.reg.tmp-1-3",
+                                   "registry.reg.tmp-x-1"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Names(t.path()), kept);
 }

@@ -504,7 +504,8 @@ Status KeepNumberedCopy(const std::string& path_given, std::string* copy) {
       }
       return ErrnoStatus(errno, name);
     }
-    if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
+        !fd.Close()) {
       const int err = errno;
       ::unlink(name.c_str());
       return Status::IOError(name + ": " + std::strerror(err));
