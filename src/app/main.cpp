@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/settings.h"
 #include "platform/chm.h"
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
@@ -14,13 +15,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
 
-  std::unique_ptr<periscans::RegistryStore> registry =
-      periscans::OpenFileRegistry(periscans::DefaultRegistryPath());
+  periscans::QtMessageReporter reporter;
+  // A damaged settings file is replaced only with a copy kept, and the user is told where.
+  std::unique_ptr<periscans::RegistryStore> registry = periscans::OpenFileRegistry(
+      periscans::DefaultRegistryPath(), [&reporter](const std::string& file, const std::string& copy) {
+        periscans::ReportDamagedSettings(reporter, file, copy);
+      });
   std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewChmLibUnpacker();
   periscans::QtDesktopOpener opener;
   periscans::QtFolderPrompt prompt;
   periscans::QtClipboard clipboard;
-  periscans::QtMessageReporter reporter;
   periscans::QtDocumentFilePrompt files;
 
   periscans::FrameServices services;

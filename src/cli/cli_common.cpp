@@ -61,7 +61,12 @@ std::string CliPattern(const std::string& dir) {
 }
 
 int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out) {
-  out->registry = OpenFileRegistry(DefaultRegistryPath());
+  // The first start installs the journal types; a damaged file set aside then is told on stderr.
+  out->registry =
+      OpenFileRegistry(DefaultRegistryPath(), [](const std::string& file, const std::string& copy) {
+        StderrReporter reporter;
+        ReportDamagedSettings(reporter, file, copy);
+      });
   if (out->registry != nullptr) {
     out->journalTypes = LoadFrameSettings(*out->registry).journalTypes;
   } else {

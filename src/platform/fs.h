@@ -50,7 +50,8 @@ std::FILE* OpenFileForReading(const std::string& path);
 
 // Writes a file atomically: temporary file beside it, fsync, rename over the old one. On failure
 // the old file is untouched and the temporary file removed. A symbolic link is written through
-// (its target is replaced, the link kept); a file that exists keeps its permission bits.
+// (its target is replaced, the link kept); a file that exists keeps its permission bits. Anything
+// but a regular file (a directory, device, FIFO) is never replaced: IOError.
 // Temporary files of this name left behind by writer processes that no longer run are removed.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes);
 
@@ -59,7 +60,8 @@ inline constexpr int kMaxNumberedCopies = 1000;
 
 // Keeps the current contents of `path` (links followed) under the first free name of
 // "<path>.bad", "<path>.bad.1", "<path>.bad.2", ...: an earlier copy is never replaced. `copy`
-// receives the name used. The file itself is left as it is.
+// receives the name used. The file itself is left as it is. NotFound when it is missing, IOError
+// when it is no regular file.
 Status KeepNumberedCopy(const std::string& path, std::string* copy);
 
 // The path a chain of symbolic links ends at (the path itself when it is no link; a dangling

@@ -203,6 +203,15 @@ TEST(WriteFileAtomic, WritesThroughLinksAndKeepsThePermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(Names(t / "dotfiles"), std::vector<std::string>{"registry.reg"});
 
+  // Only regular files are replaced, wherever a link leads.
+  const std::string fifo = t / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, t / "to-fifo");
+  EXPECT_TRUE(WriteFileAtomic(t / "to-fifo", "x").IsIOError());
+  std::string copy;
+  EXPECT_TRUE(KeepNumberedCopy(t / "to-fifo", &copy).IsIOError());
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
   // A dangling link creates its target.
   std::filesystem::create_symlink("fresh.dat", t / "dangling.dat");
   ASSERT_TRUE(WriteFileAtomic(t / "dangling.dat", "x").ok());

@@ -431,9 +431,14 @@ Status WriteFileAtomic(const std::string& path_given, std::string_view bytes) {
   // A link is written through: its target is replaced, the link stays a link.
   const std::string path = ResolveSymlinks(path_given);
   RemoveStaleTemporaries(path);
+  // Only a regular file is ever replaced: a device or FIFO that a link leads to stays what it is.
   // The replacement keeps the permissions of the file it replaces (a private 0600 stays private).
   struct stat old {};
-  const bool keep_mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    return Status::IOError(path + ": not a regular file");
+  }
+  const bool keep_mode = exists;
   std::string temp;
   int raw = -1;
   // A unique name beside the target, created exclusively so that two writers never share it; the
@@ -478,16 +483,26 @@ Status WriteFileAtomic(const std::string& path_given, std::string_view bytes) {
 
 Status KeepNumberedCopy(const std::string& path_given, std::string* copy) {
   const std::string path = ResolveSymlinks(path_given);
-  std::string bytes;
-  const Status read = ReadFile(path, &bytes);
   struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+  if (::stat(path.c_str(), &st) != 0) {
+    return ErrnoStatus(errno, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Status::IOError(path + ": not a regular file");
+  }
+  // A file too large to copy through memory gets a second name instead, which keeps it just as
+  // well: every writer here replaces files rather than changing them in place.
+  const bool link = static_cast<uint64_t>(st.st_size) > kMaxReadFileSize;
+  std::string bytes;
+  if (!link) {
+    const Status read = ReadFile(path, &bytes);
+    if (!read.ok()) {
+      return read;
+    }
+  }
   for (int n = 0; n < kMaxNumberedCopies; ++n) {
     const std::string name = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
-    if (!read.ok()) {
-      // Too large (or not a regular file) to copy through memory: a second name for the same
-      // file keeps it just as well, since every writer here replaces files rather than changing
-      // them.
+    if (link) {
       if (::link(path.c_str(), name.c_str()) == 0) {
         *copy = name;
         return Status::OK();
@@ -504,7 +519,7 @@ Status KeepNumberedCopy(const std::string& path_given, std::string* copy) {
       }
       return ErrnoStatus(errno, name);
     }
-    if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
+    if (::fchmod(fd.get(), st.st_mode & 0666) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
         !fd.Close()) {
       const int err = errno;
       ::unlink(name.c_str());
