@@ -11,6 +11,10 @@
 #include "ui/app.h"
 
 int main(int argc, char** argv) {
+  // Started again by itself to unpack a .chm file out of harm's way: no window, no Qt.
+  if (const auto code = periscans::RunChmChildIfAsked(argc, argv)) {
+    return *code;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
@@ -21,7 +25,7 @@ int main(int argc, char** argv) {
       periscans::DefaultRegistryPath(), [&reporter](const std::string& file, const std::string& copy) {
         periscans::ReportDamagedSettings(reporter, file, copy);
       });
-  std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewChmLibUnpacker();
+  std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewIsolatedChmUnpacker();
   periscans::QtDesktopOpener opener;
   periscans::QtFolderPrompt prompt;
   periscans::QtClipboard clipboard;

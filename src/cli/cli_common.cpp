@@ -80,7 +80,7 @@ int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, 
   }
   const std::string pattern = CliPattern(dir);
   if (unpackChm) {
-    std::unique_ptr<ChmUnpacker> chm = NewChmLibUnpacker();
+    std::unique_ptr<ChmUnpacker> chm = NewIsolatedChmUnpacker();
     ScanEnvironment env;
     env.chm = chm.get();  // no clipboard, no prompt, no registry
     CatalogueBuilder(env).UnpackChmFiles(pattern);

@@ -68,6 +68,14 @@ Status KeepNumberedCopy(const std::string& path, std::string* copy);
 // link gives the missing target). Relative link targets are taken from the link's folder.
 std::string ResolveSymlinks(const std::string& path);
 
+// Makes a new, empty folder beside `path` for work that is renamed into place when complete:
+// "<path>.periscans-partial-<pid>-<n>" (the dot keeps it from ever being taken for an issue).
+Status MakeWorkDirectory(const std::string& path, std::string* made);
+// Removes, with everything in them, the work folders in `dir` whose process no longer runs.
+void RemoveStaleWorkDirectories(const std::string& dir);
+// Renames `from` to `to` unless something is there already (then IOError and nothing changed).
+Status RenameNoReplace(const std::string& from, const std::string& to);
+
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 Status MakeDirectory(const std::string& path);

@@ -377,20 +377,16 @@ std::string ResolveSymlinks(const std::string& path) {
 
 namespace {
 
-// "<name>.tmp-<pid>-<n>" of a writer process that no longer runs: left behind when that process
-// was killed between creating its temporary file and renaming it. A process of another user
-// (EPERM) or one that runs still keeps its file.
-bool IsStaleTemporary(std::string_view entry, std::string_view prefix) {
-  if (!entry.starts_with(prefix)) {
+// "<pid>-<n>" naming a process that no longer runs: what is left behind when a process was killed
+// between making a temporary file or folder and renaming it into place. A process of another user
+// (EPERM) or one that runs still keeps its own.
+bool NamesDeadProcess(std::string_view tail) {
+  const auto dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) {
     return false;
   }
-  const std::string_view rest = entry.substr(prefix.size());
-  const auto dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) {
-    return false;
-  }
-  const std::string_view pid_text = rest.substr(0, dash);
-  const std::string_view counter = rest.substr(dash + 1);
+  const std::string_view pid_text = tail.substr(0, dash);
+  const std::string_view counter = tail.substr(dash + 1);
   auto digits = [](std::string_view s) {
     return s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
@@ -403,6 +399,13 @@ bool IsStaleTemporary(std::string_view entry, std::string_view prefix) {
   }
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
+
+bool IsStaleTemporary(std::string_view entry, std::string_view prefix) {
+  return entry.starts_with(prefix) && NamesDeadProcess(entry.substr(prefix.size()));
+}
+
+// Marks the folders MakeWorkDirectory makes: "<path>.periscans-partial-<pid>-<n>".
+constexpr std::string_view kWorkMark = ".periscans-partial-";
 
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string dir = DirectoryOf(path);
@@ -529,6 +532,63 @@ Status KeepNumberedCopy(const std::string& path_given, std::string* copy) {
     return Status::OK();
   }
   return Status::IOError(path + ": no free name for a copy");
+}
+
+Status MakeWorkDirectory(const std::string& path, std::string* made) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path;
+    name += kWorkMark;
+    name += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    if (::mkdir(name.c_str(), 0777) == 0) {
+      *made = std::move(name);
+      return Status::OK();
+    }
+    if (errno != EEXIST) {
+      return ErrnoStatus(errno, name);
+    }
+  }
+  return Status::IOError(path + ": no work folder name free");
+}
+
+void RemoveStaleWorkDirectories(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* ent = ::readdir(d)) {
+    const std::string_view name(ent->d_name);
+    const auto mark = name.rfind(kWorkMark);
+    if (mark != std::string_view::npos && NamesDeadProcess(name.substr(mark + kWorkMark.size()))) {
+      stale.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) {
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      RemoveTree(path);
+    }
+  }
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Status::OK();
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return ErrnoStatus(errno, to);
+  }
+  // A file system without the flag: the check and the rename are then two steps.
+  if (Exists(to)) {
+    return Status::IOError(to + ": exists");
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return ErrnoStatus(errno, to);
+  }
+  return Status::OK();
 }
 
 bool PathExists(const std::string& path) {
