@@ -9,6 +9,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 #include "ui/app.h"
+#include "ui/termination_signals.h"
 
 int main(int argc, char** argv) {
   // Started again by itself to unpack a .chm file out of harm's way: no window, no Qt.
@@ -44,10 +45,17 @@ int main(int argc, char** argv) {
   };
 
   periscans::CFoliantApp application(services, files);
+  // SIGTERM, SIGHUP and SIGINT close the window as its close box does, so that nothing is lost.
+  const periscans::TerminationSignals termination([&application](int signal) {
+    periscans::CloseProgramOnSignal(signal, application.mainFrame() != nullptr);
+  });
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   if (!application.InitInstance(arguments)) {
     return 1;
+  }
+  if (termination.received()) {
+    return 0;  // asked to end before the window was shown: the application saves as it goes
   }
   periscans::CMainFrame* frame = application.mainFrame();
   reporter.setParent(frame);
