@@ -161,7 +161,7 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
 }
 
 Status FavoritesStore::LoadReportingDamage(const std::string& path, MessageReporter& reporter) {
-  const Status status = Load(path, MissingFile::kCreate);
+  Status status = Load(path, MissingFile::kCreate);
   if (!status.IsCorrupt()) {
     return status;
   }

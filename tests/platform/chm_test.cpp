@@ -198,7 +198,11 @@ const Damage kDamages[] = {
        PutLe32At(b, 0x48, 0x7FFFFFF0);
        return b;
      }},
-    {"cut after the directory", [](std::string b) { return b.substr(0, b.find("LZXC") - 8); }},
+    {"cut after the directory",
+     [](std::string b) {
+       b.resize(b.find("LZXC") - 8);
+       return b;
+     }},
 };
 
 // Sets an environment variable for the life of the object (the unpacking child inherits it).

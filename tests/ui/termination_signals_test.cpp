@@ -88,6 +88,7 @@ TEST(ProgramEndedBySignal, SavesWhatClosingSaves) {
       }
     }
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) {
       envp.push_back(e.data());
     }

@@ -367,7 +367,7 @@ std::string ResolveSymlinks(const std::string& path) {
     if (target.front() != '/') {
       const auto slash = current.rfind('/');
       if (slash != std::string::npos) {
-        target = current.substr(0, slash + 1) + target;
+        target.insert(0, current, 0, slash + 1);
       }
     }
     current = std::move(target);
@@ -423,7 +423,9 @@ void RemoveStaleTemporaries(const std::string& path) {
   }
   ::closedir(d);
   for (const std::string& name : stale) {
-    ::unlink((dir + "/" + name).c_str());
+    std::string full = dir;
+    full.append("/").append(name);
+    ::unlink(full.c_str());
   }
 }
 
@@ -498,7 +500,7 @@ Status KeepNumberedCopy(const std::string& path_given, std::string* copy) {
   const bool link = static_cast<uint64_t>(st.st_size) > kMaxReadFileSize;
   std::string bytes;
   if (!link) {
-    const Status read = ReadFile(path, &bytes);
+    Status read = ReadFile(path, &bytes);
     if (!read.ok()) {
       return read;
     }
@@ -566,7 +568,8 @@ void RemoveStaleWorkDirectories(const std::string& dir) {
   }
   ::closedir(d);
   for (const std::string& name : stale) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path.append("/").append(name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       RemoveTree(path);

@@ -573,7 +573,7 @@ class FileRegistry : public RegistryStore {
     std::vector<RegQuery> one(1);
     one[0].name = std::string(name);
     one[0].bufferSize = buffer_size;
-    const Status s = QueryValues(key, &one);
+    Status s = QueryValues(key, &one);
     if (!s.ok() && !s.IsNotFound()) {
       return s;
     }
@@ -730,7 +730,7 @@ class FileRegistry : public RegistryStore {
   Status Write(Change change) {
     std::string damaged;
     std::string copy;
-    const Status s = WriteLocked(change, &damaged, &copy);
+    Status s = WriteLocked(change, &damaged, &copy);
     // Told only now that the lock is released: the observer may take its time (a message box).
     if (s.ok() && !copy.empty() && observer_) {
       observer_(damaged, copy);
