@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -174,10 +175,10 @@ Status FavoritesStore::LoadReportingDamage(const std::string& path, MessageRepor
   const auto absolute = [&cwd](const std::string& p) {
     return p.starts_with('/') || cwd.empty() ? p : cwd + "/" + p;
   };
-  reporter.Report("Файл избранного " + absolute(path) +
+  reporter.Report("Файл избранного " + Cp1251ToUtf8(absolute(path)) +
                       " повреждён и не может быть прочитан: избранное начато заново. Копия "
                       "повреждённого файла сохранена: " +
-                      absolute(copy),
+                      Cp1251ToUtf8(absolute(copy)),
                   "Periscans", ReportIcon::kWarning);
   return status;
 }

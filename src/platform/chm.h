@@ -14,7 +14,9 @@ namespace periscans {
 class ChmUnpacker {
  public:
   virtual ~ChmUnpacker() = default;
-  // Writes every file entry of `chm_path` below the existing folder `dest_dir`. Entries whose path
+  // Writes every file entry of `chm_path` below the existing folder `dest_dir` (both paths in
+  // Windows-1251, resolved as platform/fs.h does); the entries' names are taken as the file
+  // system's own names (a .chm keeps them in UTF-8) and written as they are. Entries whose path
   // would leave `dest_dir` ("/../x", "/a/../../x", absolute tricks) are skipped, as are the
   // archive's internal entries ("#...", "$...", names holding "::"). Corrupt when the file cannot
   // be opened as a .chm or its directory is damaged (an entry listed twice: a loop), IOError when
@@ -57,6 +59,7 @@ std::optional<int> RunChmChildIfAsked(int argc, char** argv);
 // the listing's chain and the index tree (no loops), and the compression parameters that chmlib
 // divides by or sets its decoder up from. Reads only headers and the directory. Corrupt when any
 // of them is damaged (or the path is no regular file), NotFound when missing, IOError otherwise.
+// `path` is in Windows-1251, resolved as platform/fs.h does.
 Status ValidateChmFile(const std::string& path);
 // The same checks on a whole file in memory.
 Status ValidateChmImage(std::string_view bytes);

@@ -18,6 +18,7 @@
 
 #include "platform/ascii.h"
 #include "platform/chm.h"
+#include "platform/fs.h"
 
 namespace periscans {
 namespace {
@@ -341,7 +342,8 @@ Status ValidateChmImage(std::string_view bytes) {
   return Validator(read, bytes.size()).Run();
 }
 
-Status ValidateChmFile(const std::string& path) {
+Status ValidateChmFile(const std::string& program_path) {
+  const std::string path = ResolvePath(program_path).native;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? Status::NotFound(path) : Status::IOError(path);

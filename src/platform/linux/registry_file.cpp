@@ -507,7 +507,7 @@ Status Load(const std::string& path, Hive* hive, FileState* state) {
     return Status::OK();
   }
   std::string text;
-  Status s = ReadFile(path, &text);
+  Status s = ReadNativeFile(path, &text);
   if (s.IsNotFound()) {
     *state = FileState::kMissing;
     return Status::OK();
@@ -526,7 +526,7 @@ Status Load(const std::string& path, Hive* hive, FileState* state) {
 
 // Creates the missing directories of `dir` (mode 0700, as the XDG base-directory rules ask).
 Status MakeParents(const std::string& dir) {
-  if (dir.empty() || IsDirectory(dir)) {
+  if (dir.empty() || IsNativeDirectory(dir)) {
     return Status::OK();
   }
   const auto slash = dir.rfind('/');
@@ -768,13 +768,13 @@ class FileRegistry : public RegistryStore {
     if (state == FileState::kBad) {
       // The unreadable file is kept for the user before it is replaced, under a name no earlier
       // copy has.
-      s = KeepNumberedCopy(target, copy);
+      s = KeepNumberedNativeCopy(target, copy);
       if (!s.ok()) {
         return s;
       }
       *damaged = target;
     }
-    s = WriteFileAtomic(target, Format(hive));
+    s = WriteNativeFileAtomic(target, Format(hive));
     if (!s.ok() && !copy->empty()) {
       // The damaged file is still in place and will be kept when a later write replaces it.
       ::unlink(copy->c_str());
