@@ -8,9 +8,11 @@ namespace periscans {
 class FolderPrompt {
  public:
   virtual ~FolderPrompt() = default;
-  // Shows a folder chooser with `title` (UTF-8). The chosen folder's path, or nullopt when the user
-  // cancelled. GUI thread only.
-  virtual std::optional<std::string> ChooseFolder(const std::string& title) = 0;
+  // Shows a folder chooser with `title` (UTF-8), opened at `startFolder` (UTF-8; empty: the user's
+  // home folder). The chosen folder's path, or nullopt when the user cancelled. GUI thread only.
+  // Implementations repeat the default, so that a call through any type means the same.
+  virtual std::optional<std::string> ChooseFolder(const std::string& title,
+                                                  const std::string& startFolder = {}) = 0;
 };
 
 }  // namespace periscans

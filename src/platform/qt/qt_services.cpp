@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -25,8 +26,10 @@ bool QtDesktopOpener::Open(const std::string& location) {
   return QDesktopServices::openUrl(url);
 }
 
-std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title) {
-  const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()));
+std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title,
+                                                        const std::string& startFolder) {
+  const QString start = startFolder.empty() ? QDir::homePath() : QString::fromUtf8(startFolder.c_str());
+  const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()), start);
   if (dir.isEmpty()) {
     return std::nullopt;
   }

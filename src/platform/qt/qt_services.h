@@ -1,7 +1,7 @@
 #pragma once
 // The window-system services on Qt. GUI thread only.
-#include <QWidget>
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
@@ -17,12 +17,14 @@ class QtDesktopOpener : public DesktopOpener {
   bool Open(const std::string& location) override;
 };
 
-// QFileDialog::getExistingDirectory, owned by `parent` (may be null).
+// QFileDialog::getExistingDirectory, owned by `parent` (may be null). A start folder that does not
+// exist leaves the choice of the first folder shown to the dialog.
 class QtFolderPrompt : public FolderPrompt {
  public:
   explicit QtFolderPrompt(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
 
  private:
   QPointer<QWidget> parent_;
