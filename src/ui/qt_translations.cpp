@@ -12,11 +12,13 @@ QString QtTranslationsFolder() {
 
 bool InstallRussianQtTranslations(QTranslator& translator, const QString& folder) {
   // An explicit locale: QTranslator::load(QLocale(), ...) would follow the user's languages.
-  if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), folder)) {
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  if (!translator.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+      !QCoreApplication::installTranslator(&translator)) {
     return false;
   }
-  return QCoreApplication::installTranslator(&translator);
+  QLocale::setDefault(russian);
+  return true;
 }
 
 }  // namespace periscans
