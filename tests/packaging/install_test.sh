@@ -27,7 +27,7 @@ root="$tmp/dest$prefix"
 
 # --- the installed tree
 for f in bin/Periscans bin/UnInstallPS bin/periscans-cli bin/periscans; do
-  [ -f "$root/$f" ] && [ -x "$root/$f" ] || fail "$f is not an installed program"
+  if [ ! -f "$root/$f" ] || [ ! -x "$root/$f" ]; then fail "$f is not an installed program"; fi
 done
 for f in share/periscans/Readme.htm share/periscans/journals/izone57/frame/left.htm \
   share/periscans/journals/release12/pages/materials.htm \
