@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -24,7 +25,7 @@ bool IsIssueEntry(const DirEntry& entry, std::string* lowerName, std::vector<Jou
   if (entry.size != 0) {
     return false;
   }
-  *lowerName = LowerAsciiCopy(entry.name);
+  *lowerName = LowerCp1251Copy(entry.name);
   if (Contains(*lowerName, ".")) {
     return false;
   }
@@ -136,6 +137,22 @@ bool SortsAfter(const SortItem& a, const SortItem& b, const std::vector<std::str
     }
   }
   return x.size() > y.size();
+}
+
+// Earlier versions stored "Journals" in the file system's own bytes (UTF-8). Such a value names no
+// folder when read as Windows-1251; its converted form, when that names one, is the value meant.
+std::optional<std::string> PatternFromUtf8(const std::string& pattern) {
+  if (IsDirectory(PatternDirectory(pattern))) {
+    return std::nullopt;
+  }
+  if (!FitsCp1251(pattern)) {
+    return std::nullopt;
+  }
+  std::string converted = Utf8ToCp1251(pattern);
+  if (converted == pattern || !IsDirectory(PatternDirectory(converted))) {
+    return std::nullopt;
+  }
+  return converted;
 }
 
 // Why a scan of the working directory found nothing.
@@ -265,7 +282,7 @@ std::string ChooseFolderStart(PromptReason reason, const std::string& pattern) {
   if (dir.empty() || dir == "/") {
     return {};
   }
-  return Cp1251ToUtf8(dir);
+  return dir;
 }
 
 bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
@@ -278,6 +295,11 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
   if (haveKey) {
     if (std::optional<std::string> stored = ReadJournals(*env_.registry)) {
       cat.pattern = *stored;
+      if (std::optional<std::string> converted = PatternFromUtf8(*stored)) {
+        cat.pattern = std::move(*converted);
+        SilentReporter silent;
+        WriteJournals(*env_.registry, cat.pattern, env_.reporter != nullptr ? *env_.reporter : silent);
+      }
     } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
       return false;
     }
@@ -356,7 +378,7 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
   }
   std::vector<std::string> chmFiles;
   for (const DirEntry& entry : entries) {
-    if (Contains(LowerAsciiCopy(entry.name), ".chm")) {
+    if (Contains(LowerCp1251Copy(entry.name), ".chm")) {
       chmFiles.push_back(entry.name);
     }
   }
@@ -367,10 +389,10 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
       continue;
     }
     // Already unpacked when a dot-less folder's name occurs inside the file's name.
-    const std::string lowerFile = LowerAsciiCopy(file);
+    const std::string lowerFile = LowerCp1251Copy(file);
     bool unpacked = false;
     for (const DirEntry& entry : entries) {
-      const std::string lower = LowerAsciiCopy(entry.name);
+      const std::string lower = LowerCp1251Copy(entry.name);
       if (entry.size == 0 && !Contains(lower, ".") && Contains(lowerFile, lower)) {
         unpacked = true;
         break;

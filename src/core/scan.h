@@ -43,8 +43,8 @@ enum class PromptReason {
 // directory `folder` (as kept by the program), by what it is.
 std::string ChooseFolderTitle(PromptReason reason, const std::string& folder);
 
-// Where the prompt opens (UTF-8): the working directory of `pattern`, or its nearest folder above
-// that exists; empty (the user's home folder) when none does or no directory has been chosen yet.
+// Where the prompt opens: the working directory of `pattern`, or its nearest folder above that
+// exists; empty (the user's home folder) when none does or no directory has been chosen yet.
 std::string ChooseFolderStart(PromptReason reason, const std::string& pattern);
 // Prompts a run may show before it gives up (counted from start or from the last command 32776).
 inline constexpr int kPromptLimit = 5;

@@ -10,5 +10,8 @@ namespace periscans {
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters that Windows-1251 cannot hold become "?"; invalid UTF-8 bytes become "?" too.
 std::string Utf8ToCp1251(std::string_view utf8);
+// True when `utf8` is valid UTF-8 and Windows-1251 holds every character of it, so that
+// Utf8ToCp1251 keeps it exactly (no "?" put in).
+bool FitsCp1251(std::string_view utf8);
 
 }  // namespace periscans

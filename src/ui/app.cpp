@@ -20,7 +20,7 @@ namespace periscans {
 namespace {
 
 bool CanOpenForReading(const std::string& path) {
-  if (path.empty() || IsDirectory(path)) {
+  if (path.empty() || IsNativeDirectory(path)) {
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -168,7 +168,7 @@ void CFoliantApp::OnFileSave() {
   if (!path) {
     return;
   }
-  if (!WriteFileAtomic(*path, std::string_view()).ok()) {
+  if (!WriteNativeFileAtomic(*path, std::string_view()).ok()) {
     m_services.reporter->Report("Failed to save document.", kProgramTitle, ReportIcon::kWarning);
     return;
   }

@@ -79,14 +79,7 @@ void CContentsPane::DestroyWindow() {
 
 void CContentsPane::OnInitDialog() {
   selectionMade = false;
-  if (!catalogue.built()) {
-    if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
-      if (m_frame.services().onGiveUp) {
-        m_frame.services().onGiveUp();
-      }
-    }
-    m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
-  }
+  BuildCatalogue();
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
   for (const IssueRecord& issue : catalogue.issues) {
@@ -104,6 +97,18 @@ void CContentsPane::OnInitDialog() {
     }
   }
   m_frame.InvalidateRightView();
+}
+
+void CContentsPane::BuildCatalogue() {
+  if (catalogue.built()) {
+    return;
+  }
+  if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
+    if (m_frame.services().onGiveUp) {
+      m_frame.services().onGiveUp();
+    }
+  }
+  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
 }
 
 void CContentsPane::OnSelChange(int row) {

@@ -30,6 +30,10 @@ class CContentsPane : public CPagePane {
   QWidget* window() const override { return m_wnd; }
   bool hasSelection() const override { return selectionMade; }
 
+  // Builds the catalogue when it is not built (the prompt limit ends the program through the
+  // frame's give-up handler). The window's initialisation calls it too.
+  void BuildCatalogue();
+
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
 

@@ -13,6 +13,7 @@
 #include "core/scan.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
+#include "ui/favorites_pane.h"
 
 class QAction;
 class QSplitter;
@@ -23,6 +24,7 @@ namespace periscans {
 
 class CLeftView;
 class CFoliantView;
+class CJournalTypesDlg;
 class DesktopOpener;
 class FontChooser;
 
@@ -58,7 +60,7 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
-class CMainFrame : public QMainWindow, public ArticleViewHost {
+class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesPaneHost {
   Q_OBJECT
 
  public:
@@ -74,6 +76,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;
+  MessageReporter& reporter() override { return *m_services.reporter; }
+  void favoriteRemoved(int item, bool sectionRemoved) override;
+  // FavoritesPaneHost
+  void setArticleListMode(bool issueMode) override;
+  void repaintArticleList() override { InvalidateRightView(); }
+  void sectionChosen() override;
+  void selectionChanged() override { UpdateCommandUI(); }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -85,6 +94,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
   void OnFonts();
   void OnWorkingDirectory();
+  // "Настройка": the journal types dialog; when it ends with OK, the table is saved and the
+  // catalogue rebuilt. The table keeps what the dialog changed however it ended.
+  void OnJournalTypes();
+  // Frees the catalogue and builds it again from the working directory and the journal types,
+  // after stopping a running text search. With the Contents tab current its page window is made
+  // anew; otherwise the catalogue is built at once and the window waits for the Contents tab.
+  void RebuildCatalogue();
   void OnReadme();
   void OnHelp();
   // Re-evaluates which commands are enabled (Read, Working directory).
@@ -119,6 +135,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   int m_nJournalTypes = 0;
   bool m_bNoArticleSelected = true;
   int m_nCurArticle = 0;
+  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
   bool m_bToolBarVisible = true;
   bool m_bStatusBarVisible = true;
   QRect m_rcClient;   // last normal client rectangle reported by move and size events
@@ -130,7 +147,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void openDocumentRequested();
   void saveDocumentRequested();
   void aboutRequested();
-  void journalTypesRequested();
 
  protected:
   void moveEvent(QMoveEvent* event) override;

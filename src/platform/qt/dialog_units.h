@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 
 namespace periscans {
 
@@ -18,6 +19,9 @@ class DialogUnits {
     baseX_ = (width / 26 + 1) / 2;
     baseY_ = fm.height();
   }
+  // Widens the horizontal unit so that `pixels` fit in `dlu` units: a caption the template sized
+  // for a narrower font then stays whole, and the whole template keeps its proportions.
+  void FitWidth(int pixels, int dlu) { baseX_ = std::max(baseX_, (pixels * 4 + dlu - 1) / dlu); }
   QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
   int X(int dlu) const { return dlu * baseX_ / 4; }
   int Y(int dlu) const { return dlu * baseY_ / 8; }
