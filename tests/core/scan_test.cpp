@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "platform/codepage.h"
 #include "platform/fake/fakes.h"
 #include "platform/fs.h"
 #include "platform/russian_collection.h"
@@ -290,15 +291,17 @@ TEST_F(BuilderTest, BuildGivesUpBeyondThePromptLimit) {
   EXPECT_FALSE(cat.built());
 }
 
+// Texts in UTF-8; "@" stands for the test directory.
 struct ReasonCase {
   std::string stored;  // "Journals", relative to the test directory; empty: none stored
-  std::string title;   // with "@" for the test directory
-  std::string start;
+  std::string title;
+  std::string start;  // kept in Windows-1251 like every path inside
 };
 
 TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
   AddIssue("collection/izone57", "frame/left.htm", "A");
   dir_.MakeDir("disk");
+  dir_.MakeDir("Диск");
   dir_.MakeDir("empty");
   dir_.Write("empty/notes.txt", "x");
   std::filesystem::create_directory_symlink(dir_ / "loop", dir_ / "loop");  // cannot be listed
@@ -307,6 +310,7 @@ TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
       {"disk/Journals/*", "Выберите папку с номерами журналов (папка «@/disk/Journals» не найдена)",
        "@/disk"},
       {"disk/a/b/*", "Выберите папку с номерами журналов (папка «@/disk/a/b» не найдена)", "@/disk"},
+      {"Диск/Журналы/*", "Выберите папку с номерами журналов (папка «@/Диск/Журналы» не найдена)", "@/Диск"},
       {"empty/*", "Выберите папку с номерами журналов (в папке «@/empty» нет номеров журналов)", "@/empty"},
       {"loop/*", "Выберите папку с номерами журналов (папку «@/loop» не удалось прочитать)", "@"},
   };
@@ -319,7 +323,8 @@ TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
   for (const ReasonCase& c : cases) {
     registry_ = FakeRegistry();
     if (!c.stored.empty()) {
-      ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(dir_ / c.stored)).ok());
+      ASSERT_TRUE(
+          registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Utf8ToCp1251(dir_ / c.stored))).ok());
     }
     prompt_ = ScriptedFolderPrompt();
     prompt_.answers = {dir_ / "collection"};
@@ -328,7 +333,7 @@ TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
     ASSERT_TRUE(Builder().BuildCatalogue(cat, types)) << c.stored;
     ASSERT_EQ(prompt_.titles.size(), 1U) << c.stored;
     EXPECT_EQ(prompt_.titles[0], here(c.title));
-    EXPECT_EQ(prompt_.startFolders[0], here(c.start)) << c.stored;
+    EXPECT_EQ(prompt_.startFolders[0], Utf8ToCp1251(here(c.start))) << c.stored;
     EXPECT_EQ(cat.folderNames, Names{"izone57"});
   }
 }

@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <functional>
 
+#include "platform/codepage.h"
 #include "platform/qt/qt_services.h"
 #include "platform/temp_dir.h"
 #include "ui/qt_translations.h"
@@ -51,9 +52,10 @@ TEST(QtTranslations, QtDialogsSpeakRussianWhateverTheLocale) {
     EXPECT_EQ(CancelText(), QStringLiteral("Отмена"));
     EXPECT_EQ(QLocale().language(), QLocale::Russian);  // dates and type names in the file dialog
 
-    // The working-directory prompt: Russian buttons, the title given, opened at the folder given.
+    // The working-directory prompt: Russian buttons, the title given, opened at the folder given
+    // (a Windows-1251 path, found on disk whatever its case).
     TempDir dir;
-    const std::string start = dir.MakeDir("Journals");
+    const std::string start = dir.MakeDir("Журналы");
     bool seen = false;
     WhenFolderDialogOpens(
         [&](QFileDialog& dialog) {
@@ -68,7 +70,7 @@ TEST(QtTranslations, QtDialogsSpeakRussianWhateverTheLocale) {
         },
         &seen);
     QtFolderPrompt prompt;
-    EXPECT_EQ(prompt.ChooseFolder("Выберите папку", start), std::nullopt);
+    EXPECT_EQ(prompt.ChooseFolder("Выберите папку", Utf8ToCp1251(dir / "журналы")), std::nullopt);
     EXPECT_TRUE(seen);
 
     // No start folder: the user's home folder.
