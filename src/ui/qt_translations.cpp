@@ -12,13 +12,9 @@ QString QtTranslationsFolder() {
 
 bool InstallRussianQtTranslations(QTranslator& translator, const QString& folder) {
   // An explicit locale: QTranslator::load(QLocale(), ...) would follow the user's languages.
-  const QLocale russian(QLocale::Russian, QLocale::Russia);
-  if (!translator.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
-      !QCoreApplication::installTranslator(&translator)) {
-    return false;
-  }
-  QLocale::setDefault(russian);
-  return true;
+  return translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), folder) &&
+         QCoreApplication::installTranslator(&translator);
 }
 
 }  // namespace periscans

@@ -10,10 +10,8 @@ namespace periscans {
 QString QtTranslationsFolder();
 
 // Loads Qt's Russian catalogue ("qtbase_ru.qm" in `folder`) into `translator` and installs it in
-// the application, which must exist; makes Russian the default QLocale too, so that dates and type
-// names in Qt's dialogs match their texts. False, with nothing changed, when the catalogue cannot
-// be loaded: Qt's texts then stay English. The translation ends when `translator` is destroyed;
-// the default locale stays.
+// the application, which must exist. False, with nothing installed, when the catalogue cannot be
+// loaded: Qt's texts then stay English. The translation ends when `translator` is destroyed.
 bool InstallRussianQtTranslations(QTranslator& translator, const QString& folder = QtTranslationsFolder());
 
 }  // namespace periscans

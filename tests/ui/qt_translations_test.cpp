@@ -50,7 +50,6 @@ TEST(QtTranslations, QtDialogsSpeakRussianWhateverTheLocale) {
     QTranslator translator;
     ASSERT_TRUE(InstallRussianQtTranslations(translator)) << QtTranslationsFolder().toStdString();
     EXPECT_EQ(CancelText(), QStringLiteral("Отмена"));
-    EXPECT_EQ(QLocale().language(), QLocale::Russian);  // dates and type names in the file dialog
 
     // The working-directory prompt: Russian buttons, the title given, opened at the folder given
     // (a Windows-1251 path, found on disk whatever its case).
@@ -86,14 +85,10 @@ TEST(QtTranslations, QtDialogsSpeakRussianWhateverTheLocale) {
 }
 
 TEST(QtTranslations, MissingCatalogueInstallsNothing) {
-  const QLocale previous;
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   TempDir empty;
   QTranslator translator;
   EXPECT_FALSE(InstallRussianQtTranslations(translator, QString::fromStdString(empty.path())));
   EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
-  EXPECT_EQ(QLocale().language(), QLocale::English);
-  QLocale::setDefault(previous);
 }
 
 }  // namespace
