@@ -25,8 +25,7 @@ class FakeRegistry : public RegistryStore {
  public:
   Status OpenKey(std::string_view key) override;
   Status CreateKey(std::string_view key) override;
-  Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size,
-                    RegValue* out) override;
+  Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size, RegValue* out) override;
   Status SetValue(std::string_view key, std::string_view name, const RegValue& value) override;
   Status DeleteValue(std::string_view key, std::string_view name) override;
   Status DeleteKey(std::string_view key) override;
@@ -47,7 +46,7 @@ class FakeRegistry : public RegistryStore {
 
  private:
   struct Key {
-    std::string name;                              // as first created
+    std::string name;                                                // as first created
     std::map<std::string, std::pair<std::string, RegValue>> values;  // lower name -> (name, value)
   };
   std::map<std::string, Key> keys_;  // lower-cased full path -> key
@@ -67,9 +66,11 @@ class RecordingOpener : public DesktopOpener {
 // Answers each prompt with the next scripted answer (nullopt = cancel); cancels when none is left.
 class ScriptedFolderPrompt : public FolderPrompt {
  public:
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
   std::deque<std::optional<std::string>> answers;
-  std::vector<std::string> titles;  // one per prompt shown
+  std::vector<std::string> titles;        // one per prompt shown
+  std::vector<std::string> startFolders;  // one per prompt shown
 };
 
 class RecordingClipboard : public Clipboard {
