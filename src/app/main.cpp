@@ -1,6 +1,8 @@
 // Periscans: builds the real services and runs the application.
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 #include "ui/app.h"
+#include "ui/qt_translations.h"
 #include "ui/termination_signals.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
+  // Lets the desktop match the windows with the installed menu entry and icon.
+  QApplication::setDesktopFileName(QStringLiteral(PERISCANS_APP_ID));
+  const QIcon icon = QIcon::fromTheme(QStringLiteral(PERISCANS_APP_ID));
+  if (!icon.isNull()) {
+    QApplication::setWindowIcon(icon);
+  }
+  QTranslator qtTexts;
+  periscans::InstallRussianQtTranslations(qtTexts);
 
   periscans::QtMessageReporter reporter;
   // A damaged settings file is replaced only with a copy kept, and the user is told where.

@@ -33,6 +33,23 @@ inline constexpr char kChooseFolderTitle[] = "Выберите папку с н�
 // The report of a .chm file that could not be unpacked, followed by its path.
 inline constexpr char kChmFailedText[] =
     "Не удалось распаковать файл справки, номер журнала из него не добавлен: ";
+
+// Why the working directory is asked for.
+enum class PromptReason {
+  kNotStored,   // none has been chosen yet
+  kUserAsked,   // the working-directory command
+  kMissing,     // the folder does not exist
+  kUnreadable,  // it cannot be listed
+  kNoIssue,     // it holds no issue folder
+};
+
+// The prompt's title: kChooseFolderTitle, followed, when something is wrong with the working
+// directory `folder` (as kept by the program), by what it is.
+std::string ChooseFolderTitle(PromptReason reason, const std::string& folder);
+
+// Where the prompt opens: the working directory of `pattern`, or its nearest folder above that
+// exists; empty (the user's home folder) when none does or no directory has been chosen yet.
+std::string ChooseFolderStart(PromptReason reason, const std::string& pattern);
 // Prompts a run may show before it gives up (counted from start or from the last command 32776).
 inline constexpr int kPromptLimit = 5;
 
@@ -47,9 +64,11 @@ class CatalogueBuilder {
   bool BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types);
 
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
-  // counter (the working-directory command). Returns false, without prompting, when the limit
-  // was reached.
-  bool ChooseWorkingDirectory(std::string& pattern, bool restartCount);
+  // counter (the working-directory command). The prompt opens at `pattern`'s directory and says
+  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). Returns false, without prompting,
+  // when the limit was reached.
+  bool ChooseWorkingDirectory(std::string& pattern, bool restartCount,
+                              PromptReason reason = PromptReason::kNotStored);
 
   // The working-directory command: prompt (counter reset), then free the catalogue. The caller
   // re-creates the Contents page, whose initialisation calls BuildCatalogue again.

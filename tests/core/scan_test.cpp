@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "platform/codepage.h"
 #include "platform/fake/fakes.h"
 #include "platform/fs.h"
 #include "platform/russian_collection.h"
@@ -303,6 +304,53 @@ TEST_F(BuilderTest, BuildGivesUpBeyondThePromptLimit) {
   EXPECT_FALSE(cat.built());
 }
 
+// Texts in UTF-8; "@" stands for the test directory.
+struct ReasonCase {
+  std::string stored;  // "Journals", relative to the test directory; empty: none stored
+  std::string title;
+  std::string start;  // kept in Windows-1251 like every path inside
+};
+
+TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
+  AddIssue("collection/izone57", "frame/left.htm", "A");
+  dir_.MakeDir("disk");
+  dir_.MakeDir("Диск");
+  dir_.MakeDir("empty");
+  dir_.Write("empty/notes.txt", "x");
+  std::filesystem::create_directory_symlink(dir_ / "loop", dir_ / "loop");  // cannot be listed
+  const std::vector<ReasonCase> cases = {
+      {"", "Выберите папку с номерами журналов", ""},
+      {"disk/Journals/*", "Выберите папку с номерами журналов (папка «@/disk/Journals» не найдена)",
+       "@/disk"},
+      {"disk/a/b/*", "Выберите папку с номерами журналов (папка «@/disk/a/b» не найдена)", "@/disk"},
+      {"Диск/Журналы/*", "Выберите папку с номерами журналов (папка «@/Диск/Журналы» не найдена)", "@/Диск"},
+      {"empty/*", "Выберите папку с номерами журналов (в папке «@/empty» нет номеров журналов)", "@/empty"},
+      {"loop/*", "Выберите папку с номерами журналов (папку «@/loop» не удалось прочитать)", "@"},
+  };
+  const auto here = [&](std::string text) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+      text.replace(at, 1, dir_.path());
+    }
+    return text;
+  };
+  for (const ReasonCase& c : cases) {
+    registry_ = FakeRegistry();
+    if (!c.stored.empty()) {
+      ASSERT_TRUE(
+          registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Utf8ToCp1251(dir_ / c.stored))).ok());
+    }
+    prompt_ = ScriptedFolderPrompt();
+    prompt_.answers = {dir_ / "collection"};
+    auto types = DefaultTypes();
+    Catalogue cat;
+    ASSERT_TRUE(Builder().BuildCatalogue(cat, types)) << c.stored;
+    ASSERT_EQ(prompt_.titles.size(), 1U) << c.stored;
+    EXPECT_EQ(prompt_.titles[0], here(c.title));
+    EXPECT_EQ(prompt_.startFolders[0], Utf8ToCp1251(here(c.start))) << c.stored;
+    EXPECT_EQ(cat.folderNames, Names{"izone57"});
+  }
+}
+
 TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
   AddIssue("izone57", "frame/left.htm", "A");
   ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Pattern())).ok());
@@ -317,6 +365,10 @@ TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
   EXPECT_EQ(cat.currentIndex, -1);
   EXPECT_EQ(builder.promptCount(), 1);
   EXPECT_EQ(StoredPattern(), "/elsewhere/*");
+  // Asked for by the user: the plain title, opened at the collection in use.
+  ASSERT_EQ(prompt_.titles.size(), 1U);
+  EXPECT_EQ(prompt_.titles[0], kChooseFolderTitle);
+  EXPECT_EQ(prompt_.startFolders[0], dir_.path());
 }
 
 TEST_F(BuilderTest, ChmFilesWithAFolderAreLeftAlone) {

@@ -162,8 +162,10 @@ std::vector<std::string> RecordingOpener::opened() const {
   return opened_;
 }
 
-std::optional<std::string> ScriptedFolderPrompt::ChooseFolder(const std::string& title) {
+std::optional<std::string> ScriptedFolderPrompt::ChooseFolder(const std::string& title,
+                                                              const std::string& startFolder) {
   titles.push_back(title);
+  startFolders.push_back(startFolder);
   if (answers.empty()) {
     return std::nullopt;
   }

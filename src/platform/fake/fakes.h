@@ -69,9 +69,11 @@ class RecordingOpener : public DesktopOpener {
 // Answers each prompt with the next scripted answer (nullopt = cancel); cancels when none is left.
 class ScriptedFolderPrompt : public FolderPrompt {
  public:
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
   std::deque<std::optional<std::string>> answers;
-  std::vector<std::string> titles;  // one per prompt shown
+  std::vector<std::string> titles;        // one per prompt shown
+  std::vector<std::string> startFolders;  // one per prompt shown
 };
 
 class RecordingClipboard : public Clipboard {

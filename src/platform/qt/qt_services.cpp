@@ -42,9 +42,14 @@ std::optional<std::string> FolderPathInCp1251(const QString& path) {
   return Utf8ToCp1251(utf8);
 }
 
-std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title) {
+std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title,
+                                                        const std::string& startFolder) {
+  // The start folder's name on disk, which its Windows-1251 path may spell in another case.
+  const QString start = startFolder.empty()
+                            ? QDir::homePath()
+                            : QFile::decodeName(QByteArray::fromStdString(ResolvePath(startFolder).native));
   while (true) {
-    const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()));
+    const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()), start);
     if (dir.isEmpty()) {
       return std::nullopt;
     }

@@ -36,12 +36,14 @@ inline constexpr char kFolderRefusedText[] =
 std::optional<std::string> FolderPathInCp1251(const QString& path);
 
 // QFileDialog::getExistingDirectory, owned by `parent` (may be null); a folder that
-// FolderPathInCp1251 refuses is reported (warning box) and the dialog shown again.
+// FolderPathInCp1251 refuses is reported (warning box) and the dialog shown again. A start folder
+// that does not exist leaves the choice of the first folder shown to the dialog.
 class QtFolderPrompt : public FolderPrompt {
  public:
   explicit QtFolderPrompt(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
 
  private:
   QPointer<QWidget> parent_;
