@@ -138,7 +138,8 @@ std::string FragmentAfter(std::string_view link, int n) {
 }
 
 // The forms other than the path as built, in their order.
-std::optional<FileLocation> OtherForms(std::string_view link, std::string_view folder, std::string_view tail) {
+std::optional<FileLocation> OtherForms(std::string_view link, std::string_view folder,
+                                       std::string_view tail) {
   const std::string base(folder);
   const bool hasHash = tail.find('#') != kNone;
   const std::string decoded = DecodePercentEscapes(tail);
@@ -197,7 +198,8 @@ std::string DecodeLinkReferences(std::string_view link) {
   return out;
 }
 
-std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder, std::string_view tail) {
+std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder,
+                                           std::string_view tail) {
   std::string built = MapPath(std::string(folder) + std::string(tail));
   if (PathExists(built)) {
     return FileLocation{std::move(built), std::nullopt};

@@ -30,7 +30,8 @@ std::string DecodeLinkReferences(std::string_view link);
 //    up to such a "#" with the escapes before it decoded, the fragment kept as written;
 //  - when none of them does, the path as built, with no fragment.
 // Only `tail` is read that way: a "#" or "%" of the folder's path belongs to a name.
-std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder, std::string_view tail);
+std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder,
+                                           std::string_view tail);
 
 // FindLinkedFile for a caller that could not open the path as built: the other file it finds, or
 // nullopt when it finds none, when the path as built names an existing entry after all (it may

@@ -39,7 +39,8 @@ FileLocation SplitFileLocation(std::string_view location) {
   if (location.find('#') == std::string_view::npos || PathExists(whole.path)) {
     return whole;
   }
-  for (size_t hash = location.find('#'); hash != std::string_view::npos; hash = location.find('#', hash + 1)) {
+  for (size_t hash = location.find('#'); hash != std::string_view::npos;
+       hash = location.find('#', hash + 1)) {
     std::string path(location.substr(0, hash));
     if (IsExistingFile(path)) {
       return FileLocation{std::move(path), std::string(location.substr(hash + 1))};
