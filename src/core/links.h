@@ -25,9 +25,10 @@ std::string DecodeLinkReferences(std::string_view link);
 //  - the path as built, mapped onto the file system (MapPath), when it names an existing entry,
 //    so that every link that names a file as written keeps that file;
 //  - otherwise the first of these that names an existing file (not a directory): the path up to
-//    a "#" of `tail` (the first such "#" that gives a file), with what follows that "#" as the
-//    fragment; the path with the "%XX" escapes of `tail` decoded (bytes; "%00" stays); the path
-//    up to such a "#" with the escapes before it decoded, the fragment kept as written;
+//    a "#" of `tail` (the first such "#" that gives a file), the fragment being what follows the
+//    same "#" in `link` (the link rules change only separators); the path with the "%XX" escapes
+//    of `tail` decoded (bytes; "%00" stays); the path up to such a "#" with the escapes before it
+//    decoded, the fragment kept as written;
 //  - when none of them does, the path as built, with no fragment.
 // Only `tail` is read that way: a "#" or "%" of the folder's path belongs to a name.
 std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder,
