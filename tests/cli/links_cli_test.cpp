@@ -55,7 +55,7 @@ TEST_F(LinksCliTest, ReferencesAnchorsAndEscapesOnNamesThatAreNotUtf8) {
                  "<li><a href=\"../art/my%20page.htm#top\">C</a></li>\n");
   journals.Write(folder + "/art/a1.htm", "<p>needle</p>");
   journals.Write(folder + "/art/my page.htm", "<p>needle</p>");
-  const std::string dir = journals.path();
+  const std::string& dir = journals.path();
 
   const json links = json::parse(Run({"catalogue", dir}))["issues"][0]["articles"];
   ASSERT_EQ(links.size(), 3u);

@@ -48,7 +48,7 @@ TEST(SplitFileLocation, TheFileThatExistsDecidesWhereTheFragmentBegins) {
   dir.Write("odd#name.htm", "x");
   dir.Write("Big.htm", "x");
   dir.MakeDir("folder");
-  const std::string d = dir.path();
+  const std::string& d = dir.path();
   const struct {
     std::string location;
     std::string path;
