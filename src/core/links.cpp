@@ -215,7 +215,8 @@ std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_vi
 
 std::optional<FileLocation> FindLinkedFileElsewhere(std::string_view link, std::string_view folder,
                                                     std::string_view tail) {
-  if (IsUrlLocation(link) || (tail.find('#') == kNone && tail.find('%') == kNone)) {
+  // Most links that cannot be opened have neither: no need to look at the disk again.
+  if (IsUrlLocation(link) || (tail.find('#') == kNone && DecodePercentEscapes(tail) == tail)) {
     return std::nullopt;
   }
   if (PathExists(MapPath(std::string(folder) + std::string(tail)))) {
