@@ -3,7 +3,7 @@
 // lines from its contents page. Built and freed on the GUI thread; a full-text search may write
 // the search marks (`state`, `hasHits`) from its worker while the GUI paints them, which is why
 // those two are Relaxed. Nothing else may change while a search runs.
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +30,94 @@ struct ArticleEntry {
 
 constexpr int kArticleSlots = 100;
 
+// The 100 article slots of an issue, addressed like a fixed array, that take memory only for the
+// slots in use: the stored slots are a prefix of the 100, and every slot past them reads as an
+// empty entry (Plain, no title, no link, empty rectangle).
+//
+// The stored prefix always ends with a slot that holds no title unless all 100 are stored, so the
+// walk of an issue (up to and including the first empty title, see IssueRecord) lies inside it and
+// data() spans it. A fresh issue stores the end mark and one spare slot; the contents parser stores
+// the entries, the end mark and one spare slot after it.
+//
+// Taking the last stored slot or one past it by non-const reference first stores the slots up to
+// and including the one after it, which may move the stored slots (like a vector growing). Slots
+// of an issue's walk filled by the parser are never the last stored one, so reading and marking
+// them (as the searches and the article view do, from any thread the catalogue allows) never moves
+// anything. Const access never stores anything.
+class ArticleSlots {
+ public:
+  ArticleSlots() : stored_(kFreshSlots) {}
+
+  static constexpr size_t size() { return kArticleSlots; }
+
+  const ArticleEntry& operator[](size_t i) const { return i < stored_.size() ? stored_[i] : Empty(); }
+  ArticleEntry& operator[](size_t i) {
+    if (i + 1 >= stored_.size()) {
+      Store(i + 2);
+    }
+    return stored_[i];
+  }
+  // As operator[], with std::out_of_range for a slot past the 100th.
+  const ArticleEntry& at(size_t i) const;
+  ArticleEntry& at(size_t i);
+
+  // The stored slots, contiguous from slot 0; at least the issue's walk.
+  ArticleEntry* data() { return stored_.data(); }
+  const ArticleEntry* data() const { return stored_.data(); }
+  // How many slots are stored (the rest read as empty).
+  size_t stored() const { return stored_.size(); }
+
+  // Replaces every slot: `filled` are slots 0, 1, ... (the last of them an end mark when fewer
+  // than 100 have a title); the slots after them are empty. Stores exactly the slots needed.
+  void Assign(const ArticleEntry* filled, size_t count);
+
+  // Iteration over all 100 slots. Non-const iteration stores all of them first.
+  template <typename Slots, typename Entry>
+  class Iterator {
+   public:
+    using value_type = ArticleEntry;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(Slots* slots, size_t i) : slots_(slots), i_(i) {}
+    Entry& operator*() const { return (*slots_)[i_]; }
+    Entry* operator->() const { return &(*slots_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+   private:
+    Slots* slots_ = nullptr;
+    size_t i_ = 0;
+  };
+  using iterator = Iterator<ArticleSlots, ArticleEntry>;
+  using const_iterator = Iterator<const ArticleSlots, const ArticleEntry>;
+  iterator begin() {
+    Store(kArticleSlots);
+    return {this, 0};
+  }
+  iterator end() { return {this, kArticleSlots}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, kArticleSlots}; }
+
+ private:
+  static constexpr size_t kFreshSlots = 2;  // the end mark and a spare
+  static const ArticleEntry& Empty();
+  // Stores slots up to `count` (at most 100).
+  void Store(size_t count);
+
+  std::vector<ArticleEntry> stored_;
+};
+
 struct IssueRecord {
   std::string displayName;
-  std::array<ArticleEntry, kArticleSlots> articles;
+  ArticleSlots articles;
   Relaxed<bool> hasHits = false;
 
   // Number of slots before the end mark (100 when every slot is filled).
@@ -52,7 +137,7 @@ struct Catalogue {
   bool built() const { return !issues.empty(); }
   // Frees the issue arrays; `issues` becomes none.
   void Free();
-  // Sets every slot of every issue to Plain.
+  // Sets every slot of every issue to Plain (the slots that are not stored are Plain already).
   void ResetStates();
   // The full path of issue `i`'s folder: `pattern` with "*" replaced by the folder name.
   std::string FolderPath(int i) const;

@@ -394,9 +394,18 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
 }
 
 void ParseContents(std::string_view bytes, IssueRecord* issue) {
+  // The slots are filled in a buffer of the thread's own, whose strings keep their capacity from
+  // page to page, and then copied into the issue at their exact sizes.
+  thread_local std::vector<ArticleEntry> slots(kArticleSlots);
+  thread_local std::string joined;  // blocks that span several lines
+  thread_local std::string title;   // every block's title
+  thread_local size_t dirty = 0;    // slots that may still hold text of an earlier page
+  for (size_t j = 0; j < dirty; ++j) {
+    slots[j].title.clear();
+    slots[j].link.clear();
+  }
+  dirty = kArticleSlots;  // until this page's slots are cleared again (an exception may come first)
   LineReader reader(bytes);
-  std::string joined;  // reused for blocks that span several lines
-  std::string title;   // reused for every block's title
   std::string_view line;
   int k = 0;
   while (k < kArticleSlots && reader.Next(&line)) {
@@ -415,12 +424,20 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
       block = joined;
     }
     if (block.find("Copyright") != std::string_view::npos) {
-      return;
+      break;
     }
-    if (ParseBlock(block, issue->articles[k], title)) {
+    if (ParseBlock(block, slots[static_cast<size_t>(k)], title)) {
       ++k;
     }
   }
+  // Slot k, when there is one, is the end mark, which keeps the link of a block that made no entry.
+  const size_t used = k < kArticleSlots ? static_cast<size_t>(k) + 1 : kArticleSlots;
+  issue->articles.Assign(slots.data(), used);
+  for (size_t j = 0; j < used; ++j) {
+    slots[j].title.clear();
+    slots[j].link.clear();
+  }
+  dirty = 0;
 }
 
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name) {

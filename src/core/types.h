@@ -53,7 +53,7 @@ template <typename T>
 class Relaxed {
  public:
   Relaxed(T v = T()) : v_(v) {}  // NOLINT(google-explicit-constructor)
-  Relaxed(const Relaxed& other) : v_(other.load()) {}
+  Relaxed(const Relaxed& other) noexcept : v_(other.load()) {}
   Relaxed& operator=(const Relaxed& other) {
     store(other.load());
     return *this;

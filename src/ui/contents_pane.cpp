@@ -40,6 +40,7 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
   m_list = new QListWidget(m_wnd);
   m_list->setObjectName(QStringLiteral("list1001"));
+  m_list->setAccessibleName(QStringLiteral("Оглавление"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -84,6 +84,8 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
   CreateToolBar();
   CreateStatusBar();
   m_bNoArticleSelected = true;
+  // The window opens with the keyboard on the current page's list.
+  m_pLeftView->FocusCurrentPage();
 
   // The bars' stored visibility is applied once the window is on the screen and laid out.
   m_startupTimer.setSingleShot(true);
@@ -528,6 +530,10 @@ void CMainFrame::RebuildCatalogue() {
     InvalidateRightView();
   }
   left.LayoutPage();
+  // A page window that had the keyboard is gone; its new window takes it.
+  if (focusWidget() == nullptr) {
+    left.FocusCurrentPage();
+  }
   UpdateCommandUI();
 }
 
@@ -592,12 +598,7 @@ void CMainFrame::FocusPane(int step) {
   }
   (void)step;  // with two panes, next and previous are the same pane
   if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
-    if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
-      page->setFocus(Qt::OtherFocusReason);
-      if (QWidget* child = page->focusWidget()) {
-        child->setFocus(Qt::OtherFocusReason);
-      }
-    }
+    m_pLeftView->FocusCurrentPage();
   } else {
     FocusRightView();
   }

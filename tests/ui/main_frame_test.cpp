@@ -59,7 +59,9 @@ TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
 
   ASSERT_EQ(List(f)->count(), 7);
   EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone50"));
-  EXPECT_EQ(List(f)->currentRow(), -1);
+  // The list has the keyboard, which marks a row as current but chooses none.
+  EXPECT_EQ(f.focusWidget(), List(f));
+  EXPECT_TRUE(List(f)->selectionModel()->selectedIndexes().isEmpty());
   EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
 
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
