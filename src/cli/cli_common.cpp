@@ -85,7 +85,12 @@ std::string CliTarget(const std::string& target) {
   if (target.empty() || IsUrlLocation(target)) {
     return Cp1251ToUtf8(target);
   }
-  return ResolvePath(target).native;
+  const FileLocation file = SplitFileLocation(target);
+  std::string printed = ResolvePath(file.path).native;
+  if (file.fragment) {
+    printed += "#" + Cp1251ToUtf8(*file.fragment);
+  }
+  return printed;
 }
 
 std::string CliDump(const nlohmann::json& doc) {

@@ -21,13 +21,18 @@ QUrl DesktopUrl(const std::string& location) {
   if (location.empty()) {
     return {};
   }
+  const FileLocation file = SplitFileLocation(location);
   // The file's name on disk, byte for byte: percent-encoded, so that even a name that is not
   // UTF-8 reaches the desktop unchanged.
-  QByteArray native = QByteArray::fromStdString(ResolvePath(location).native);
+  QByteArray native = QByteArray::fromStdString(ResolvePath(file.path).native);
   if (!native.startsWith('/')) {
     native = QFile::encodeName(QDir::currentPath()) + '/' + native;
   }
-  return QUrl::fromEncoded("file://" + native.toPercentEncoding("/"), QUrl::StrictMode);
+  QUrl url = QUrl::fromEncoded("file://" + native.toPercentEncoding("/"), QUrl::StrictMode);
+  if (file.fragment) {
+    url.setFragment(QString::fromStdString(Cp1251ToUtf8(*file.fragment)));
+  }
+  return url;
 }
 
 bool QtDesktopOpener::Open(const std::string& location) {

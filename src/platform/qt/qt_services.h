@@ -15,8 +15,9 @@
 namespace periscans {
 
 // The URL the opener hands to the desktop for `location` (Windows-1251): a URL's text decoded; a
-// path resolved onto the file it names (ResolvePath) and made a file: URL of its name on disk (a
-// relative path taken from the current directory). Empty for an empty location.
+// file location read by SplitFileLocation, its path resolved onto the file it names (ResolvePath)
+// and made a file: URL of its name on disk (a relative path taken from the current directory),
+// with the fragment, if any. Empty for an empty location.
 QUrl DesktopUrl(const std::string& location);
 
 // QDesktopServices::openUrl with DesktopUrl(location), so no text ever reaches a shell.
