@@ -382,8 +382,15 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
       chmFiles.push_back(entry.name);
     }
   }
+  if (!chmFiles.empty()) {
+    RemoveStaleWorkDirectories(dir);
+  }
 
   for (const std::string& file : chmFiles) {
+    const std::string chmPath = PatternWith(pattern, file);
+    if (failedChm_.count(chmPath) != 0) {
+      continue;
+    }
     entries.clear();
     if (!ListDirectory(dir, &entries).ok()) {
       continue;
@@ -404,23 +411,35 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
 
     const size_t dot = file.rfind('.');
     const std::string stem = file.substr(0, dot);
-    // A nameless stem would make the working directory itself the target (and remove it on
-    // failure); a folder that cannot be created is not ours to fill or remove.
+    // A nameless stem would make the working directory itself the target; something already
+    // where the folder would go is not ours to fill or remove.
     if (stem.empty()) {
       continue;
     }
     const std::string folder = PatternWith(pattern, stem);
-    if (!MakeDirectory(folder).ok()) {
+    if (PathExists(folder)) {
+      continue;
+    }
+    // The issue is unpacked into a work folder and renamed into place only when complete: a
+    // failure, a crash or a kill never leaves a half-made issue behind.
+    std::string partial;
+    if (!MakeWorkDirectory(folder, &partial).ok()) {
       continue;
     }
 
     // The user sees where the issue goes before unpacking starts.
     if (env_.clipboard != nullptr && !env_.clipboard->SetText(folder)) {
-      RemoveTree(folder);
+      RemoveTree(partial);
       return;
     }
-    if (!env_.chm->Unpack(PatternWith(pattern, file), folder).ok()) {
-      RemoveTree(folder);
+    if (env_.chm->Unpack(chmPath, partial).ok() && RenameNoReplace(partial, folder).ok()) {
+      continue;
+    }
+    RemoveTree(partial);
+    // Reported once; later scans of this run leave the file alone.
+    failedChm_.insert(chmPath);
+    if (env_.reporter != nullptr) {
+      env_.reporter->Report(kChmFailedText + Cp1251ToUtf8(chmPath), kProgramTitle, ReportIcon::kWarning);
     }
   }
 }

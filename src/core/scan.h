@@ -2,6 +2,7 @@
 // Building the catalogue from the working directory: finding the directory (registry value
 // "Journals", else a folder prompt), unpacking .chm issues, recognising, sorting and naming the
 // issue folders, then parsing each issue's contents page (core/contents.h). GUI thread only.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct ScanEnvironment {
 
 // Title of the folder prompt.
 inline constexpr char kChooseFolderTitle[] = "Выберите папку с номерами журналов";
+// The report of a .chm file that could not be unpacked, followed by its path.
+inline constexpr char kChmFailedText[] =
+    "Не удалось распаковать файл справки, номер журнала из него не добавлен: ";
 
 // Why the working directory is asked for.
 enum class PromptReason {
@@ -70,7 +74,9 @@ class CatalogueBuilder {
   // re-creates the Contents page, whose initialisation calls BuildCatalogue again.
   void ChangeWorkingDirectory(Catalogue& cat);
 
-  // Unpacks every .chm of `pattern`'s directory that has no folder yet.
+  // Unpacks every .chm of `pattern`'s directory that has no folder yet, each into a work folder
+  // renamed to the issue folder only when complete. A file that cannot be unpacked is reported
+  // once (kChmFailedText and its path, caption "Periscans") and not tried again by this builder.
   void UnpackChmFiles(const std::string& pattern);
 
   int promptCount() const { return promptCount_; }
@@ -78,6 +84,7 @@ class CatalogueBuilder {
  private:
   ScanEnvironment env_;
   int promptCount_ = 0;
+  std::set<std::string> failedChm_;  // .chm files of this run that could not be unpacked
 };
 
 // True when the lower-cased `name` contains the stem of any row; lower-cases each row's stem in

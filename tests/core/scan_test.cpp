@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +181,14 @@ class BuilderTest : public ScanTest {
     env.chm = &chm_;
     env.reporter = &reporter_;
     return CatalogueBuilder(env);
+  }
+  Names Listing() const {
+    Names names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::optional<std::string> StoredPattern() const {
     auto v = registry_.Get(kSettingsKey, "Journals");
@@ -369,23 +382,56 @@ TEST_F(BuilderTest, ChmFilesWithAFolderAreLeftAlone) {
   EXPECT_TRUE(clipboard_.texts.empty());
 }
 
-TEST_F(BuilderTest, ChmUnpackedIntoANewFolderAfterTheClipboard) {
+TEST_F(BuilderTest, ChmUnpackedIntoAWorkFolderRenamedIntoPlace) {
   dir_.Write("gold7.chm", "x");
   dir_.Write("izone60.CHM", "x");
   std::vector<size_t> clipboardAtCall;
-  chm_.action = [&](const std::string& /*file*/, const std::string& folder) {
+  chm_.action = [&](const std::string& file, const std::string& folder) {
     clipboardAtCall.push_back(clipboard_.texts.size());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    return folder.ends_with("izone60") ? Status::Corrupt("damaged") : Status::OK();
+    // Half an issue, then the failure.
+    std::ofstream(folder + "/index.htm") << "partial";
+    return file.ends_with("izone60.CHM") ? Status::Corrupt("damaged") : Status::OK();
   };
-  Builder().UnpackChmFiles(Pattern());
+  CatalogueBuilder builder = Builder();
+  builder.UnpackChmFiles(Pattern());
   ASSERT_EQ(chm_.calls.size(), 2U);
-  EXPECT_EQ(chm_.calls[0], std::make_pair(dir_.path() + "/gold7.chm", dir_.path() + "/gold7"));
-  EXPECT_EQ(chm_.calls[1], std::make_pair(dir_.path() + "/izone60.CHM", dir_.path() + "/izone60"));
+  EXPECT_EQ(chm_.calls[0].first, dir_.path() + "/gold7.chm");
+  EXPECT_TRUE(chm_.calls[0].second.starts_with(dir_.path() + "/gold7.periscans-partial-"))
+      << chm_.calls[0].second;
+  EXPECT_EQ(chm_.calls[1].first, dir_.path() + "/izone60.CHM");
+  EXPECT_TRUE(chm_.calls[1].second.starts_with(dir_.path() + "/izone60.periscans-partial-"));
   EXPECT_EQ(clipboard_.texts, (Names{dir_.path() + "/gold7", dir_.path() + "/izone60"}));
   EXPECT_EQ(clipboardAtCall, (std::vector<size_t>{1, 2}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "gold7"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone60"));  // removed again
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "gold7/index.htm"));
+  // Nothing of the failed one is left, and it is told once.
+  EXPECT_EQ(Listing(), (Names{"gold7", "gold7.chm", "izone60.CHM"}));
+  ASSERT_EQ(reporter_.entries.size(), 1U);
+  EXPECT_EQ(reporter_.entries[0].text, std::string(kChmFailedText) + dir_.path() + "/izone60.CHM");
+  EXPECT_EQ(reporter_.entries[0].caption, "Periscans");
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
+
+  // The next scans of the run (after another prompt) do not try it again.
+  builder.UnpackChmFiles(Pattern());
+  EXPECT_EQ(chm_.calls.size(), 2U);
+  EXPECT_EQ(reporter_.entries.size(), 1U);
+}
+
+TEST_F(BuilderTest, WorkFoldersOfKilledRunsAreRemoved) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) {
+    ::_exit(0);
+  }
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string stale = "izone60.periscans-partial-" + std::to_string(dead) + "-0";
+  dir_.Write(stale + "/index.htm", "half");
+  const std::string running = "izone61.periscans-partial-" + std::to_string(::getppid()) + "-0";
+  dir_.Write(running + "/index.htm", "in progress elsewhere");
+  dir_.Write("izone62.chm", "x");
+  Builder().UnpackChmFiles(Pattern());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / running));
 }
 
 TEST_F(BuilderTest, ClipboardFailureStopsTheChmStep) {
@@ -478,7 +524,9 @@ TEST_F(RussianBuilderTest, ChmIssueGetsAFolderNamedInUtf8) {
   Builder().UnpackChmFiles(journals_.Pattern());
   const std::string folder = W(journals_.Dir()) + W("/izone58 Спецвыпуск");
   ASSERT_EQ(chm_.calls.size(), 1u);
-  EXPECT_EQ(chm_.calls[0], std::make_pair(folder + ".chm", folder));
+  EXPECT_EQ(chm_.calls[0].first, folder + ".chm");
+  // Unpacked into a work folder beside it, renamed into place afterwards.
+  EXPECT_TRUE(chm_.calls[0].second.starts_with(folder + ".periscans-partial-")) << chm_.calls[0].second;
   EXPECT_EQ(clipboard_.texts, Names{folder});
   EXPECT_TRUE(std::filesystem::is_directory(journals_.OnDisk("izone58 Спецвыпуск")));
 

@@ -27,18 +27,21 @@ class FakeRegistry : public RegistryStore {
   Status CreateKey(std::string_view key) override;
   Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size, RegValue* out) override;
   Status SetValue(std::string_view key, std::string_view name, const RegValue& value) override;
+  Status SetValues(std::string_view key, const std::vector<RegNamedValue>& values) override;
+  Status QueryValues(std::string_view key, std::vector<RegQuery>* queries) override;
   Status DeleteValue(std::string_view key, std::string_view name) override;
   Status DeleteKey(std::string_view key) override;
   Status ListKey(std::string_view key, std::vector<std::string>* subkeys,
                  std::vector<std::string>* values) override;
 
-  // Every SetValue fails with IOError.
+  // Every SetValue and SetValues fails with IOError.
   bool failAllWrites = false;
-  // SetValue of these value names (compared case-insensitively) fails with IOError.
+  // SetValue of these value names (compared case-insensitively) fails with IOError, and so does a
+  // SetValues that holds one of them (writing nothing: it is one transaction).
   std::set<std::string> failingValues;
   // CreateKey and OpenKey fail (as with no access to the key).
   bool failKeys = false;
-  // Number of SetValue calls made, successful or not.
+  // Number of SetValue and SetValues calls made (transactions), successful or not.
   int writeCount = 0;
 
   // Direct look-up for assertions: the value, or nullopt.
