@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/links.h"
 #include "core/search_ahead_pool.h"
 #include "core/text.h"
 #include "core/text_scanner.h"
@@ -96,9 +97,16 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     if (!folder) {
       folder = folders.Map(i);
     }
-    std::FILE* file = OpenArticleFile(*folder + FilePathTail(cat.folderNames[i], link));
+    const std::string tail = FilePathTail(cat.folderNames[i], link);
+    std::FILE* file = OpenArticleFile(*folder + tail);
     if (file == nullptr) {
-      continue;
+      // Links written as browsers read them ("page.html#part", "my%20page.htm").
+      if (const std::optional<FileLocation> other = FindLinkedFileElsewhere(link, *folder, tail)) {
+        file = OpenFileForReading(other->path);
+      }
+      if (file == nullptr) {
+        continue;
+      }
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     if (scanner.FileMatches(file, scratch)) {
@@ -124,7 +132,9 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, cons
   if (SkippedLink(link)) {
     return std::nullopt;
   }
-  return MapPath(cat.FolderPath(issue) + FilePathTail(cat.folderNames.at(issue), link));
+  const std::optional<FileLocation> file =
+      FindLinkedFile(link, cat.FolderPath(issue), FilePathTail(cat.folderNames.at(issue), link));
+  return file ? std::optional<std::string>(file->path) : std::nullopt;
 }
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,

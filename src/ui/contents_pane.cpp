@@ -19,9 +19,9 @@ constexpr int kListMargin = 10;
 
 CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
   catalogue.currentIndex = -1;
-  // A missing file is created empty; an unreadable one leaves the store empty and is kept aside
-  // by the next save.
-  (void)favorites.Load(kFavoritesFileName);
+  // A missing file is created empty; a damaged one is copied aside (the user is told where) and
+  // the store starts empty.
+  (void)favorites.LoadReportingDamage(kFavoritesFileName, *m_frame.services().reporter);
 }
 
 CContentsPane::~CContentsPane() {

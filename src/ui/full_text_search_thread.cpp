@@ -7,8 +7,13 @@
 
 namespace periscans {
 
-FullTextSearchThread::FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads, QObject* parent)
-    : QObject(parent), m_cat(cat), m_query(std::move(query)), m_nThreads(threads) {
+FullTextSearchThread::FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads, QObject* parent,
+                                           IssueObserver observer)
+    : QObject(parent),
+      m_cat(cat),
+      m_query(std::move(query)),
+      m_nThreads(threads),
+      m_observer(std::move(observer)) {
   m_interval.setSingleShot(true);
   m_interval.setInterval(kReportIntervalMs);
   connect(&m_interval, &QTimer::timeout, this, &FullTextSearchThread::OnIntervalEnd);
@@ -52,7 +57,12 @@ void FullTextSearchThread::Publish(Change change, bool now) {
 
 void FullTextSearchThread::Run() {
   FullTextCallbacks callbacks;
-  callbacks.issueBegins = [this](int issue) { Publish([&] { m_nBegun = issue; }); };
+  callbacks.issueBegins = [this](int issue) {
+    Publish([&] { m_nBegun = issue; });
+    if (m_observer) {
+      m_observer(issue);
+    }
+  };
   callbacks.issueDone = [this](int issue, bool hasHits) {
     if (hasHits) {
       Publish([&] { m_found.push_back(issue); });

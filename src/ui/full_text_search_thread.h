@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,9 +33,15 @@ class FullTextSearchThread : public QObject {
  public:
   static constexpr int kReportIntervalMs = 100;
 
+  // Called on the worker thread when an issue's turn comes, after its report was asked for. It
+  // holds the search up for as long as it runs (tests stop a search at a known issue with it); it
+  // must never wait for the GUI thread.
+  using IssueObserver = std::function<void(int issue)>;
+
   // Starts searching `cat` for `query` at once; the first report comes through the event loop.
   // `threads` as FullTextSearch takes it (0: one per processor).
-  FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads = 0, QObject* parent = nullptr);
+  FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads = 0, QObject* parent = nullptr,
+                       IssueObserver observer = {});
   // Stop().
   ~FullTextSearchThread() override;
 
@@ -75,6 +82,7 @@ class FullTextSearchThread : public QObject {
   Catalogue& m_cat;
   const SearchQuery m_query;
   const int m_nThreads;
+  const IssueObserver m_observer;
   const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Shared with the worker, under m_mutex.

@@ -102,6 +102,8 @@ class CSearchPane : public CPagePane {
   bool m_bInTitles = true;
   // The running text search, or null.
   QPointer<FullTextSearchThread> m_search;
+  // Handed to every text search's worker (FullTextSearchThread::IssueObserver); none by default.
+  FullTextSearchThread::IssueObserver m_workerObserver;
 
  private:
   void OnInitDialog();

@@ -499,5 +499,29 @@ TEST_F(FrameTest, ReadInAFavouritesSection) {
   f.favorites().sections.clear();  // keep the test's favourites file empty
 }
 
+// A damaged "LeftShare" cannot squeeze either pane to nothing, and is left as it is until the
+// user moves the splitter.
+TEST_F(FrameSettingsRoundTrip, DamagedLeftShareLeavesBothPanesUsable) {
+  UseJournals(journals_);
+  for (const char* share : {"1e308", "1.0000001"}) {
+    SCOPED_TRACE(share);
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+    registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
+    CMainFrame& f = Start();
+    EXPECT_GE(f.m_pLeftView->width(), 100);
+    EXPECT_GE(f.m_pRightView->width(), 100);
+    EXPECT_TRUE(f.m_pLeftView->m_paneContents->window()->isVisible());
+    f.resize(f.width(), f.height() + 40);  // a change of height alone stores nothing yet
+    QApplication::processEvents();
+    EXPECT_EQ(Value("LeftShare"), share);
+    // The user moves the splitter: from now on the share is the user's again.
+    f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
+    emit f.m_wndSplitter->splitterMoved(400, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Value("LeftShare"), "2.250000");  // 900 / (398 + 2)
+    Stop();
+  }
+}
+
 }  // namespace
 }  // namespace periscans::testing

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +14,8 @@
 #include <QRadioButton>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,71 +102,47 @@ QStringList DropDownRows(const QComboBox* box) {
   return rows;
 }
 
-// Feeds a named pipe that stands for an article file: a search that opens it waits until it is
-// released, which holds the search in the middle of that issue for as long as a test needs.
-class FifoFeeder {
+// Holds a text search's worker when the turn of one issue comes, until released: the search then
+// stands in the middle of that issue for as long as a test needs.
+class IssueGate {
  public:
-  FifoFeeder() = default;
-  ~FifoFeeder() { Stop(); }
-  FifoFeeder(const FifoFeeder&) = delete;
-  FifoFeeder& operator=(const FifoFeeder&) = delete;
+  explicit IssueGate(int issue) : issue_(issue) {}
 
-  void Start(std::string path, std::string bytes) {
-    path_ = std::move(path);
-    bytes_ = std::move(bytes);
-    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    thread_ = std::thread([this] { Run(); });
-  }
-  // Every reader from now on gets the bytes.
-  void Release() { release_.store(true); }
-  // Readers wait again.
-  void Hold() {
-    release_.store(false);
-    const std::lock_guard<std::mutex> lock(mu_);
+  // The worker's observer: waits at the gate's issue while the gate is shut.
+  void Arrive(int issue) {
+    if (issue != issue_) {
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!open_ && !(watch_ && watch_->load())) {
+      cv_.wait_for(lock, std::chrono::milliseconds(2));
+    }
     watch_.reset();
   }
-  // Releases once `flag` becomes true.
-  void ReleaseWhen(std::shared_ptr<const std::atomic<bool>> flag) {
+  // Lets every worker through from now on.
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  // Workers wait again.
+  void Shut() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    open_ = false;
+    watch_.reset();
+  }
+  // Lets the worker through once `flag` becomes true.
+  void OpenWhen(std::shared_ptr<const std::atomic<bool>> flag) {
     const std::lock_guard<std::mutex> lock(mu_);
     watch_ = std::move(flag);
   }
-  void Stop() {
-    if (thread_.joinable()) {
-      Release();
-      stop_.store(true);
-      thread_.join();
-    }
-  }
 
  private:
-  void Run() {
-    while (!stop_.load()) {
-      {
-        const std::lock_guard<std::mutex> lock(mu_);
-        if (watch_ && watch_->load()) {
-          watch_.reset();
-          release_.store(true);
-        }
-      }
-      if (release_.load()) {
-        // Succeeds only while a reader has the pipe open.
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          ssize_t written = ::write(fd, bytes_.data(), bytes_.size());
-          (void)written;
-          ::close(fd);
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-
-  std::string path_, bytes_;
-  std::atomic<bool> release_{false};
-  std::atomic<bool> stop_{false};
+  const int issue_;
   std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = true;
   std::shared_ptr<const std::atomic<bool>> watch_;
-  std::thread thread_;
 };
 
 struct Article {
@@ -179,10 +153,8 @@ struct Article {
 class SearchPageTest : public FrameTest {
  protected:
   void TearDown() override {
-    // A search held by the pipe must be able to end while the frame goes.
-    feeder_.Release();
-    frame_.reset();
-    feeder_.Stop();
+    // A search held at the gate must be able to end while the frame goes.
+    gate_.Open();
     FrameTest::TearDown();
   }
 
@@ -213,20 +185,16 @@ class SearchPageTest : public FrameTest {
   }
 
   // Eight issues whose article texts hold "pentium" in issues 1, 3, 4, 5 and 7 (indexes 0, 2, 3,
-  // 4, 6). With `pipe` the article of issue 4 is a named pipe fed with the same text on demand.
-  std::string MakeTexts(bool pipe) {
+  // 4, 6).
+  std::string MakeTexts() {
     WriteIssue("texts", 1, {{"Обзор", "<p>A new Pentium 4 review</p>"}, {"Другое", "nothing here"}});
     WriteIssue("texts", 2, {{"Ссылки", "<a href=\"pentium.htm\">a link</a>"}});
     WriteIssue("texts", 3, {{"Первая", "plain"}, {"Вторая", "<b>PENTIUM</b> inside"}});
-    WriteIssue("texts", 4, {{"Держит", pipe ? nullptr : kPipeText}});
+    WriteIssue("texts", 4, {{"Держит", "<p>pentium</p>"}});
     WriteIssue("texts", 5, {{"Снова", "pentium again"}});
     WriteIssue("texts", 6, {{"Пусто", "empty"}});
     WriteIssue("texts", 7, {{"Ещё", "Pentium"}});
     WriteIssue("texts", 8, {{"Последняя", "the end"}});
-    if (pipe) {
-      dir_.MakeDir("texts/izone4/art");
-      feeder_.Start(dir_ / "texts/izone4/art/a1.htm", kPipeText);
-    }
     return dir_ / "texts";
   }
 
@@ -238,6 +206,7 @@ class SearchPageTest : public FrameTest {
     QApplication::processEvents();
     CSearchPane& page = *f.m_pLeftView->m_paneSearch;
     EXPECT_NE(page.window(), nullptr);
+    page.m_workerObserver = [this](int issue) { gate_.Arrive(issue); };
     return page;
   }
 
@@ -255,6 +224,7 @@ class SearchPageTest : public FrameTest {
   // A text search for "pentium" held at issue izone4 (index 3), whose turn has begun: the bar
   // stands at its step.
   void SearchUntilHeld(CSearchPane& page) {
+    gate_.Shut();
     Search(page, QStringLiteral("pentium"), true);
     ASSERT_TRUE(page.searchRunning());
     ASSERT_TRUE(WaitUntil(
@@ -263,8 +233,8 @@ class SearchPageTest : public FrameTest {
     ASSERT_TRUE(page.searchRunning());
   }
 
-  static constexpr const char* kPipeText = "<p>pentium</p>";
-  FifoFeeder feeder_;
+  // Held searches stop at issue izone4 (index 3); the gate is open unless a test shuts it.
+  IssueGate gate_{3};
 };
 
 using SearchPageLayout = SearchPageTest;
@@ -500,7 +470,7 @@ TEST_F(SearchHistoryRows, EachShowingStartsInTitleModeWithWordsAndOptionsKept) {
 }
 
 TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
-  CSearchPane& page = OpenSearch(MakeTexts(false));
+  CSearchPane& page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
   EXPECT_EQ(page.m_dlgProgress.m_strJournal, "Dudi");
   Search(page, QStringLiteral("pentium"), true);
@@ -560,7 +530,7 @@ TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
 }
 
 TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
-  CSearchPane& page = OpenSearch(MakeTexts(true));
+  CSearchPane& page = OpenSearch(MakeTexts());
   const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
       {"button", [&](QDialog*) { page.m_dlgProgress.m_btnCancel->click(); }},
       {"Escape", [&](QDialog* dlg) { PressKey(dlg, Qt::Key_Escape); }},
@@ -585,9 +555,8 @@ TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
       first = false;
     }
 
-    feeder_.Release();
+    gate_.Open();
     ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); })) << way;
-    feeder_.Hold();
     // The issue in progress is finished and listed; no further issue is searched.
     EXPECT_EQ(Rows(page.m_lbResults), (QStringList{"InternetZone1", "InternetZone3", "InternetZone4"}))
         << way;
@@ -601,13 +570,13 @@ TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
 }
 
 TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
-  const std::string texts = MakeTexts(true);
+  const std::string texts = MakeTexts();
   enum Way { kContentsTab, kFavouritesTab, kCloseBox, kDestroyed };
   for (const Way way : {kContentsTab, kFavouritesTab, kCloseBox, kDestroyed}) {
     CSearchPane& page = OpenSearch(texts);
     SearchUntilHeld(page);
     // The search can end only once asked to stop, so it is stopped while it runs.
-    feeder_.ReleaseWhen(page.m_search->cancelRequestedFlag());
+    gate_.OpenWhen(page.m_search->cancelRequestedFlag());
     switch (way) {
       case kContentsTab:
       case kFavouritesTab: {
@@ -633,18 +602,17 @@ TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
         break;
     }
     Stop();
-    feeder_.Hold();
     QApplication::processEvents();
   }
 }
 
 TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
-  CSearchPane& page = OpenSearch(MakeTexts(true));
+  CSearchPane& page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
   SearchUntilHeld(page);
   ClickRow(page.m_lbResults, 0);
   ASSERT_TRUE(page.m_bResultSelected);
-  feeder_.ReleaseWhen(page.m_search->cancelRequestedFlag());
+  gate_.OpenWhen(page.m_search->cancelRequestedFlag());
 
   f.StopTextSearch();
   EXPECT_TRUE(page.m_search.isNull());
@@ -654,20 +622,19 @@ TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
   EXPECT_FALSE(page.m_bResultSelected);
   EXPECT_TRUE(page.m_btnSearch->isEnabled());
   // The worker has ended: the catalogue may be rebuilt.
-  feeder_.Hold();
   f.catalogue().Free();
   ASSERT_TRUE(f.builder().BuildCatalogue(f.catalogue(), f.m_pJournalTypes));
   QApplication::processEvents();
   EXPECT_EQ(page.m_lbResults->count(), 0);
 
-  feeder_.Release();
+  gate_.Open();
   Search(page, QStringLiteral("again"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone5"});
 }
 
 TEST_F(TextSearch, TheWorkerNeverWaitsForTheWindowAndReportsAreCoalesced) {
-  UseJournals(MakeTexts(false));
+  UseJournals(MakeTexts());
   CMainFrame& f = Start();
   Catalogue& cat = f.catalogue();
   (void)BeginSearch(cat, "pentium", false);
