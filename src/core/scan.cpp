@@ -39,10 +39,11 @@ int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalT
   return count;
 }
 
-// Scan steps from the listing on: count, list again, collect, sort, name the issues.
-// `spellings` (optional) receives the issue folders' names as they are on disk.
+// Scan steps from the listing on: count, list again, collect, sort, name the issues; with
+// `records`, also the issues' (empty) records. `spellings` (optional) receives the issue folders'
+// names as they are on disk.
 Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
-                        FolderSpellings* spellings) {
+                        FolderSpellings* spellings, bool records = true) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
   Status status = ListDirectory(dir, &entries);
@@ -81,11 +82,15 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
 
   cat.folderNames = std::move(names);
   cat.issueCount = static_cast<int>(cat.folderNames.size());
-  cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
   cat.displayNames.resize(cat.folderNames.size());
   for (size_t i = 0; i < cat.folderNames.size(); ++i) {
-    cat.issues[i].displayName = MakeDisplayName(cat.folderNames[i], types);
-    cat.displayNames[i] = cat.issues[i].displayName;
+    cat.displayNames[i] = MakeDisplayName(cat.folderNames[i], types);
+  }
+  if (records) {
+    cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
+    for (size_t i = 0; i < cat.folderNames.size(); ++i) {
+      cat.issues[i].displayName = cat.displayNames[i];
+    }
   }
   return Status::OK();
 }
@@ -257,6 +262,15 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
       RemoveTree(folder);
     }
   }
+}
+
+Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& types, Catalogue* cat,
+                       FolderSpellings* spellings) {
+  cat->Free();
+  cat->currentIndex = -1;
+  cat->issueCount = 0;
+  cat->pattern = pattern;
+  return ScanIssueFolders(pattern, types, *cat, spellings, false);
 }
 
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,

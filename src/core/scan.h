@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/contents.h"
 #include "core/types.h"
 #include "platform/chm.h"
 #include "platform/clipboard.h"
@@ -70,6 +71,14 @@ void SortFolderNames(std::vector<std::string>& names);
 std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types);
 
 inline constexpr char kNoIssueFolder[] = "no issue folder";
+
+// The scan half of ScanDirectory: lists, recognises, sorts and names the issue folders of
+// `pattern`'s directory into `cat` (pattern, folderNames, displayNames, issueCount) and creates no
+// issue record, so that the issues can be parsed a part at a time (ParseContentsFiles on a
+// catalogue holding some of them). `spellings` (optional) receives how the listing spells the
+// folders, for ParseContentsFiles. Failures as ScanDirectory.
+Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& types, Catalogue* cat,
+                       FolderSpellings* spellings = nullptr);
 
 // Scans the directory of `pattern` without prompting or touching the registry (the CLI's DIR):
 // lists, recognises, sorts and names the issue folders and parses their contents pages. NotFound
