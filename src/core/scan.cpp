@@ -132,18 +132,8 @@ std::string MakeDisplayName(std::string_view folder, const std::vector<JournalTy
 }
 
 bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
-  cat.currentIndex = -1;
-  cat.issueCount = 0;
-  const std::string cwd = CurrentDirectory();
-  cat.pattern = (cwd == "/" ? std::string() : cwd) + "/*";
-
-  const bool haveKey = env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok();
-  if (haveKey) {
-    if (std::optional<std::string> stored = ReadJournals(*env_.registry)) {
-      cat.pattern = *stored;
-    } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
-      return false;
-    }
+  if (!BeginBuild(cat)) {
+    return false;
   }
   FolderSpellings spellings;
   while (true) {
@@ -158,6 +148,23 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
   }
   SilentReporter silent;
   ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent, nullptr, spellings);
+  return true;
+}
+
+bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
+  cat.currentIndex = -1;
+  cat.issueCount = 0;
+  const std::string cwd = CurrentDirectory();
+  cat.pattern = (cwd == "/" ? std::string() : cwd) + "/*";
+
+  const bool haveKey = env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok();
+  if (haveKey) {
+    if (std::optional<std::string> stored = ReadJournals(*env_.registry)) {
+      cat.pattern = *stored;
+    } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -274,7 +281,8 @@ Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& typ
 }
 
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
-                     Catalogue* cat, std::vector<std::string>* unreadable, int threads) {
+                     Catalogue* cat, std::vector<std::string>* unreadable, int threads,
+                     BuildControl* control) {
   cat->Free();
   cat->currentIndex = -1;
   cat->issueCount = 0;
@@ -284,7 +292,7 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   if (!status.ok()) {
     return status;
   }
-  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads);
+  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads, control);
   return Status::OK();
 }
 

@@ -43,6 +43,14 @@ class CatalogueBuilder {
   // reached: the caller then ends the program with exit code 1 (one line on stderr).
   bool BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types);
 
+  // BuildCatalogue in the steps between which the user may be asked, for a caller that lists the
+  // directory and reads the contents pages on another thread (ScanDirectory on a copy of the
+  // types). BeginBuild is the start: currentIndex -1, issueCount 0, `cat.pattern` from the
+  // registry value "Journals", else from the folder prompt; false when the prompt limit was
+  // reached. Then, until a scan finds issue folders: UnpackChmFiles(cat.pattern), the scan, and
+  // after a failed scan ChooseWorkingDirectory(cat.pattern, false).
+  bool BeginBuild(Catalogue& cat);
+
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
   // counter (the working-directory command). Returns false, without prompting, when the limit
   // was reached.
@@ -85,7 +93,9 @@ Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& typ
 // or IOError when the directory cannot be listed; NotFound(kNoIssueFolder) when none is found.
 // `unreadable` (optional) receives the path of every contents file that could not be opened.
 // `threads`: how many threads read the contents pages (see ParseContentsFiles; 0 = automatic).
+// `control` (optional): see ParseContentsFiles.
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
-                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0);
+                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0,
+                     BuildControl* control = nullptr);
 
 }  // namespace periscans

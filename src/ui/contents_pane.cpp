@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "core/open_article.h"
@@ -25,6 +26,7 @@ CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
 }
 
 CContentsPane::~CContentsPane() {
+  m_loader.reset();
   DestroyWindow();
   (void)favorites.Save(kFavoritesFileName);
 }
@@ -80,13 +82,55 @@ void CContentsPane::DestroyWindow() {
 void CContentsPane::OnInitDialog() {
   selectionMade = false;
   if (!catalogue.built()) {
+    BuildCatalogue();
+  }
+  FillList();
+}
+
+void CContentsPane::BuildCatalogue() {
+  const FrameServices& services = m_frame.services();
+  if (!services.buildInBackground) {
     if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
-      if (m_frame.services().onGiveUp) {
-        m_frame.services().onGiveUp();
+      if (services.onGiveUp) {
+        services.onGiveUp();
       }
     }
     m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+    return;
   }
+  if (!m_loader) {
+    m_loader = std::make_unique<CatalogueLoader>(
+        m_frame.builder(), *services.reporter,
+        [this](const QString& text) {
+          if (QStatusBar* bar = m_frame.m_wndStatusBar) {
+            text.isEmpty() ? bar->clearMessage() : bar->showMessage(text);
+          }
+        },
+        services.buildStatusDelayMs);
+  }
+  // The window made again (another tab was shown meanwhile) goes on with the build in progress,
+  // unless the working directory or the journal types have changed since it began.
+  if (m_loader->Builds(catalogue, m_frame.m_pJournalTypes)) {
+    return;
+  }
+  m_loader->Start(
+      catalogue, m_frame.m_pJournalTypes, [this] { OnCatalogueBuilt(); },
+      [this] {
+        if (m_frame.services().onGiveUp) {
+          m_frame.services().onGiveUp();
+        }
+      });
+}
+
+void CContentsPane::OnCatalogueBuilt() {
+  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+  if (m_list != nullptr) {
+    FillList();
+  }
+  m_frame.UpdateCommandUI();
+}
+
+void CContentsPane::FillList() {
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
   for (const IssueRecord& issue : catalogue.issues) {
@@ -96,6 +140,7 @@ void CContentsPane::OnInitDialog() {
   catalogue.ResetStates();
   {
     const QSignalBlocker block(m_list);
+    m_list->clear();
     m_list->addItems(rows);
     if (catalogue.currentIndex >= 0 && catalogue.currentIndex < m_list->count()) {
       m_list->setCurrentRow(catalogue.currentIndex);

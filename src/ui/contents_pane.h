@@ -3,10 +3,12 @@
 // the favourites store for the whole life of the left view; its window exists only while the
 // Contents tab is current. GUI thread only.
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "core/catalogue.h"
 #include "core/favorites.h"
+#include "ui/catalogue_loader.h"
 #include "ui/left_view.h"
 
 class QListWidget;
@@ -32,6 +34,9 @@ class CContentsPane : public CPagePane {
 
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
+  // The build of the catalogue on a worker thread (see FrameServices::buildInBackground); null
+  // until the first such build.
+  CatalogueLoader* loader() const { return m_loader.get(); }
 
   QListWidget* m_list = nullptr;  // null while there is no window
   Catalogue catalogue;
@@ -41,11 +46,17 @@ class CContentsPane : public CPagePane {
 
  private:
   void OnInitDialog();
+  // Builds the catalogue, in place or on a worker thread (then the list fills when it is built).
+  void BuildCatalogue();
+  void OnCatalogueBuilt();
+  // The list from the catalogue as it is (clears the search marks).
+  void FillList();
   void OnSelChange(int row);
   void OnDblClk();
 
   CMainFrame& m_frame;
   QPointer<QFrame> m_wnd;
+  std::unique_ptr<CatalogueLoader> m_loader;
 };
 
 }  // namespace periscans
