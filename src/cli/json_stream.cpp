@@ -1,5 +1,6 @@
 #include "cli/json_stream.h"
 
+#include <array>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -99,6 +100,37 @@ bool IsWellFormedUtf8(std::string_view s) {
   return true;
 }
 
+// How a Windows-1251 byte appears inside a printed string: its UTF-8 form, escaped where the
+// dump escapes. Eight bytes an entry, so that a byte's form is copied with one 8-byte move.
+struct PrintedByte {
+  char bytes[7];
+  unsigned char size;
+};
+static_assert(sizeof(PrintedByte) == 8);
+
+const std::array<PrintedByte, 256>& PrintedBytes() {
+  static const std::array<PrintedByte, 256> table = [] {
+    std::array<PrintedByte, 256> t{};
+    const Cp1251Utf8Table& utf8 = Cp1251ToUtf8Table();
+    for (int b = 0; b < 256; ++b) {
+      PrintedByte& entry = t[static_cast<size_t>(b)];
+      const char c = static_cast<char>(b);
+      char* end = entry.bytes;
+      if (b >= 0x80) {
+        std::memcpy(entry.bytes, utf8.bytes[static_cast<size_t>(b)].data(), 4);
+        end += utf8.size[static_cast<size_t>(b)];
+      } else if (Unescaped(static_cast<unsigned char>(b))) {
+        *end++ = c;
+      } else {
+        end = PutEscaped(c, entry.bytes);
+      }
+      entry.size = static_cast<unsigned char>(end - entry.bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 JsonStream::JsonStream(std::ostream& out) : out_(out), buf_(kFlushSize + 4096) {}
@@ -190,21 +222,16 @@ void JsonStream::String(std::string_view utf8) {
 
 void JsonStream::StringCp1251(std::string_view cp1251) {
   BeforeValue();
-  // Converted and escaped in one go: the UTF-8 of a byte above 0x7F never needs escaping.
-  const Cp1251Utf8Table& table = Cp1251ToUtf8Table();
-  char* const begin = Room(6 * cp1251.size() + 2);
+  // Converted and escaped in one go, a table entry a byte. Room for the longest form of every
+  // byte and for the last entry's whole eight bytes.
+  const std::array<PrintedByte, 256>& table = PrintedBytes();
+  char* const begin = Room(6 * cp1251.size() + 2 + sizeof(PrintedByte));
   char* p = begin;
   *p++ = '"';
   for (const char c : cp1251) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80) {
-      std::memcpy(p, table.bytes[b].data(), 4);
-      p += table.size[b];
-    } else if (Unescaped(b)) {
-      *p++ = c;
-    } else {
-      p = PutEscaped(c, p);
-    }
+    const PrintedByte& printed = table[static_cast<unsigned char>(c)];
+    std::memcpy(p, &printed, sizeof printed);
+    p += printed.size;
   }
   *p++ = '"';
   used_ += static_cast<size_t>(p - begin);
