@@ -8,14 +8,10 @@
 # PERISCANS_BENCH_REPETITIONS sets the repetitions (default 9).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/bench_collection.sh
-build=${1:-build}
-shift || true
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000)
+source scripts/bench_common.sh
+bench_args "$@"
 cmake --build "$build" --target catalogue_bench >/dev/null
 reps=${PERISCANS_BENCH_REPETITIONS:-9}
-echo "machine load: $(uptime | sed 's/.*load average/load average/')"
 
 for issues in "${sizes[@]}"; do
   collection=$(bench_collection "$build" "$issues")

@@ -9,11 +9,8 @@
 # PERISCANS_BENCH_RUNS sets the number of pairs (default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/bench_collection.sh
-build=${1:-build}
-shift || true
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000)
+source scripts/bench_common.sh
+bench_args "$@"
 runs=${PERISCANS_BENCH_RUNS:-7}
 [ -x "$build/src/cli/periscans-cli" ] || cmake --build "$build" --target periscans-cli
 cli="$(cd "$build" && pwd)/src/cli/periscans-cli"
@@ -21,7 +18,6 @@ cli="$(cd "$build" && pwd)/src/cli/periscans-cli"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export PERISCANS_REGISTRY="$tmp/registry.reg"  # the default journal types, written on first use
-echo "machine load: $(uptime | sed 's/.*load average/load average/')"
 for issues in "${sizes[@]}"; do
   collection=$(bench_collection "$build" "$issues")
   contents_list "$collection" "$tmp/pages"

@@ -10,11 +10,8 @@
 # PERISCANS_BENCH_RUNS sets the number of pairs (default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/bench_collection.sh
-build=${1:-build}
-shift || true
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000)
+source scripts/bench_common.sh
+bench_args "$@"
 runs=${PERISCANS_BENCH_RUNS:-7}
 for target in Periscans catalogue_once_bench; do
   cmake --build "$build" --target "$target" >/dev/null
@@ -26,7 +23,6 @@ peer="$(cd "$build" && pwd)/bench/catalogue_once_bench"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-echo "machine load: $(uptime | sed 's/.*load average/load average/')"
 for issues in "${sizes[@]}"; do
   collection=$(cd "$root" && bench_collection "$build" "$issues")
   collection=$(cd "$collection" && pwd)

@@ -167,26 +167,31 @@ void JsonStream::BeforeValue() {
   }
 }
 
-void JsonStream::BeginObject() {
+void JsonStream::Open(char bracket) {
   BeforeValue();
-  Put('{');
+  Put(bracket);
   empty_.push_back(true);
+}
+
+void JsonStream::Close(char bracket) {
+  Put(bracket);
+  empty_.pop_back();
+}
+
+void JsonStream::BeginObject() {
+  Open('{');
 }
 
 void JsonStream::EndObject() {
-  Put('}');
-  empty_.pop_back();
+  Close('}');
 }
 
 void JsonStream::BeginArray() {
-  BeforeValue();
-  Put('[');
-  empty_.push_back(true);
+  Open('[');
 }
 
 void JsonStream::EndArray() {
-  Put(']');
-  empty_.pop_back();
+  Close(']');
 }
 
 void JsonStream::Key(std::string_view utf8) {

@@ -39,6 +39,9 @@ class JsonStream {
  private:
   // The "," before a value that is not the first of its array or object.
   void BeforeValue();
+  // An array or object begins or ends.
+  void Open(char bracket);
+  void Close(char bracket);
   // Where `bytes` more bytes can be written (flushing first when the buffer is full).
   char* Room(size_t bytes);
   void Put(char c);

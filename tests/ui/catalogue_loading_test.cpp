@@ -62,6 +62,19 @@ class BackgroundBuild : public FrameTest {
   }
   void Release() { release_.set_value(); }
 
+  // Starts on the sample collection, waits for its list, then runs the working-directory command
+  // with `chosen` as the answer and waits until that build holds on its worker thread.
+  CMainFrame& StartThenHoldARebuild(const std::string& chosen) {
+    UseJournals(journals_);
+    CMainFrame& f = StartInBackground();
+    EXPECT_TRUE(WaitFor([&] { return List()->count() == 7; }));
+    HoldBuilds();
+    prompt_.answers.push_back(chosen);
+    f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return held_ == 1; }));
+    return f;
+  }
+
   std::promise<void> release_;
   std::shared_future<void> gate_ = release_.get_future().share();
   std::atomic<int> held_{0};
@@ -109,16 +122,11 @@ TEST_F(BackgroundBuild, PromptLimitGivesUp) {
 }
 
 TEST_F(BackgroundBuild, RebuildShowsItsProgressAndKeepsTheWindowGoing) {
-  UseJournals(journals_);
   const std::string other = MakeCollection("other", 10, 3);
-  CMainFrame& f = StartInBackground();
-  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
-  HoldBuilds();
-  prompt_.answers.push_back(other);
-  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+  CMainFrame& f = StartThenHoldARebuild(other);
   // The prompt and its registry write are done; the listing waits on the worker thread.
   EXPECT_EQ(Value("Journals"), other + "/*");
-  ASSERT_TRUE(WaitFor([&] { return held_ == 1 && !f.m_wndStatusBar->currentMessage().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !f.m_wndStatusBar->currentMessage().isEmpty(); }));
   EXPECT_EQ(f.m_wndStatusBar->currentMessage(), QStringLiteral("Поиск номеров журналов..."));
   EXPECT_EQ(List()->count(), 0);
   EXPECT_FALSE(Contents().catalogue.built());
@@ -135,15 +143,9 @@ TEST_F(BackgroundBuild, RebuildShowsItsProgressAndKeepsTheWindowGoing) {
 }
 
 TEST_F(BackgroundBuild, NewDirectoryDuringABuildStartsOver) {
-  UseJournals(journals_);
   const std::string other = MakeCollection("other", 10, 3);
   const std::string third = MakeCollection("third", 20, 2);
-  CMainFrame& f = StartInBackground();
-  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
-  HoldBuilds();
-  prompt_.answers.push_back(other);
-  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
-  ASSERT_TRUE(WaitFor([&] { return held_ == 1; }));
+  CMainFrame& f = StartThenHoldARebuild(other);
   // The held build is abandoned once its worker may go on; the new one is the one delivered.
   Contents().loader()->workerStarts = nullptr;
   prompt_.answers.push_back(third);
@@ -156,13 +158,7 @@ TEST_F(BackgroundBuild, NewDirectoryDuringABuildStartsOver) {
 }
 
 TEST_F(BackgroundBuild, ClosingDuringABuild) {
-  UseJournals(journals_);
-  CMainFrame& f = StartInBackground();
-  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
-  HoldBuilds();
-  prompt_.answers.push_back(journals_);
-  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
-  ASSERT_TRUE(WaitFor([&] { return held_ == 1; }));
+  StartThenHoldARebuild(journals_);
   Release();
   Stop();  // waits for the worker; nothing is delivered to the window that is gone
   QApplication::processEvents();

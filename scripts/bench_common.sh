@@ -1,5 +1,17 @@
-# Sourced by the benchmark scripts: collection DIR of N generated issues, made once and kept.
-#   bench_collection BUILD_DIR ISSUES   -> prints the collection's directory
+# Sourced by the benchmark scripts.
+
+# Sets `build` and `sizes` from the arguments [BUILD_DIR] [ISSUES ...] (defaults: build, 1000)
+# and prints how loaded the machine is.
+bench_args() {
+  build=${1:-build}
+  shift || true
+  sizes=("$@")
+  [ ${#sizes[@]} -gt 0 ] || sizes=(1000)
+  echo "machine load: $(uptime | sed 's/.*load average/load average/')"
+}
+
+# The collection of ISSUES generated issues, made once and kept; prints its directory.
+#   bench_collection BUILD_DIR ISSUES
 bench_collection() {
   local build=$1 issues=$2
   local collection="$build/bench-collection-$issues"
