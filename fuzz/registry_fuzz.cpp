@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   std::string kept;
-  const bool keptBad = periscans::ReadFile(bad, &kept).ok();
+  const bool keptBad = periscans::ReadNativeFile(bad, &kept).ok();
   if (keptBad && kept != input) {
     abort();  // the unreadable file must be kept byte for byte
   }

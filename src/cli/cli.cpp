@@ -10,7 +10,7 @@ const char* const kCliUsage =
     "usage: periscans-cli catalogue [--unpack-chm] DIR\n"
     "       periscans-cli search [--text] [--whole-word] [--match-case] DIR PHRASE\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
-    "       periscans-cli favourites [FILE]\n";
+    "       periscans-cli favourites [--html] [FILE]\n";
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {

@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "platform/chm.h"
 #include "platform/codepage.h"
+#include "platform/desktop.h"
+#include "platform/fs.h"
 #include "platform/reports.h"
 
 namespace periscans {
@@ -20,35 +22,6 @@ class SilentReporter : public MessageReporter {
  public:
   void Report(const std::string& /*text*/, const std::string& /*caption*/, ReportIcon /*icon*/) override {}
 };
-
-bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t extra = 0;
-    if (c < 0x80) {
-      extra = 0;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) {
-      return false;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -116,7 +89,8 @@ int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& er
     err << "periscans-cli: cannot list an empty DIR\n";
     return 1;
   }
-  const std::string pattern = CliPattern(dir);
+  // Paths inside are Windows-1251; the file-system layer finds the folder DIR names from that.
+  const std::string pattern = CliPattern(Utf8ToCp1251(dir));
   if (unpackChm) {
     std::unique_ptr<ChmUnpacker> chm = NewChmLibUnpacker();
     ScanEnvironment env;
@@ -174,7 +148,14 @@ std::string CliText(const std::string& cp1251) {
 }
 
 std::string CliPath(const std::string& path) {
-  return IsValidUtf8(path) ? path : Cp1251ToUtf8(path);
+  return Cp1251ToUtf8(path);
+}
+
+std::string CliTarget(const std::string& target) {
+  if (target.empty() || IsUrlLocation(target)) {
+    return Cp1251ToUtf8(target);
+  }
+  return ResolvePath(target).native;
 }
 
 std::string CliDump(const nlohmann::json& doc) {

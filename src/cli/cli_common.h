@@ -48,9 +48,12 @@ void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue
 
 // Text for printing: Windows-1251 bytes decoded to UTF-8.
 std::string CliText(const std::string& cp1251);
-// A file-system path for printing: kept as it is when it is valid UTF-8, else decoded from
-// Windows-1251 (a path built from a contents file's link).
+// A path (Windows-1251, like every path inside) for printing: decoded to UTF-8.
 std::string CliPath(const std::string& path);
+// An open target for printing as the desktop opener receives it: a URL decoded to UTF-8, a path as
+// the file it resolves to is named on disk (byte for byte, so that the line names the file even
+// when its name is not UTF-8 or has a character with no Windows-1251 byte).
+std::string CliTarget(const std::string& target);
 
 // Dumps a JSON document as one line; bytes that are not UTF-8 never make it throw.
 std::string CliDump(const nlohmann::json& doc);

@@ -16,6 +16,7 @@
 #endif
 
 #include "core/text.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -434,7 +435,7 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
 }
 
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name) {
-  std::string lower = LowerAsciiCopy(name);
+  std::string lower = LowerCp1251Copy(name);
   if (lower == name) {
     spellings[lower] = name;
   } else {
@@ -507,6 +508,9 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   if (control != nullptr) {
     control->issues.store(count, std::memory_order_relaxed);
   }
+  // Issue folders named in another case, or spelt "?" in a listing, need their directory listed;
+  // once for all issues.
+  const ListingCacheScope listings;
   // Each issue is independent: the threads take issues in turn and write only their own records.
   // What could not be read is kept per issue and reported afterwards, in issue order, from the
   // calling thread (a report may show a modal box).
@@ -559,7 +563,8 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
     if (failed[i] == 0) {
       continue;
     }
-    reporter.Report(failedPaths[i], kOpenErrorCaption, ReportIcon::kError);
+    // Paths are Windows-1251 like every text inside; the message box takes UTF-8.
+    reporter.Report(Cp1251ToUtf8(failedPaths[i]), kOpenErrorCaption, ReportIcon::kError);
     if (unreadable != nullptr) {
       unreadable->push_back(std::move(failedPaths[i]));
     }

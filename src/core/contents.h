@@ -28,8 +28,8 @@ void ParseContents(std::string_view bytes, IssueRecord* issue);
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable = nullptr);
 
-// How the working directory spells its entries on disk, by ASCII-lower-cased name: the exact name
-// when there is one, else the first in byte order (the choice the path mapping makes).
+// How the working directory's listing spells its entries, by lower-cased (LowerCp1251) name: the
+// exact name when there is one, else the first in byte order (the choice the path mapping makes).
 using FolderSpellings = std::unordered_map<std::string, std::string>;
 // Adds one directory entry; call in listing order.
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name);

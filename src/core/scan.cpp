@@ -1,11 +1,13 @@
 #include "core/scan.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "core/contents.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -21,7 +23,7 @@ bool IsIssueEntry(const DirEntry& entry, std::string* lowerName, std::vector<Jou
   if (entry.size != 0) {
     return false;
   }
-  *lowerName = LowerAsciiCopy(entry.name);
+  *lowerName = LowerCp1251Copy(entry.name);
   if (Contains(*lowerName, ".")) {
     return false;
   }
@@ -100,6 +102,22 @@ bool LooksLikeIssueName(std::string_view name) {
   return name.find_first_of("0123456789-") != std::string_view::npos;
 }
 
+// Earlier versions stored "Journals" in the file system's own bytes (UTF-8). Such a value names no
+// folder when read as Windows-1251; its converted form, when that names one, is the value meant.
+std::optional<std::string> PatternFromUtf8(const std::string& pattern) {
+  if (IsDirectory(PatternDirectory(pattern))) {
+    return std::nullopt;
+  }
+  if (!FitsCp1251(pattern)) {
+    return std::nullopt;
+  }
+  std::string converted = Utf8ToCp1251(pattern);
+  if (converted == pattern || !IsDirectory(PatternDirectory(converted))) {
+    return std::nullopt;
+  }
+  return converted;
+}
+
 // Reports nothing: the headless scan collects the paths instead.
 class SilentReporter : public MessageReporter {
  public:
@@ -161,6 +179,11 @@ bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
   if (haveKey) {
     if (std::optional<std::string> stored = ReadJournals(*env_.registry)) {
       cat.pattern = *stored;
+      if (std::optional<std::string> converted = PatternFromUtf8(*stored)) {
+        cat.pattern = std::move(*converted);
+        SilentReporter silent;
+        WriteJournals(*env_.registry, cat.pattern, env_.reporter != nullptr ? *env_.reporter : silent);
+      }
     } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
       return false;
     }
@@ -224,7 +247,7 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
   }
   std::vector<std::string> chmFiles;
   for (const DirEntry& entry : entries) {
-    if (Contains(LowerAsciiCopy(entry.name), ".chm")) {
+    if (Contains(LowerCp1251Copy(entry.name), ".chm")) {
       chmFiles.push_back(entry.name);
     }
   }
@@ -235,10 +258,10 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
       continue;
     }
     // Already unpacked when a dot-less folder's name occurs inside the file's name.
-    const std::string lowerFile = LowerAsciiCopy(file);
+    const std::string lowerFile = LowerCp1251Copy(file);
     bool unpacked = false;
     for (const DirEntry& entry : entries) {
-      const std::string lower = LowerAsciiCopy(entry.name);
+      const std::string lower = LowerCp1251Copy(entry.name);
       if (entry.size == 0 && !Contains(lower, ".") && Contains(lowerFile, lower)) {
         unpacked = true;
         break;

@@ -266,50 +266,23 @@ struct IssueOutcome {
 };
 
 // Issue folders are named in lower case in the catalogue, while a collection copied from Windows
-// keeps mixed-case names on disk. Each such folder would make the path mapping list the working
-// directory again; the listing is taken once per search instead. The result is the mapping's own.
+// keeps mixed-case names on disk. The path mapping finds the real spelling once per issue, and
+// lists the working directory once per search (ListingCacheScope), so that the article files are
+// then found where the plain conversion puts them.
 class FolderMapper {
  public:
-  explicit FolderMapper(const Catalogue& cat) : cat_(cat), dir_(PatternDirectory(cat.pattern)) {
-    usable_ =
-        cat.pattern == dir_ + "/*" && dir_.find('\\') == kNone && MapPath(dir_) == dir_ && IsDirectory(dir_);
-  }
+  explicit FolderMapper(const Catalogue& cat) : cat_(cat) {}
 
   // The issue folder's path on the file system. Thread-safe.
-  std::string Map(int i) {
-    std::string folder = cat_.FolderPath(i);
-    const std::string& name = cat_.folderNames[i];
-    if (!usable_ || name.empty() || name.find_first_of("/\\") != kNone || name.back() == '.') {
-      return MapPath(folder);
-    }
-    if (PathExists(folder)) {
-      return folder;
-    }
-    std::call_once(listed_, [this] {
-      if (!ListDirectory(dir_, &entries_).ok()) {
-        entries_.clear();
-      }
-    });
-    const std::string lower = LowerAsciiCopy(name);
-    for (const DirEntry& e : entries_) {
-      if (e.name.size() == name.size() && LowerAsciiCopy(e.name) == lower) {
-        return dir_ + "/" + e.name;
-      }
-    }
-    return folder;
-  }
+  std::string Map(int i) { return MapPath(cat_.FolderPath(i)); }
 
  private:
   const Catalogue& cat_;
-  const std::string dir_;
-  bool usable_ = false;
-  std::once_flag listed_;
-  std::vector<DirEntry> entries_;
 };
 
 // Opens an article file given in Windows form. The file is first tried under the plain conversion
-// of its path, which the mapping would return anyway when the file is there; only a file that is
-// not found that way goes through the mapping (case-insensitive look-up, trailing dots).
+// of its path, which the file-system layer resolves itself (names in another case or spelt "?");
+// only a file that is not found that way goes through the mapping (trailing dots).
 std::FILE* OpenArticleFile(const std::string& windowsPath) {
   std::string plain = windowsPath;
   std::replace(plain.begin(), plain.end(), '\\', '/');
@@ -320,7 +293,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
     }
   }
   if (!dotted) {
-    if (std::FILE* f = std::fopen(plain.c_str(), "rb")) {
+    if (std::FILE* f = OpenFileForReading(plain)) {
       return f;
     }
   }
@@ -328,7 +301,7 @@ std::FILE* OpenArticleFile(const std::string& windowsPath) {
   if (!dotted && mapped == plain) {
     return nullptr;
   }
-  return std::fopen(mapped.c_str(), "rb");
+  return OpenFileForReading(mapped);
 }
 
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
@@ -918,7 +891,7 @@ bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
   return file && FileMatches(file.get(), scratch);
 }
 
@@ -951,6 +924,8 @@ bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks, int threads) {
+  // Every directory the article paths need listed is listed once for the whole search.
+  const ListingCacheScope listings;
   const TextScanner scanner(query);
   FolderMapper folders(cat);
   const int count = IssueLimit(cat);

@@ -19,16 +19,11 @@ constexpr size_t kLogFontBuffer = 32;
 constexpr size_t kShortTextBuffer = 29;  // "Size", "LeftShare": at most 28 characters
 constexpr size_t kToolbarBuffer = 29;
 constexpr size_t kDwordBuffer = 4;
-constexpr size_t kJournalListBytesPerType = 80;
 // A working directory of the longest path the system allows, followed by "/*" and a zero.
 constexpr size_t kJournalsBuffer = PATH_MAX + 3;
 constexpr size_t kRecentFileBuffer = PATH_MAX + 1;
 constexpr size_t kFaceNameMax = 31;
 constexpr size_t kRecentFileCount = 4;
-
-// "NumNameJournals" is only a number in a file the user may edit; a table larger than this is
-// never made by the program, and the journal-type table is allocated from it.
-constexpr uint32_t kMaxJournalTypes = 10000;
 
 constexpr char kKtOne[] = "k.t.1";
 constexpr char kKtTwo[] = "k.t.2";
@@ -122,16 +117,6 @@ bool Write(RegistryStore& registry, std::string_view key, std::string_view name,
   return registry.SetValue(key, name, value).ok();
 }
 
-// One journal-type list: each field followed by CR LF, in list-value form.
-std::string JournalList(const std::vector<JournalType>& types, std::string JournalType::*field) {
-  std::string text;
-  for (const auto& type : types) {
-    text += type.*field;
-    text += "\r\n";
-  }
-  return TextToMultiString(text);
-}
-
 std::string FaceName(std::string_view name) {
   return std::string(name.substr(0, std::min(name.size(), kFaceNameMax)));
 }
@@ -213,6 +198,15 @@ void DecodeLogFont(std::string_view bytes, FontElement* element) {
   element->colour = GetLe32(record, 28);
 }
 
+std::string JournalTypeList(const std::vector<JournalType>& types, std::string JournalType::*field) {
+  std::string text;
+  for (const auto& type : types) {
+    text += type.*field;
+    text += "\r\n";
+  }
+  return TextToMultiString(text);
+}
+
 std::string TextToMultiString(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -247,7 +241,7 @@ void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& t
     if (!registry.CreateKey(kSettingsKey).ok()) {
       continue;
     }
-    registry.SetValue(kSettingsKey, name, RegValue::MultiSz(JournalList(types, field)));
+    registry.SetValue(kSettingsKey, name, RegValue::MultiSz(JournalTypeList(types, field)));
   }
 }
 

@@ -2,6 +2,8 @@
 // The program's settings in the registry key "Software\Periscans\Foliant\Settings": reading at
 // frame construction, and one writer per value with its failure report. GUI thread only. Every
 // read and write goes to the store at once; nothing is cached here.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,17 @@ FrameSettings LoadFrameSettings(RegistryStore& registry);
 // Elements each followed by CR LF -> list-value bytes: CR becomes 0, other control characters
 // (1..31, 127) are dropped, two zero bytes end it. "a\r\nb\r\n" -> "a\0b\0\0\0".
 std::string TextToMultiString(std::string_view text);
+
+// Each stored journal-type list holds at most n x 80 bytes for n types, zero bytes included; a
+// longer list is not read back.
+inline constexpr size_t kJournalListBytesPerType = 80;
+// "NumNameJournals" is only a number in a file the user may edit; a larger count is read as this,
+// so that the table allocated from it stays of a sane size.
+inline constexpr uint32_t kMaxJournalTypes = 10000;
+
+// One journal-type list ("NameJournals": &JournalType::folderName, "NameContents":
+// &JournalType::contentsPath, "NewName": &JournalType::displayName) as SaveJournalTypes stores it.
+std::string JournalTypeList(const std::vector<JournalType>& types, std::string JournalType::*field);
 
 // Writes "NumNameJournals" and the three lists. Failures are not reported. Each list is read back
 // only while it fits in n x 80 bytes; keeping the entries short enough is the caller's job.

@@ -11,7 +11,7 @@ unsigned char LowerCp1251(unsigned char c);
 void LowerCp1251InPlace(std::string& text);
 std::string LowerCp1251Copy(std::string_view text);
 
-// Lower-cases ASCII letters only (file-system names).
+// Lower-cases ASCII letters only.
 void LowerAsciiInPlace(std::string& text);
 std::string LowerAsciiCopy(std::string_view text);
 

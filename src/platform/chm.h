@@ -10,7 +10,9 @@ namespace periscans {
 class ChmUnpacker {
  public:
   virtual ~ChmUnpacker() = default;
-  // Writes every file entry of `chm_path` below the existing folder `dest_dir`. Entries whose path
+  // Writes every file entry of `chm_path` below the existing folder `dest_dir` (both paths in
+  // Windows-1251, resolved as platform/fs.h does); the entries' names are taken as the file
+  // system's own names (a .chm keeps them in UTF-8) and written as they are. Entries whose path
   // would leave `dest_dir` ("/../x", "/a/../../x", absolute tricks) are skipped, as are the
   // archive's internal entries ("#...", "$...", names holding "::"). Corrupt when the file cannot
   // be opened as a .chm, IOError when writing fails. Does not remove `dest_dir` on failure.

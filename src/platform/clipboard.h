@@ -6,7 +6,8 @@ namespace periscans {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Puts `text` (UTF-8) on the clipboard; false when that failed. GUI thread only.
+  // Puts `text` (Windows-1251, like every text inside the program) on the clipboard; false when
+  // that failed. GUI thread only.
   virtual bool SetText(const std::string& text) = 0;
 };
 

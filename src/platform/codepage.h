@@ -11,6 +11,9 @@ namespace periscans {
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters that Windows-1251 cannot hold become "?"; invalid UTF-8 bytes become "?" too.
 std::string Utf8ToCp1251(std::string_view utf8);
+// True when `utf8` is valid UTF-8 and Windows-1251 holds every character of it, so that
+// Utf8ToCp1251 keeps it exactly (no "?" put in).
+bool FitsCp1251(std::string_view utf8);
 
 // The UTF-8 form of every Windows-1251 byte, exactly what Cp1251ToUtf8 gives for it, for code that
 // converts a great many texts (the command-line front end prints whole catalogues). Made on first

@@ -1,8 +1,17 @@
 #pragma once
-// File-system access with the Windows conventions the collections were made with: ordered
-// directory listings and a mapping of Windows-style paths ("..\art\A1.HTM", "izone57.\frame\x")
-// onto the real, case-sensitive file system. All paths are file-system bytes (UTF-8 here).
+// File-system access in the program's terms. Names and paths on this side are Windows-1251 text,
+// like every other text of the program; the file system's own names (UTF-8 here) are met only
+// inside this layer, which converts at its boundary:
+//  - a listing gives each name in Windows-1251 (decoded from UTF-8, then encoded; every byte that
+//    is not valid UTF-8 and every character with no Windows-1251 byte becomes "?");
+//  - every path handed in is resolved onto the entry it names (ResolvePath), so that a name taken
+//    from a listing, or written in another case, reaches the real entry.
+// The Windows conventions the collections were made with are kept too: ordered listings and a
+// mapping of Windows-style paths ("..\art\A1.HTM", "izone57.\frame\x") onto the file system.
+//
+// Threads: every function may be called from any thread.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +21,37 @@
 namespace periscans {
 
 struct DirEntry {
-  std::string name;
+  std::string name;   // Windows-1251
   uint64_t size = 0;  // 0 for a directory; a regular file's size otherwise
   bool isDirectory = false;
 };
 
-// Lists `dir` ("." and ".." left out) in ascending byte order of the ASCII-lower-cased names, ties
-// by the original name. Symbolic links are followed. NotFound / IOError when it cannot be listed.
+// A path resolved onto the file system.
+struct ResolvedPath {
+  std::string native;   // in the file system's own bytes, for the system calls
+  std::string program;  // in Windows-1251: each resolved component spelled as its listing gives it
+};
+
+// Finds the entry `path` (Windows-1251, "/"-separated; relative to the current directory unless it
+// starts with "/") names. When the path converted to UTF-8 exists, that is the answer and nothing
+// is listed. Otherwise each component is resolved against its parent's listing: one whose
+// conversion exists is taken as it stands; else the listing's Windows-1251 forms are compared with
+// it, the exact form first, else case-insensitively with the program's lower-casing (Latin and
+// Cyrillic, LowerCp1251Byte), the first match in listing order winning; the matching entry's real
+// name is used. Empty components, "." and ".." are kept as they are. A component with no match, or
+// whose parent cannot be listed, is converted to UTF-8 as it stands, and so is everything after it.
+// Never fails; the result may name nothing. Listings may come from a ListingCacheScope's cache.
+ResolvedPath ResolvePath(std::string_view path);
+
+// Maps a path kept in Windows form onto the file system: every "\" becomes "/"; trailing dots are
+// dropped from each component ("." and ".." stay; a name of dots only is left alone); the result
+// is resolved (ResolvePath). Returns the resolved path in the program's terms (`program`).
+std::string MapPath(std::string_view windows_path);
+
+// Lists `dir` ("." and ".." left out) in ascending byte order of the lower-cased (LowerCp1251Byte)
+// Windows-1251 names, ties by that name, then by the name on disk. Symbolic links are followed;
+// dangling ones are left out. NotFound / IOError when it cannot be listed. Never served from the
+// listing cache.
 Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out);
 
 // The directory a pattern such as "/home/u/Journals/*" lists: the text before its last "/"
@@ -28,14 +61,12 @@ std::string PatternDirectory(std::string_view pattern);
 // Replaces the "*" of a pattern by `name` (the first "*" after the last "/").
 std::string PatternWith(std::string_view pattern, std::string_view name);
 
-// Maps a path kept in Windows form onto the file system: every "\" becomes "/"; trailing dots
-// are dropped from each component ("." and ".." stay); when the result does not exist as written,
-// each component is matched case-insensitively against its parent's entries (exact name first,
-// else the first match in byte order); with no match the converted path is returned.
-std::string MapPath(std::string_view windows_path);
-
 // Reads a whole file. NotFound when missing, IOError otherwise.
 Status ReadFile(const std::string& path, std::string* bytes);
+
+// Opens a file for reading ("rb"), found as ReadFile finds it. Null when it cannot be opened; the
+// caller closes it.
+std::FILE* OpenFileForReading(const std::string& path);
 
 // Writes a file atomically: temporary file beside it, fsync, rename over the old one. On failure
 // the old file is untouched and the temporary file removed.
@@ -46,7 +77,27 @@ bool IsDirectory(const std::string& path);
 Status MakeDirectory(const std::string& path);
 // Removes a directory with everything below it (symbolic links are removed, not followed).
 Status RemoveTree(const std::string& path);
-// The process's current directory; empty when it cannot be obtained.
+// The process's current directory in Windows-1251; empty when it cannot be obtained.
 std::string CurrentDirectory();
+
+// While at least one scope is alive (on any thread), the listings that path resolution takes are
+// kept and reused, one per directory, so that a catalogue build or a full-text search lists each
+// directory at most once however many of its names need a look-up. Changes made through this
+// layer (WriteFileAtomic, MakeDirectory, RemoveTree) drop what is kept; changes made by others
+// while a scope lives may go unseen until the last scope ends, which drops everything.
+class ListingCacheScope {
+ public:
+  ListingCacheScope();
+  ~ListingCacheScope();
+  ListingCacheScope(const ListingCacheScope&) = delete;
+  ListingCacheScope& operator=(const ListingCacheScope&) = delete;
+};
+
+// Files named in the file system's own bytes, which never pass through the program's texts (the
+// settings file, documents chosen in Qt's file dialogs): no conversion, no resolution. Otherwise
+// as the functions above.
+Status ReadNativeFile(const std::string& native_path, std::string* bytes);
+Status WriteNativeFileAtomic(const std::string& native_path, std::string_view bytes);
+bool IsNativeDirectory(const std::string& native_path);
 
 }  // namespace periscans

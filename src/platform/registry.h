@@ -56,7 +56,8 @@ class RegistryStore {
                          std::vector<std::string>* values) = 0;
 };
 
-// The registry of this user: $PERISCANS_REGISTRY, else ${XDG_CONFIG_HOME:-$HOME/.config}/Periscans/registry.reg.
+// The registry of this user: $PERISCANS_REGISTRY, else
+// ${XDG_CONFIG_HOME:-$HOME/.config}/Periscans/registry.reg.
 std::string DefaultRegistryPath();
 // A store over the REGEDIT4 file at `path`; nothing is read or created until the first operation.
 // Every operation reads the file afresh (shared flock on "<path>.lock"); every write is one

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -13,40 +12,15 @@
 #include "core/settings.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
+#include "platform/qt/dialog_units.h"
 #include "ui/left_view.h"
 
 namespace periscans {
 
 namespace {
 
-// Converts dialog-template units into pixels for the dialog font, as the templates are given.
-class DialogUnits {
- public:
-  explicit DialogUnits(const QFont& font) {
-    const QFontMetrics fm(font);
-    const int width =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    baseX_ = (width / 26 + 1) / 2;
-    baseY_ = fm.height();
-  }
-  QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
-  int X(int dlu) const { return dlu * baseX_ / 4; }
-  int Y(int dlu) const { return dlu * baseY_ / 8; }
-
- private:
-  int baseX_ = 6;
-  int baseY_ = 13;
-};
-
-// "MS Sans Serif" 10: the desktop's sans-serif font at 10 points.
-QFont DialogFont() {
-  QFont font = QApplication::font();
-  font.setPointSize(10);
-  return font;
-}
-
 bool CanOpenForReading(const std::string& path) {
-  if (path.empty() || IsDirectory(path)) {
+  if (path.empty() || IsNativeDirectory(path)) {
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -194,7 +168,7 @@ void CFoliantApp::OnFileSave() {
   if (!path) {
     return;
   }
-  if (!WriteFileAtomic(*path, std::string_view()).ok()) {
+  if (!WriteNativeFileAtomic(*path, std::string_view()).ok()) {
     m_services.reporter->Report("Failed to save document.", kProgramTitle, ReportIcon::kWarning);
     return;
   }

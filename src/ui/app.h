@@ -20,7 +20,8 @@ inline constexpr char kDocumentTitle[] = "Работа с оглавлением
 inline constexpr char kFrameTitle[] = "Foliant";
 inline constexpr char kAuthorMail[] = "periscans@example.com";
 
-// Chooses the file names of the document commands.
+// Chooses the file names of the document commands. The document only names a file; its name
+// stays in the file system's own bytes (UTF-8) and never becomes a text of the program.
 class DocumentFilePrompt {
  public:
   virtual ~DocumentFilePrompt() = default;

@@ -1,12 +1,14 @@
 #pragma once
 // What the article list needs from the window that holds it (the main frame): the fonts, the
-// catalogue with the current list, the favourites, and where a click or a double click goes.
+// catalogue with the current list, the favourites, where a click or a double click goes, and
+// where the favourites gestures report.
 // GUI thread only; the host outlives the view.
 #include <string>
 
 #include "core/catalogue.h"
 #include "core/favorites.h"
 #include "core/types.h"
+#include "platform/reports.h"
 
 namespace periscans {
 
@@ -22,6 +24,12 @@ class ArticleViewHost {
   virtual void articlePressed(int index) = 0;
   // Hands a link to OpenArticle (relative to the current issue when `inCatalogue`).
   virtual void openArticle(const std::string& link, bool inCatalogue) = 0;
+  // Shows the favourites gestures' messages (a duplicate, a lack of memory).
+  virtual MessageReporter& reporter() = 0;
+  // Item `item` of the current favourites section was removed, and with it the section when
+  // `sectionRemoved`: the clicked item follows the removal, and a removed section leaves the
+  // Favourites page's list (which is filled again, showing no section).
+  virtual void favoriteRemoved(int item, bool sectionRemoved) = 0;
 };
 
 }  // namespace periscans

@@ -81,13 +81,14 @@ void CContentsPane::DestroyWindow() {
 
 void CContentsPane::OnInitDialog() {
   selectionMade = false;
-  if (!catalogue.built()) {
-    BuildCatalogue();
-  }
+  BuildCatalogue();
   FillList();
 }
 
 void CContentsPane::BuildCatalogue() {
+  if (catalogue.built()) {
+    return;
+  }
   const FrameServices& services = m_frame.services();
   if (!services.buildInBackground) {
     if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {

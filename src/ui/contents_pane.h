@@ -32,6 +32,13 @@ class CContentsPane : public CPagePane {
   QWidget* window() const override { return m_wnd; }
   bool hasSelection() const override { return selectionMade; }
 
+  // Builds the catalogue when it is not built (the prompt limit ends the program through the
+  // frame's give-up handler). The window's initialisation calls it too. With
+  // FrameServices::buildInBackground the listing and reading go on after it returns (a build
+  // already running for the same working directory and journal types is kept), and the list, when
+  // the page has a window, fills once they are done.
+  void BuildCatalogue();
+
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
   // The build of the catalogue on a worker thread (see FrameServices::buildInBackground); null
@@ -46,8 +53,6 @@ class CContentsPane : public CPagePane {
 
  private:
   void OnInitDialog();
-  // Builds the catalogue, in place or on a worker thread (then the list fills when it is built).
-  void BuildCatalogue();
   void OnCatalogueBuilt();
   // The list from the catalogue as it is (clears the search marks).
   void FillList();

@@ -10,6 +10,9 @@
 #include <array>
 #include <string>
 
+#include "core/favorites_edit.h"
+#include "core/open_article.h"
+#include "core/settings.h"
 #include "platform/codepage.h"
 #include "ui/fonts.h"
 
@@ -18,7 +21,7 @@ namespace periscans {
 int CFoliantView::lastPaintedIndex = -1;
 
 CFoliantView::CFoliantView(ArticleViewHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_wndScrollBar(Qt::Vertical, this) {
+    : QWidget(parent), m_host(host), m_dlgSection(this), m_wndScrollBar(Qt::Vertical, this) {
   // Everything is painted over the list's own background, erased before every paint.
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
@@ -154,11 +157,85 @@ void CFoliantView::OnRButtonDown(const QPoint& point) {
   }
 }
 
-void CFoliantView::AddToFavorites(const QPoint& /*point*/) {
+void CFoliantView::AddToFavorites(const QPoint& point) {
+  Catalogue& catalogue = m_host.catalogue();
+  FavoritesStore& store = m_host.favorites();
+  const int issue = catalogue.currentIndex;
+  int slot = -1;
+  VisitCurrentList(catalogue, store, true, [&](auto entries) {
+    const std::vector<int> hits = HitEntries(entries, point.x(), point.y());
+    // The end mark has no text to keep (and is never hit, its block being empty).
+    if (!hits.empty() && !entries[static_cast<size_t>(hits.front())].title.empty()) {
+      slot = hits.front();
+    }
+  });
+  if (slot < 0) {
+    RestartTimer();
+    return;
+  }
+  // Copies: the dialog runs a message loop in which the list may be repainted.
+  const ArticleEntry& entry =
+      catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)];
+  const std::string title = entry.title;
+  // The item keeps the complete location a double click on the entry opens.
+  const std::string location = ArticleTarget(catalogue, entry.link, true).value_or(std::string());
+
+  QStringList names;
+  for (const FavoritesSection& section : store.sections) {
+    names << QString::fromStdString(Cp1251ToUtf8(section.name));
+  }
+  if (m_dlgSection.DoModal(names) != QDialog::Accepted) {
+    RestartTimer();
+    update();
+    return;
+  }
+  const AddFavoriteResult added =
+      AddFavorite(store, Utf8ToCp1251(m_dlgSection.m_strSection.toStdString()), title, location);
+  switch (added.outcome) {
+    case AddFavoriteResult::kDuplicate:
+      m_host.reporter().Report("Выбранная статья уже имеется в этой папке!", "Предупреждение",
+                               ReportIcon::kWarning);
+      RestartTimer();
+      return;
+    case AddFavoriteResult::kNoMemory:
+      m_host.reporter().Report(added.message, kProgramTitle, ReportIcon::kNone);
+      break;
+    case AddFavoriteResult::kAdded:
+      // Shown as selected; the entry selected by the last left press stays so too.
+      if (catalogue.currentIndex == issue && static_cast<size_t>(issue) < catalogue.issues.size()) {
+        catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].state = Selected;
+      }
+      break;
+    case AddFavoriteResult::kEmpty:
+      break;
+  }
   RestartTimer();
+  update();
 }
 
-void CFoliantView::DeleteFromFavorites(const QPoint& /*point*/) {
+void CFoliantView::DeleteFromFavorites(const QPoint& point) {
+  FavoritesStore& store = m_host.favorites();
+  const int section = m_host.catalogue().currentIndex;
+  std::vector<int> hits;
+  VisitCurrentList(m_host.catalogue(), store, false,
+                   [&](auto entries) { hits = HitEntries(entries, point.x(), point.y()); });
+  for (const int item : hits) {
+    if (section >= store.sectionCount() ||
+        item >= static_cast<int>(store.sections[static_cast<size_t>(section)].items.size())) {
+      break;
+    }
+    CConfirmDeleteDlg confirm(this);
+    confirm.m_strTitle = QString::fromStdString(
+        Cp1251ToUtf8(store.sections[static_cast<size_t>(section)].items[static_cast<size_t>(item)].title));
+    if (confirm.DoModal() == QDialog::Accepted) {
+      const RemoveFavoriteResult removed = RemoveFavorite(store, section, item);
+      if (removed.removed) {
+        m_host.favoriteRemoved(item, removed.sectionRemoved);
+      }
+      break;
+    }
+    update();
+  }
   RestartTimer();
 }
 

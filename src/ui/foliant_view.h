@@ -15,6 +15,7 @@
 
 #include "core/article_list.h"
 #include "ui/article_view_host.h"
+#include "ui/favorites_dialogs.h"
 
 namespace periscans {
 
@@ -79,8 +80,10 @@ class CFoliantView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The favourites gestures of a right press. Their dialogs are not built yet: each only
-  // restarts the tick timer, as the full gestures end by doing.
+  // The favourites gestures of a right press: in issue mode the article under the point goes to a
+  // section chosen or named in dialog 137; in favourites mode the item under the point goes after
+  // dialog 141 confirms it. A point on no article (or on the end mark) opens no dialog. Both end
+  // by restarting the tick timer, whatever the outcome.
   void AddToFavorites(const QPoint& point);
   void DeleteFromFavorites(const QPoint& point);
   void RestartTimer();
@@ -89,6 +92,7 @@ class CFoliantView : public QWidget {
   QRect TextArea() const;
 
   ArticleViewHost& m_host;
+  CFavSectionDlg m_dlgSection;  // keeps the section name confirmed last
   QScrollBar m_wndScrollBar;
   bool m_bScrollBarCreated = false;
   int m_nScrollPos = 0;

@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace periscans {
 namespace {
 
 constexpr uint8_t kFixedPitch = 1;
+constexpr uint8_t kVariablePitch = 2;
+constexpr uint8_t kPitchMask = 3;
 constexpr uint8_t kFamilyMask = 0xF0;
 constexpr uint8_t kFamilyRoman = 0x10;
 constexpr uint8_t kFamilySwiss = 0x20;
@@ -37,7 +40,27 @@ QFont::StyleHint HintFor(uint8_t pitchAndFamily) {
     default:
       break;
   }
-  return (pitchAndFamily & 3) == kFixedPitch ? QFont::TypeWriter : QFont::AnyStyle;
+  return (pitchAndFamily & kPitchMask) == kFixedPitch ? QFont::TypeWriter : QFont::AnyStyle;
+}
+
+// The family bits of a style hint; 0 (don't care) when the hint names none.
+uint8_t FamilyFor(QFont::StyleHint hint) {
+  switch (hint) {
+    case QFont::Serif:
+      return kFamilyRoman;
+    case QFont::SansSerif:
+      return kFamilySwiss;
+    case QFont::TypeWriter:
+    case QFont::Monospace:
+      return kFamilyModern;
+    case QFont::Cursive:
+      return kFamilyScript;
+    case QFont::Decorative:
+      return kFamilyDecorative;
+    default:
+      break;
+  }
+  return 0;
 }
 
 // Windows asks for the font whose cell (ascent + descent) is the given height; a few rounds of
@@ -68,7 +91,7 @@ QFont FontFromLogFont(const LogFont& lf) {
     font.setFamilies({face});
   }
   font.setStyleHint(HintFor(lf.pitchAndFamily));
-  if ((lf.pitchAndFamily & 3) == kFixedPitch) {
+  if ((lf.pitchAndFamily & kPitchMask) == kFixedPitch) {
     font.setFixedPitch(true);
   }
 
@@ -95,6 +118,40 @@ QFont FontFromLogFont(const LogFont& lf) {
 QColor ColorFromColorRef(uint32_t colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                 static_cast<int>((colour >> 16) & 0xFF));
+}
+
+uint32_t ColorRefFromColor(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  return static_cast<uint32_t>(rgb.red()) | (static_cast<uint32_t>(rgb.green()) << 8) |
+         (static_cast<uint32_t>(rgb.blue()) << 16);
+}
+
+LogFont LogFontFromFont(const QFont& font, const LogFont& base) {
+  constexpr uint8_t kCyrillicCharset = 204;
+  constexpr uint8_t kDefaultCharset = 1;
+  constexpr size_t kFaceNameMax = 31;
+
+  const QFontInfo info(font);
+  LogFont lf;
+  // The size the font really gets on this screen, whether it was asked for in points or pixels.
+  lf.height = -std::max(1, info.pixelSize());
+  lf.weight = std::clamp(static_cast<int>(font.weight()), 1, 1000);
+  lf.italic = font.italic() ? 1 : 0;
+  lf.underline = font.underline() ? 1 : 0;
+  lf.strikeOut = font.strikeOut() ? 1 : 0;
+  lf.charSet = QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::Cyrillic)
+                   ? kCyrillicCharset
+                   : kDefaultCharset;
+  lf.outPrecision = base.outPrecision;
+  lf.clipPrecision = base.clipPrecision;
+  lf.quality = base.quality;
+  const uint8_t family = FamilyFor(font.styleHint());
+  lf.pitchAndFamily = static_cast<uint8_t>((info.fixedPitch() ? kFixedPitch : kVariablePitch) |
+                                           (family != 0 ? family : (base.pitchAndFamily & kFamilyMask)));
+  std::string face = Utf8ToCp1251(font.family().toStdString());
+  face.resize(std::min(face.size(), kFaceNameMax));
+  lf.faceName = std::move(face);
+  return lf;
 }
 
 }  // namespace periscans

@@ -27,5 +27,18 @@ QFont FontFromLogFont(const LogFont& lf);
 
 // A Windows COLORREF (0x00BBGGRR) as an opaque QColor; the top byte is ignored.
 QColor ColorFromColorRef(uint32_t colour);
+// The COLORREF of a colour; its alpha is dropped.
+uint32_t ColorRefFromColor(const QColor& colour);
+
+// The LOGFONT of a font the user chose, such that FontFromLogFont gives the same look back:
+// - height: minus the pixel size the font gets on the screen (a character height);
+// - weight, italic, underline and strike-out as the font has them;
+// - character set: Cyrillic (204) when the family covers Cyrillic, else the default set (1);
+// - face name: the family in Windows-1251, cut to 31 bytes (a longer or non-Windows-1251 name
+//   cannot be stored as it is and then reads back as another family);
+// - pitch and family: the pitch of the matched font, the family bits from the font's style hint,
+//   or from `base` when the font has none;
+// - width, escapement and orientation 0; precisions and quality stay those of `base`.
+LogFont LogFontFromFont(const QFont& font, const LogFont& base);
 
 }  // namespace periscans

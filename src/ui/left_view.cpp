@@ -6,6 +6,7 @@
 
 #include "core/frame_logic.h"
 #include "ui/contents_pane.h"
+#include "ui/favorites_pane.h"
 #include "ui/main_frame.h"
 
 namespace periscans {
@@ -49,7 +50,7 @@ CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
     : QFrame(parent),
       m_paneContents(std::make_unique<CContentsPane>(frame)),
       m_paneSearch(std::make_unique<CEmptyPane>()),
-      m_paneFavorites(std::make_unique<CEmptyPane>()),
+      m_paneFavorites(std::make_unique<CFavoritesPane>(frame)),
       m_frame(frame) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower
   // than the pane.

@@ -17,12 +17,16 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "core/favorites_edit.h"
 #include "core/frame_logic.h"
 #include "core/settings.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "ui/contents_pane.h"
 #include "ui/foliant_view.h"
+#include "ui/font_choice_dlg.h"
+#include "ui/font_chooser.h"
+#include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
 
 namespace periscans {
@@ -126,6 +130,27 @@ void CMainFrame::openArticle(const std::string& link, bool inCatalogue) {
   }
 }
 
+void CMainFrame::favoriteRemoved(int item, bool sectionRemoved) {
+  // The Read command must not open another item than the one clicked, nor one that is gone.
+  AdjustClickedAfterRemove(item, m_nCurArticle, m_bNoArticleSelected);
+  if (sectionRemoved) {
+    m_bNoArticleSelected = true;
+    OnFavoritesReload();
+  }
+  UpdateCommandUI();
+}
+
+void CMainFrame::setArticleListMode(bool issueMode) {
+  if (m_pRightView) {
+    m_pRightView->m_bIssueMode = issueMode;
+  }
+}
+
+void CMainFrame::sectionChosen() {
+  FocusRightView();
+  m_bNoArticleSelected = true;
+}
+
 QAction* CMainFrame::CommandAction(int id) const {
   const auto it = m_commands.find(id);
   return it == m_commands.end() ? nullptr : it->second;
@@ -154,7 +179,7 @@ void CMainFrame::CreateCommands() {
 
   QAction* fonts =
       AddCommand(ID_FONTS, QStringLiteral("Шрифты"), QStringLiteral("Можете изменить шрифты окон"), {});
-  connect(fonts, &QAction::triggered, this, &CMainFrame::fontsRequested);
+  connect(fonts, &QAction::triggered, this, &CMainFrame::OnFonts);
 
   QAction* dir =
       AddCommand(ID_WORKING_DIRECTORY, QStringLiteral("Рабочий каталог"),
@@ -166,7 +191,7 @@ void CMainFrame::CreateCommands() {
       AddCommand(ID_JOURNAL_TYPES, QStringLiteral("Настройка"),
                  QStringLiteral("Добавление новых видов журналов"), QStringLiteral("Новые журналы"));
   types->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
-  connect(types, &QAction::triggered, this, &CMainFrame::journalTypesRequested);
+  connect(types, &QAction::triggered, this, &CMainFrame::OnJournalTypes);
 
   QAction* about = AddCommand(ID_APP_ABOUT, QStringLiteral("&О программе..."),
                               QStringLiteral("Информация о программе, номер версии, автор"),
@@ -449,13 +474,60 @@ void CMainFrame::OnWorkingDirectory() {
   if (!m_pLeftView || m_pLeftView->m_pCurrentPage != m_pLeftView->m_paneContents.get()) {
     return;
   }
-  CContentsPane& contents = *m_pLeftView->m_paneContents;
+  // The prompt's answer is stored before the catalogue goes; no search may still be reading it.
   StopTextSearch();
-  m_builder.ChangeWorkingDirectory(contents.catalogue);
+  m_builder.ChangeWorkingDirectory(m_pLeftView->m_paneContents->catalogue);
+  RebuildCatalogue();
+}
+
+void CMainFrame::OnJournalTypes() {
+  if (!m_dlgJournalTypes) {
+    m_dlgJournalTypes = new CJournalTypesDlg(m_pJournalTypes, *m_services.reporter, this);
+  }
+  const bool ok = m_dlgJournalTypes->DoModal() == QDialog::Accepted;
+  m_nJournalTypes = static_cast<int>(m_pJournalTypes.size());
+  if (!ok) {
+    return;
+  }
+  // Only into an existing key: a key removed meanwhile (the uninstaller) stays removed.
+  if (m_services.registry->OpenKey(kSettingsKey).ok()) {
+    SaveJournalTypes(*m_services.registry, m_pJournalTypes);
+  }
+  RebuildCatalogue();
+}
+
+void CMainFrame::RebuildCatalogue() {
+  if (!m_pLeftView) {
+    return;
+  }
+  StopTextSearch();
+  CLeftView& left = *m_pLeftView;
+  CContentsPane& contents = *left.m_paneContents;
   contents.DestroyWindow();
-  // Re-creating the window builds the catalogue again from the directory just stored.
-  contents.Create(m_pLeftView);
-  m_pLeftView->LayoutPage();
+  Catalogue& cat = contents.catalogue;
+  // On the Favourites tab the index names a favourites section, which the new catalogue leaves
+  // alone; an issue index saved for the way back would name another issue now.
+  const int favouritesSection = cat.currentIndex;
+  cat.Free();
+  cat.issueCount = 0;
+  cat.currentIndex = -1;
+  left.m_nSavedIndex = -1;
+  if (left.m_pCurrentPage == &contents) {
+    // The page's initialisation builds the catalogue.
+    contents.Create(&left);
+  } else {
+    contents.BuildCatalogue();
+    if (left.currentTab() == kTabFavorites && !IsIssueMode()) {
+      cat.currentIndex = favouritesSection;
+    } else {
+      // The Search page's results name issues of the old catalogue: its window is made anew,
+      // with an empty result list.
+      left.m_pCurrentPage->DestroyWindow();
+      left.m_pCurrentPage->Create(&left);
+    }
+    InvalidateRightView();
+  }
+  left.LayoutPage();
   UpdateCommandUI();
 }
 
@@ -484,6 +556,22 @@ void CMainFrame::OnFavoritesReload() {
 
 void CMainFrame::StopTextSearch() {
   // No full-text search runs from the window yet.
+}
+
+void CMainFrame::OnFonts() {
+  QtFontChooser desktopChooser;
+  FontChooser& chooser = m_services.fontChooser ? *m_services.fontChooser : desktopChooser;
+  // Each element changed in the dialog shows at once; the dialog stays open for more.
+  const auto repaint = [this] { InvalidateRightView(); };
+  CFontChoiceDlg dialog(m_fontSet, chooser, repaint, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    InvalidateRightView();
+    if (m_pLeftView) {
+      m_pLeftView->update();
+    }
+  }
+  // Saved however the dialog was closed: changes made in it are already in effect.
+  SaveFontSet(*m_services.registry, m_fontSet, *m_services.reporter);
 }
 
 void CMainFrame::InvalidateRightView() {

@@ -13,6 +13,7 @@
 #include "core/scan.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
+#include "ui/favorites_pane.h"
 
 class QAction;
 class QSplitter;
@@ -23,7 +24,9 @@ namespace periscans {
 
 class CLeftView;
 class CFoliantView;
+class CJournalTypesDlg;
 class DesktopOpener;
+class FontChooser;
 
 // The services the frame and its panes use; none is owned, all outlive the frame.
 struct FrameServices {
@@ -33,6 +36,7 @@ struct FrameServices {
   Clipboard* clipboard = nullptr;  // may be null
   ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
   MessageReporter* reporter = nullptr;
+  FontChooser* fontChooser = nullptr;  // may be null: the desktop's font dialog is used
   // Called when the folder prompt limit is reached while building the catalogue. The program's
   // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
   std::function<void()> onGiveUp;
@@ -62,7 +66,7 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
-class CMainFrame : public QMainWindow, public ArticleViewHost {
+class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesPaneHost {
   Q_OBJECT
 
  public:
@@ -78,6 +82,13 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;
+  MessageReporter& reporter() override { return *m_services.reporter; }
+  void favoriteRemoved(int item, bool sectionRemoved) override;
+  // FavoritesPaneHost
+  void setArticleListMode(bool issueMode) override;
+  void repaintArticleList() override { InvalidateRightView(); }
+  void sectionChosen() override;
+  void selectionChanged() override { UpdateCommandUI(); }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -86,7 +97,16 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void OnRead();
   void OnViewToolbar();
   void OnViewStatusBar();
+  // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
+  void OnFonts();
   void OnWorkingDirectory();
+  // "Настройка": the journal types dialog; when it ends with OK, the table is saved and the
+  // catalogue rebuilt. The table keeps what the dialog changed however it ended.
+  void OnJournalTypes();
+  // Frees the catalogue and builds it again from the working directory and the journal types,
+  // after stopping a running text search. With the Contents tab current its page window is made
+  // anew; otherwise the catalogue is built at once and the window waits for the Contents tab.
+  void RebuildCatalogue();
   void OnReadme();
   void OnHelp();
   // Re-evaluates which commands are enabled (Read, Working directory).
@@ -121,6 +141,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   int m_nJournalTypes = 0;
   bool m_bNoArticleSelected = true;
   int m_nCurArticle = 0;
+  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
   bool m_bToolBarVisible = true;
   bool m_bStatusBarVisible = true;
   QRect m_rcClient;   // last normal client rectangle reported by move and size events
@@ -132,8 +153,6 @@ class CMainFrame : public QMainWindow, public ArticleViewHost {
   void openDocumentRequested();
   void saveDocumentRequested();
   void aboutRequested();
-  void fontsRequested();
-  void journalTypesRequested();
 
  protected:
   void moveEvent(QMoveEvent* event) override;

@@ -112,9 +112,42 @@ TEST_F(FavouritesCliCwd, UnreadableFilesGiveNoSectionsAndStayAsTheyAre) {
   }
 }
 
+TEST(FavouritesCli, HtmlPrintsABookmarksFileAndOnlyReads) {
+  TempDir dir;
+  const std::string path = dir.Write("fav.dat", kFile);
+  const CliResult run = Cli({"favourites", "--html", path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n", 0), 0u);
+  const std::string folders[] = {"<DT><H3>Избранное</H3>", "<DT><H3>Web</H3>"};
+  const std::string marks[] = {
+      R"(<DT><A HREF="file:///j/izone57/art/a1.htm">Статья</A>)",
+      R"(<DT><A HREF="http://example.org/a">A</A>)",
+      R"(<DT><A HREF="http://example.org/b">B</A>)",
+  };
+  size_t pos = 0;
+  for (const std::string& part : {folders[0], marks[0], folders[1], marks[1], marks[2]}) {
+    const size_t at = run.out.find(part, pos);
+    ASSERT_NE(at, std::string::npos) << part;
+    pos = at;
+  }
+  EXPECT_EQ(Slurp(path), kFile);
+
+  // A file that cannot be read gives a bookmarks file without folders, and stays missing.
+  const CliResult missing = Cli({"favourites", "--html", dir / "none.dat"});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.out.find("<H3>"), std::string::npos);
+  EXPECT_NE(missing.out.find("<DL><p>"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.dat"));
+}
+
 TEST(FavouritesCli, UsageErrors) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"favourites", "a", "b"}, {"favourites", "--help"}, {"favourites", ""}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"favourites", "a", "b"},
+                                               {"favourites", "--help"},
+                                               {"favourites", ""},
+                                               {"favourites", "--html", "a", "b"},
+                                               {"favourites", "--html", "--html"},
+                                               {"favourites", "a", "--html"}}) {
     const CliResult run = Cli(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");

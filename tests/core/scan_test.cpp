@@ -11,12 +11,16 @@
 #include "core/folder_sort.h"
 #include "core/settings.h"
 #include "platform/fake/fakes.h"
+#include "platform/fs.h"
+#include "platform/russian_collection.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
 namespace {
 
+using testing::RussianCollection;
 using testing::TempDir;
+using testing::W;
 using Names = std::vector<std::string>;
 
 std::vector<JournalType> DefaultTypes() {
@@ -482,6 +486,73 @@ TEST_F(BuilderTest, DamagedChmFolderIsRemovedAgain) {
   CatalogueBuilder(env).UnpackChmFiles(Pattern());
   EXPECT_EQ(clipboard_.texts, Names{dir_.path() + "/izone70"});
   EXPECT_FALSE(std::filesystem::exists(dir_ / "izone70"));
+}
+
+// The scan's working directory and .chm steps on a collection named in Russian.
+class RussianBuilderTest : public BuilderTest {
+ protected:
+  RussianCollection journals_;
+};
+
+TEST_F(RussianBuilderTest, StoredValueInWindows1251IsUsedAsItIs) {
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(journals_.Pattern())).ok());
+  const int writes = registry_.writeCount;
+  auto types = DefaultTypes();
+  Catalogue cat;
+  ASSERT_TRUE(Builder().BuildCatalogue(cat, types));
+  EXPECT_EQ(cat.issueCount, 4);
+  EXPECT_EQ(registry_.writeCount, writes);
+  EXPECT_TRUE(prompt_.titles.empty());
+}
+
+TEST_F(RussianBuilderTest, StoredValueInUtf8IsTakenOnceAndRewritten) {
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(journals_.Dir() + "/*")).ok());
+  auto types = DefaultTypes();
+  Catalogue cat;
+  ASSERT_TRUE(Builder().BuildCatalogue(cat, types));
+  EXPECT_TRUE(prompt_.titles.empty());
+  EXPECT_EQ(cat.pattern, journals_.Pattern());
+  EXPECT_EQ(cat.issueCount, 4);
+  EXPECT_EQ(StoredPattern(), journals_.Pattern());
+}
+
+TEST_F(RussianBuilderTest, StoredUtf8ValueNamingNoFolderIsNotRewritten) {
+  const std::string missing = journals_.Tmp() / "Нет такой/*";
+  ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(missing)).ok());
+  // The working directory's own name has digits, so the answer is an issue folder in it.
+  prompt_.answers = {W(journals_.OnDisk("gold5 ЁЖ"))};
+  auto types = DefaultTypes();
+  Catalogue cat;
+  ASSERT_TRUE(Builder().BuildCatalogue(cat, types));
+  // Nothing to find there: the prompt comes, and its Windows-1251 answer is stored.
+  EXPECT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(StoredPattern(), journals_.Pattern());
+  EXPECT_EQ(cat.issueCount, 4);
+}
+
+TEST_F(RussianBuilderTest, ChosenIssueFolderMakesItsParentTheWorkingDirectory) {
+  prompt_.answers = {W(journals_.OnDisk("izone57 спецвыпуск"))};
+  std::string pattern = "/old/*";
+  ASSERT_TRUE(Builder().ChooseWorkingDirectory(pattern, false));
+  EXPECT_EQ(pattern, journals_.Pattern());
+  EXPECT_EQ(StoredPattern(), journals_.Pattern());
+}
+
+TEST_F(RussianBuilderTest, ChmIssueGetsAFolderNamedInUtf8) {
+  journals_.Tmp().Write("Журналы 2004/izone58 Спецвыпуск.chm", "x");
+  chm_.action = [](const std::string& /*file*/, const std::string& folder) {
+    return IsDirectory(folder) ? Status::OK() : Status::IOError("no folder");
+  };
+  Builder().UnpackChmFiles(journals_.Pattern());
+  const std::string folder = W(journals_.Dir()) + W("/izone58 Спецвыпуск");
+  ASSERT_EQ(chm_.calls.size(), 1u);
+  EXPECT_EQ(chm_.calls[0], std::make_pair(folder + ".chm", folder));
+  EXPECT_EQ(clipboard_.texts, Names{folder});
+  EXPECT_TRUE(std::filesystem::is_directory(journals_.OnDisk("izone58 Спецвыпуск")));
+
+  // Unpacked now: its folder's name occurs in the file's name, Cyrillic case aside.
+  Builder().UnpackChmFiles(journals_.Pattern());
+  EXPECT_EQ(chm_.calls.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
@@ -98,6 +99,29 @@ TEST(ChmLibUnpackerTest, EntriesThatClimbOutAreSkipped) {
   EXPECT_FALSE(fs::exists(dir / "box/evil.html"));
   EXPECT_FALSE(fs::exists(dir / "evil.html"));
   EXPECT_FALSE(fs::exists(dir / "box/xy.htm"));
+}
+
+TEST(ChmLibUnpackerTest, CyrillicNamesOnBothSides) {
+  if (!HaveChmcmd()) {
+    GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+  }
+  // The paths handed in are Windows-1251, as inside the program; the entry names a .chm holds are
+  // UTF-8 and become the files' names as they are.
+  TempDir dir;
+  dir.Write("src/статьи/первая.htm", kCp1251Page);
+  dir.Write("src/p.hhp", "[OPTIONS]\nCompiled file=выпуск.chm\n\n[FILES]\nстатьи/первая.htm\n");
+  ASSERT_EQ(
+      std::system(("cd '" + dir.path() + "/src' && chmcmd --no-html-scan p.hhp >/dev/null 2>&1").c_str()), 0);
+  fs::create_directories(dir / "Журналы 2004");
+  fs::rename(dir / "src/выпуск.chm", dir / "Журналы 2004/izone58 спецвыпуск.chm");
+  const std::string dest = dir.MakeDir("Журналы 2004/izone58 спецвыпуск");
+  const std::string journals = Utf8ToCp1251(dir / "Журналы 2004");
+  ASSERT_TRUE(NewChmLibUnpacker()
+                  ->Unpack(journals + Utf8ToCp1251("/IZONE58 СПЕЦВЫПУСК.chm"),
+                           journals + Utf8ToCp1251("/izone58 спецвыпуск"))
+                  .ok());
+  EXPECT_EQ(FilesBelow(dest), std::vector<std::string>{"статьи/первая.htm"});
+  EXPECT_EQ(Slurp(dest + "/статьи/первая.htm"), kCp1251Page);
 }
 
 TEST(ChmLibUnpackerTest, DamagedFilesAreCorrupt) {

@@ -78,6 +78,25 @@ TEST(Codepage, UnrepresentableAndInvalidUtf8BecomeQuestionMarks) {
   }
 }
 
+TEST(Codepage, FitsOnlyWhatComesThroughExactly) {
+  struct Case {
+    std::string utf8;
+    bool fits;
+  } cases[] = {
+      {"", true},
+      {"?", true},                                                                   // a real question mark
+      {"\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB5 \xE2\x84\x96 \xE2\x82\xAC", true},  // Новые № €
+      {"x\xE4\xB8\xADy", false},                                                     // a CJK character
+      {"\xF0\x9F\x98\x80", false},                                                   // an emoji
+      {"\xEF\xBF\xBD", false},                                                       // U+FFFD
+      {"a\xFF", false},                                                              // not UTF-8
+      {"\xC3\xA9", false},  // é: not in Windows-1251
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitsCp1251(c.utf8), c.fits) << c.utf8;
+  }
+}
+
 TEST(Codepage, IsUsableFromSeveralThreads) {
   const std::string text = "\xD0\xE0\xE1\xEE\xF2\xE0 \xA8\x98";
   const std::string expected = Cp1251ToUtf8(text);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
+#include "platform/codepage.h"
 #include "temp_dir.h"
 
 namespace periscans {
@@ -82,7 +84,7 @@ TEST(MapPath, ConvertsWindowsPathsOntoTheFileSystem) {
       {r + "/dup/abc", r + "/dup/ABC"},                                  // first in byte order
       {r + "/dup/abC", r + "/dup/abC"},                                  // exact name first
       {r + "\\nothing\\x.htm", r + "/nothing/x.htm"},                    // no match
-      {r + "/mixed/case/missing.htm", r + "/mixed/case/missing.htm"},
+      {r + "/mixed/case/missing.htm", r + "/Mixed/Case/missing.htm"},    // the found part kept
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -174,6 +176,149 @@ TEST(Directories, MakeCheckAndRemoveWithoutFollowingLinks) {
 
 TEST(CurrentDirectory, MatchesTheProcessDirectory) {
   EXPECT_EQ(CurrentDirectory(), std::filesystem::current_path().string());
+}
+
+// Names on disk are UTF-8 (or whatever bytes someone gave them); inside the program they are
+// Windows-1251. W() spells a UTF-8 literal of this file the way the program holds it.
+std::string W(const std::string& utf8) {
+  return Utf8ToCp1251(utf8);
+}
+
+// Restores the process's current directory when it goes out of scope.
+class CurrentDirectoryGuard {
+ public:
+  explicit CurrentDirectoryGuard(const std::string& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~CurrentDirectoryGuard() { std::filesystem::current_path(saved_); }
+  CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+  CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST(ListDirectory, GivesWindows1251NamesInTheirLowerCasedOrder) {
+  TempDir t;
+  for (const char* name : {"Яблоко.htm", "ёлка", "Ёж", "абв", "Б", "b.txt", "bad\xFF", "star★"}) {
+    t.Write(name, "x");
+  }
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(ListDirectory(t.path(), &entries).ok());
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const DirEntry& e : entries) {
+    names.push_back(e.name);
+  }
+  // "?" for a byte that is not UTF-8 and for a character with no Windows-1251 byte; Ё sorts before
+  // А in Windows-1251, and capitals sort with their lower-case letters.
+  EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "bad?", "star?", W("Ёж"), W("ёлка"), W("абв"), W("Б"),
+                                             W("Яблоко.htm")}));
+}
+
+TEST(ResolvePath, FindsEntriesByTheirWindows1251Forms) {
+  TempDir t;
+  const std::string& r = t.path();
+  t.Write("Журналы 2004/izone57 спецвыпуск/статьи/первая.htm", "1");
+  t.Write("Журналы 2004/izone57 спецвыпуск/статьи/вторая.htm", "2");
+  t.Write("bad\xFF/a.htm", "3");
+  t.Write("star★/a.htm", "4");
+  t.MakeDir("dup/Ёж");
+  t.MakeDir("dup/ёж");
+  t.MakeDir("dup/ЁЖ");
+  const std::string issue = "/Журналы 2004/izone57 спецвыпуск";
+  struct Case {
+    std::string in, native, program;
+  } cases[] = {
+      {W(r + issue + "/статьи/первая.htm"), r + issue + "/статьи/первая.htm",
+       W(r + issue + "/статьи/первая.htm")},
+      // Another case in Cyrillic and Latin letters alike.
+      {W(r + "/ЖУРНАЛЫ 2004/IZONE57 СПЕЦВЫПУСК/Статьи/ВТОРАЯ.htm"), r + issue + "/статьи/вторая.htm",
+       W(r + issue + "/статьи/вторая.htm")},
+      // Names listed with "?" are reached through that form, in any case.
+      {r + "/bad?/a.htm", r + "/bad\xFF/a.htm", r + "/bad?/a.htm"},
+      {r + "/STAR?/A.HTM", r + "/star★/a.htm", r + "/star?/a.htm"},
+      // The exact form first, else the first of the case-insensitive matches in listing order.
+      {W(r + "/dup/ёж"), r + "/dup/ёж", W(r + "/dup/ёж")},
+      {W(r + "/dup/ёЖ"), r + "/dup/ЁЖ", W(r + "/dup/ЁЖ")},
+      // "." and ".." stay; a part that matches nothing is converted as it stands, with all after it.
+      {W(r + issue + "/./статьи/../СТАТЬИ/Первая.htm"), r + issue + "/./статьи/../статьи/первая.htm",
+       W(r + issue + "/./статьи/../статьи/первая.htm")},
+      {W(r + "/журналы 2004/Нет/Статьи"), r + "/Журналы 2004/Нет/Статьи", W(r + "/Журналы 2004/Нет/Статьи")},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const ResolvedPath resolved = ResolvePath(c.in);
+    EXPECT_EQ(resolved.native, c.native) << c.native;
+    EXPECT_EQ(resolved.program, c.program) << c.native;
+  }
+  EXPECT_EQ(MapPath(W(r + "\\журналы 2004.\\IZONE57 СПЕЦВЫПУСК\\Статьи\\ВТОРАЯ.htm.")),
+            W(r + issue + "/статьи/вторая.htm"));
+
+  const CurrentDirectoryGuard cwd(r);
+  EXPECT_EQ(ResolvePath(W("журналы 2004/IZONE57 спецвыпуск")).native, "Журналы 2004/izone57 спецвыпуск");
+  EXPECT_EQ(CurrentDirectory(), r);
+}
+
+TEST(FileSystem, ProgramPathsReachTheEntriesTheyResolveTo) {
+  TempDir t;
+  const std::string dir = t.MakeDir("Журналы 2004");
+  const std::string file = t.Write("Журналы 2004/статьи/первая.htm", "первая");
+  const std::string upper = W(dir + "/СТАТЬИ/ПЕРВАЯ.htm");
+
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(upper, &bytes).ok());
+  EXPECT_EQ(bytes, "первая");
+  std::FILE* f = OpenFileForReading(upper);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(PathExists(upper));
+  EXPECT_TRUE(IsDirectory(W(dir + "/Статьи")));
+  EXPECT_FALSE(IsDirectory(upper));
+  EXPECT_TRUE(ReadFile(W(dir + "/статьи/третья.htm"), &bytes).IsNotFound());
+
+  // New names are written in UTF-8, below the folders their parents resolve to.
+  ASSERT_TRUE(WriteFileAtomic(W(dir + "/Статьи/новая.htm"), "new").ok());
+  EXPECT_EQ(Slurp(dir + "/статьи/новая.htm"), "new");
+  ASSERT_TRUE(WriteFileAtomic(W(dir + "/статьи/НОВАЯ.htm"), "again").ok());  // the same file
+  EXPECT_EQ(Slurp(dir + "/статьи/новая.htm"), "again");
+  ASSERT_TRUE(MakeDirectory(W(dir + "/СТАТЬИ/архив")).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/статьи/архив"));
+  EXPECT_FALSE(MakeDirectory(W(dir + "/статьи/АРХИВ")).ok());  // exists, in another case
+  ASSERT_TRUE(RemoveTree(W(dir + "/статьи/Архив")).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/статьи/архив"));
+
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(ListDirectory(W(t / "журналы 2004/СТАТЬИ"), &entries).ok());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, W("новая.htm"));
+  EXPECT_EQ(entries[1].name, W("первая.htm"));
+  EXPECT_EQ(entries[1].size, std::string("первая").size());
+
+  const CurrentDirectoryGuard cwd(dir);
+  EXPECT_EQ(CurrentDirectory(), W(dir));
+  EXPECT_EQ(Slurp(file), "первая");
+}
+
+TEST(ListingCacheScope, KeepsListingsUntilTheLastScopeEndsOrTheLayerChangesSomething) {
+  TempDir t;
+  t.Write("Статьи/первая.htm", "1");
+  const std::string dir = W(t / "статьи");
+  {
+    const ListingCacheScope scope;
+    ASSERT_TRUE(PathExists(dir + W("/ПЕРВАЯ.htm")));  // lists the folder
+    t.Write("Статьи/вторая.htm", "2");                // behind the layer's back
+    EXPECT_FALSE(PathExists(dir + W("/ВТОРАЯ.htm")));
+    {
+      const ListingCacheScope inner;  // scopes nest
+    }
+    EXPECT_FALSE(PathExists(dir + W("/ВТОРАЯ.htm")));
+    ASSERT_TRUE(WriteFileAtomic(dir + W("/третья.htm"), "3").ok());  // through the layer
+    EXPECT_TRUE(PathExists(dir + W("/ВТОРАЯ.htm")));
+    t.Write("Статьи/четвёртая.htm", "4");
+    EXPECT_FALSE(PathExists(dir + W("/ЧЕТВЁРТАЯ.htm")));
+  }
+  EXPECT_TRUE(PathExists(dir + W("/ЧЕТВЁРТАЯ.htm")));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fake/fakes.h"
 #include "ui/fonts.h"
+#include "ui/modal_answer.h"
 
 namespace periscans {
 namespace {
@@ -47,12 +49,16 @@ class FakeHost : public ArticleViewHost {
   void openArticle(const std::string& link, bool inCatalogue) override {
     opened.emplace_back(link, inCatalogue);
   }
+  MessageReporter& reporter() override { return reports; }
+  void favoriteRemoved(int item, bool sectionRemoved) override { removed.emplace_back(item, sectionRemoved); }
 
   FontSet fonts;
   Catalogue cat;
   FavoritesStore favs;
   std::vector<int> pressed;
   std::vector<std::pair<std::string, bool>> opened;
+  RecordingReporter reports;
+  std::vector<std::pair<int, bool>> removed;
 };
 
 class FoliantViewTest : public testing::Test {
@@ -361,6 +367,9 @@ TEST_F(FoliantViewTest, RightPressesRestartOneSingleShotTimerWhoseTickSelectsNot
   int ticks = 0;
   QObject::connect(&view.tickTimer(), &QTimer::timeout, [&] { ++ticks; });
 
+  // Each press offers the article to a section; both offers are cancelled.
+  ModalAnswerer answers;
+  answers.Then([](QDialog& d) { d.reject(); }).Then([](QDialog& d) { d.reject(); });
   Press(Inside(Entry(0, 0).rect), Qt::RightButton);
   Press(Inside(Entry(0, 0).rect), Qt::RightButton);
   EXPECT_TRUE(view.tickTimer().isActive());

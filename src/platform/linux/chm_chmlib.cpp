@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chm.h"
+#include "platform/fs.h"
 
 namespace periscans {
 namespace {
@@ -130,12 +131,12 @@ int OnEntry(chmFile* h, chmUnitInfo* ui, void* context) {
 class ChmLibUnpacker : public ChmUnpacker {
  public:
   Status Unpack(const std::string& chm_path, const std::string& dest_dir) override {
-    chmFile* h = chm_open(chm_path.c_str());
+    chmFile* h = chm_open(ResolvePath(chm_path).native.c_str());
     if (h == nullptr) {
       return Status::Corrupt("not a compiled help file: " + chm_path);
     }
     UnpackState state;
-    state.dest = dest_dir;
+    state.dest = ResolvePath(dest_dir).native;
     const int result = chm_enumerate(h, CHM_ENUMERATE_ALL, &OnEntry, &state);
     chm_close(h);
     if (!state.status.ok()) {

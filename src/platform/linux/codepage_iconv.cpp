@@ -149,4 +149,10 @@ std::string Utf8ToCp1251(std::string_view utf8) {
   return out;
 }
 
+bool FitsCp1251(std::string_view utf8) {
+  // Every Windows-1251 byte but 0x98 has a character, and those come back as themselves; a
+  // character the code page lacks comes back as "?" and so differs.
+  return Cp1251ToUtf8(Utf8ToCp1251(utf8)) == utf8;
+}
+
 }  // namespace periscans

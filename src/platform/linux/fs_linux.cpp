@@ -9,12 +9,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/fs.h"
 
-#include "platform/ascii.h"
+#include "platform/codepage.h"
+#include "platform/cp1251_case.h"
 
 namespace periscans {
 namespace {
@@ -97,12 +102,12 @@ std::string DropTrailingDots(std::string_view component) {
   return std::string(component.substr(0, end));
 }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> parts;
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
     const auto slash = path.find('/', start);
-    if (slash == std::string::npos) {
+    if (slash == std::string_view::npos) {
       parts.push_back(path.substr(start));
       return parts;
     }
@@ -116,15 +121,202 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
 
-Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
-  out->clear();
-  DIR* d = ::opendir(dir.c_str());
+// The two sides of the boundary. ASCII is the same in both, and most names are ASCII: they are
+// copied without a converter.
+std::string NativeText(std::string_view program) {
+  return IsAscii(program) ? std::string(program) : Cp1251ToUtf8(program);
+}
+
+std::string ProgramText(std::string_view native) {
+  return IsAscii(native) ? std::string(native) : Utf8ToCp1251(native);
+}
+
+// One entry of a directory as the resolution compares it.
+struct NameEntry {
+  std::string native;   // as on disk
+  std::string program;  // Windows-1251 form
+  std::string lower;    // `program` lower-cased
+};
+using Names = std::vector<NameEntry>;
+
+// Listing order: the lower-cased form, then the form, then the name on disk, so that the order
+// never depends on the file system.
+bool ListsBefore(const NameEntry& a, const NameEntry& b) {
+  if (a.lower != b.lower) {
+    return a.lower < b.lower;
+  }
+  if (a.program != b.program) {
+    return a.program < b.program;
+  }
+  return a.native < b.native;
+}
+
+NameEntry MakeNameEntry(std::string_view native) {
+  NameEntry entry;
+  entry.native = std::string(native);
+  entry.program = ProgramText(native);
+  entry.lower = LowerCp1251String(entry.program);
+  return entry;
+}
+
+// The names in `native_dir` ("." and ".." left out), in no particular order; nullopt when it
+// cannot be listed. No entry is looked at beyond its name.
+std::optional<Names> ReadNames(const std::string& native_dir) {
+  DIR* d = ::opendir(native_dir.c_str());
   if (d == nullptr) {
-    return ErrnoStatus(errno, dir);
+    return std::nullopt;
+  }
+  Names names;
+  while (true) {
+    errno = 0;
+    const dirent* ent = ::readdir(d);
+    if (ent == nullptr) {
+      break;
+    }
+    const std::string_view name(ent->d_name);
+    if (name != "." && name != "..") {
+      names.push_back(MakeNameEntry(name));
+    }
+  }
+  const bool failed = errno != 0;
+  ::closedir(d);
+  if (failed) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+// The listings kept while a ListingCacheScope lives. A listing taken while something changed the
+// file system through this layer is not kept (the generation moved on meanwhile).
+class ListingCache {
+ public:
+  std::shared_ptr<const Names> Get(const std::string& native_dir) {
+    uint64_t generation = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mu_);
+      if (scopes_ > 0) {
+        const auto it = kept_.find(native_dir);
+        if (it != kept_.end()) {
+          return it->second;
+        }
+      }
+      generation = generation_;
+    }
+    std::optional<Names> names = ReadNames(native_dir);
+    if (!names) {
+      return nullptr;
+    }
+    auto listing = std::make_shared<const Names>(std::move(*names));
+    const std::lock_guard<std::mutex> lock(mu_);
+    if (scopes_ > 0 && generation == generation_) {
+      kept_.emplace(native_dir, listing);
+    }
+    return listing;
+  }
+  void Drop() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    kept_.clear();
+    ++generation_;
+  }
+  void Enter() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    ++scopes_;
+  }
+  void Leave() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    if (--scopes_ == 0) {
+      kept_.clear();
+      ++generation_;
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  int scopes_ = 0;
+  uint64_t generation_ = 0;
+  std::unordered_map<std::string, std::shared_ptr<const Names>> kept_;
+};
+
+ListingCache& Cache() {
+  static ListingCache cache;
+  return cache;
+}
+
+// The entry of `native_dir` that `component` names: the exact Windows-1251 form first, else the
+// lower-cased one; among several, the first in listing order. nullopt when none matches or the
+// directory cannot be listed.
+std::optional<NameEntry> FindEntry(const std::string& native_dir, std::string_view component) {
+  const std::shared_ptr<const Names> names = Cache().Get(native_dir);
+  if (!names) {
+    return std::nullopt;
+  }
+  const NameEntry* exact = nullptr;
+  const NameEntry* folded = nullptr;
+  const std::string lower = LowerCp1251String(component);
+  for (const NameEntry& entry : *names) {
+    if (entry.program == component) {
+      if (exact == nullptr || ListsBefore(entry, *exact)) {
+        exact = &entry;
+      }
+    } else if (exact == nullptr && entry.lower == lower) {
+      if (folded == nullptr || ListsBefore(entry, *folded)) {
+        folded = &entry;
+      }
+    }
+  }
+  const NameEntry* match = exact != nullptr ? exact : folded;
+  if (match == nullptr) {
+    return std::nullopt;
+  }
+  return *match;
+}
+
+// When `path` names nothing as `tried` (its plain conversion), the resolved path to try instead;
+// nullopt when the resolution ends at the same place.
+std::optional<std::string> OtherNativePath(std::string_view path, const std::string& tried) {
+  std::string native = ResolvePath(path).native;
+  if (native == tried) {
+    return std::nullopt;
+  }
+  return native;
+}
+
+// `check` of the path's plain conversion, else of the path it resolves to when that differs.
+bool HoldsForPath(const std::string& path, bool (*check)(const std::string&)) {
+  const std::string native = NativeText(path);
+  if (check(native)) {
+    return true;
+  }
+  const std::optional<std::string> other = OtherNativePath(path, native);
+  return other && check(*other);
+}
+
+bool NamesNothing(int err) {
+  return err == ENOENT || err == ENOTDIR;
+}
+
+// A listing of `native_dir` for ListDirectory, in listing order.
+Status ListNative(const std::string& native_dir, std::vector<DirEntry>* out) {
+  out->clear();
+  DIR* d = ::opendir(native_dir.c_str());
+  if (d == nullptr) {
+    return ErrnoStatus(errno, native_dir);
   }
   const int dfd = ::dirfd(d);
+  struct Listed {
+    NameEntry name;
+    DirEntry entry;
+  };
+  std::vector<Listed> listed;
   while (true) {
     errno = 0;
     const dirent* ent = ::readdir(d);
@@ -132,8 +324,7 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
       if (errno != 0) {
         const int err = errno;
         ::closedir(d);
-        out->clear();
-        return ErrnoStatus(err, dir);
+        return ErrnoStatus(err, native_dir);
       }
       break;
     }
@@ -142,7 +333,6 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
       continue;
     }
     DirEntry entry;
-    entry.name = std::string(name);
     // A directory's size is 0 whatever the disk says, so the type the listing already gives is
     // enough; only the other entries need a stat (links followed). Large collections are mostly
     // folders, and a stat per folder cost as much as the listing itself.
@@ -157,80 +347,85 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
       entry.isDirectory = S_ISDIR(st.st_mode);
       entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
     }
-    out->push_back(std::move(entry));
+    listed.push_back({MakeNameEntry(name), entry});
   }
   ::closedir(d);
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(out->size());
-  for (size_t i = 0; i < out->size(); ++i) {
-    keys.emplace_back(LowerAsciiString((*out)[i].name), i);
+  std::sort(listed.begin(), listed.end(),
+            [](const Listed& a, const Listed& b) { return ListsBefore(a.name, b.name); });
+  out->reserve(listed.size());
+  for (Listed& item : listed) {
+    item.entry.name = std::move(item.name.program);
+    out->push_back(std::move(item.entry));
   }
-  std::sort(keys.begin(), keys.end(), [out](const auto& a, const auto& b) {
-    if (a.first != b.first) {
-      return a.first < b.first;
-    }
-    return (*out)[a.second].name < (*out)[b.second].name;
-  });
-  std::vector<DirEntry> sorted;
-  sorted.reserve(out->size());
-  for (const auto& key : keys) {
-    sorted.push_back(std::move((*out)[key.second]));
-  }
-  *out = std::move(sorted);
   return Status::OK();
+}
+
+}  // namespace
+
+ResolvedPath ResolvePath(std::string_view path) {
+  ResolvedPath result{NativeText(path), std::string(path)};
+  if (path.empty() || Exists(result.native)) {
+    return result;
+  }
+  result.native.clear();
+  result.program.clear();
+  bool lost = false;  // a component matched nothing: the rest is converted as it stands
+  const std::vector<std::string_view> parts = SplitComponents(path);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    // The first component lives in the current directory; an empty path before a later one is the
+    // root.
+    const std::string parent =
+        i == 0 ? std::string(".") : (result.native.empty() ? std::string("/") : result.native);
+    if (i > 0) {
+      result.native += '/';
+      result.program += '/';
+    }
+    std::string converted = NativeText(part);
+    if (!lost && !part.empty() && part != "." && part != ".." && !Exists(result.native + converted)) {
+      if (std::optional<NameEntry> match = FindEntry(parent, part)) {
+        result.native += match->native;
+        result.program += match->program;
+        continue;
+      }
+      lost = true;
+    }
+    result.native += converted;
+    result.program += part;
+  }
+  return result;
 }
 
 std::string MapPath(std::string_view windows_path) {
   std::string converted(windows_path);
   std::replace(converted.begin(), converted.end(), '\\', '/');
-  std::vector<std::string> parts = SplitComponents(converted);
-  converted.clear();
+  std::string path;
+  path.reserve(converted.size());
+  const std::vector<std::string_view> parts = SplitComponents(converted);
   for (size_t i = 0; i < parts.size(); ++i) {
-    parts[i] = DropTrailingDots(parts[i]);
     if (i > 0) {
-      converted += '/';
+      path += '/';
     }
-    converted += parts[i];
+    path += DropTrailingDots(parts[i]);
   }
-  if (converted.empty() || Exists(converted)) {
-    return converted;
-  }
-
-  // Walk the components, matching each against its parent's entries when it is not there as
-  // written. `prefix` is the resolved path so far.
-  std::string prefix;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    std::string candidate = prefix;
-    if (i > 0) {
-      candidate += '/';
-    }
-    candidate += part;
-    if (part.empty() || part == "." || part == ".." || Exists(candidate)) {
-      prefix = std::move(candidate);
-      continue;
-    }
-    // The first component lives in the current directory; an empty prefix after it is the root.
-    const std::string parent = i == 0 ? std::string(".") : (prefix.empty() ? std::string("/") : prefix);
-    std::vector<DirEntry> entries;
-    if (!ListDirectory(parent, &entries).ok()) {
-      return converted;
-    }
-    const auto match = std::find_if(entries.begin(), entries.end(), [&part](const DirEntry& e) {
-      return EqualsIgnoringAsciiCase(e.name, part);
-    });
-    if (match == entries.end()) {
-      return converted;
-    }
-    if (i > 0) {
-      prefix += '/';
-    }
-    prefix += match->name;
-  }
-  return prefix;
+  return ResolvePath(path).program;
 }
 
-Status ReadFile(const std::string& path, std::string* bytes) {
+Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
+  const std::string native = NativeText(dir);
+  Status status = ListNative(native, out);
+  if (status.IsNotFound()) {
+    if (std::optional<std::string> other = OtherNativePath(dir, native)) {
+      status = ListNative(*other, out);
+    }
+  }
+  if (!status.ok()) {
+    out->clear();
+  }
+  return status;
+}
+
+Status ReadNativeFile(const std::string& path, std::string* bytes) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int err = errno;
@@ -277,7 +472,7 @@ Status ReadFile(const std::string& path, std::string* bytes) {
   return Status::OK();
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
+Status WriteNativeFileAtomic(const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int raw = -1;
@@ -318,32 +513,68 @@ Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
   return Status::OK();
 }
 
+Status ReadFile(const std::string& path, std::string* bytes) {
+  const std::string native = NativeText(path);
+  Status status = ReadNativeFile(native, bytes);
+  if (status.IsNotFound()) {
+    if (std::optional<std::string> other = OtherNativePath(path, native)) {
+      status = ReadNativeFile(*other, bytes);
+    }
+  }
+  return status;
+}
+
+std::FILE* OpenFileForReading(const std::string& path) {
+  const std::string native = NativeText(path);
+  std::FILE* file = std::fopen(native.c_str(), "rb");
+  if (file == nullptr && NamesNothing(errno)) {
+    if (std::optional<std::string> other = OtherNativePath(path, native)) {
+      file = std::fopen(other->c_str(), "rb");
+    }
+  }
+  return file;
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  Status status = WriteNativeFileAtomic(ResolvePath(path).native, bytes);
+  Cache().Drop();
+  return status;
+}
+
+bool IsNativeDirectory(const std::string& native_path) {
+  struct stat st {};
+  return ::stat(native_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool PathExists(const std::string& path) {
-  return Exists(path);
+  return HoldsForPath(path, &Exists);
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return HoldsForPath(path, &IsNativeDirectory);
 }
 
 Status MakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) {
+  const std::string native = ResolvePath(path).native;
+  Cache().Drop();
+  if (::mkdir(native.c_str(), 0777) == 0) {
     return Status::OK();
   }
-  return ErrnoStatus(errno, path);
+  return ErrnoStatus(errno, native);
 }
 
 Status RemoveTree(const std::string& path) {
+  const std::string native = ResolvePath(path).native;
+  Cache().Drop();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    return ErrnoStatus(errno, path);
+  if (::lstat(native.c_str(), &st) != 0) {
+    return ErrnoStatus(errno, native);
   }
   std::error_code ec;
   // remove_all removes symbolic links themselves and never descends through them.
-  std::filesystem::remove_all(path, ec);
+  std::filesystem::remove_all(native, ec);
   if (ec) {
-    return Status::IOError(path + ": " + ec.message());
+    return Status::IOError(native + ": " + ec.message());
   }
   return Status::OK();
 }
@@ -353,13 +584,21 @@ std::string CurrentDirectory() {
   while (true) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) {
       buf.resize(std::strlen(buf.c_str()));
-      return buf;
+      return ProgramText(buf);
     }
     if (errno != ERANGE || buf.size() > (1U << 20)) {
       return {};
     }
     buf.resize(buf.size() * 2);
   }
+}
+
+ListingCacheScope::ListingCacheScope() {
+  Cache().Enter();
+}
+
+ListingCacheScope::~ListingCacheScope() {
+  Cache().Leave();
 }
 
 }  // namespace periscans

@@ -480,7 +480,7 @@ Status Load(const std::string& path, Hive* hive, FileState* state) {
     return Status::OK();
   }
   std::string text;
-  Status s = ReadFile(path, &text);
+  Status s = ReadNativeFile(path, &text);
   if (s.IsNotFound()) {
     *state = FileState::kMissing;
     return Status::OK();
@@ -499,7 +499,7 @@ Status Load(const std::string& path, Hive* hive, FileState* state) {
 
 // Creates the missing directories of `dir` (mode 0700, as the XDG base-directory rules ask).
 Status MakeParents(const std::string& dir) {
-  if (dir.empty() || IsDirectory(dir)) {
+  if (dir.empty() || IsNativeDirectory(dir)) {
     return Status::OK();
   }
   const auto slash = dir.rfind('/');
@@ -681,7 +681,7 @@ class FileRegistry : public RegistryStore {
         return Status::IOError(bad + ": " + std::strerror(errno));
       }
     }
-    return WriteFileAtomic(path_, Format(hive));
+    return WriteNativeFileAtomic(path_, Format(hive));
   }
 
   std::string path_;

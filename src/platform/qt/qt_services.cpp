@@ -3,34 +3,57 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/codepage.h"
+#include "platform/fs.h"
+
 namespace periscans {
 
-bool IsUrlLocation(const std::string& location) {
-  const QString text = QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size()));
-  for (const char* scheme : {"http:", "https:", "file:", "mailto:"}) {
-    if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
-      return true;
-    }
+QUrl DesktopUrl(const std::string& location) {
+  if (IsUrlLocation(location)) {
+    return QUrl(QString::fromStdString(Cp1251ToUtf8(location)));
   }
-  return false;
+  if (location.empty()) {
+    return {};
+  }
+  // The file's name on disk, byte for byte: percent-encoded, so that even a name that is not
+  // UTF-8 reaches the desktop unchanged.
+  QByteArray native = QByteArray::fromStdString(ResolvePath(location).native);
+  if (!native.startsWith('/')) {
+    native = QFile::encodeName(QDir::currentPath()) + '/' + native;
+  }
+  return QUrl::fromEncoded("file://" + native.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 bool QtDesktopOpener::Open(const std::string& location) {
-  const QString text = QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size()));
-  const QUrl url = IsUrlLocation(location) ? QUrl(text) : QUrl::fromLocalFile(text);
-  return QDesktopServices::openUrl(url);
+  return QDesktopServices::openUrl(DesktopUrl(location));
+}
+
+std::optional<std::string> FolderPathInCp1251(const QString& path) {
+  const std::string utf8 = path.toStdString();
+  if (!FitsCp1251(utf8)) {
+    return std::nullopt;
+  }
+  return Utf8ToCp1251(utf8);
 }
 
 std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title) {
-  const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()));
-  if (dir.isEmpty()) {
-    return std::nullopt;
+  while (true) {
+    const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()));
+    if (dir.isEmpty()) {
+      return std::nullopt;
+    }
+    if (std::optional<std::string> path = FolderPathInCp1251(dir)) {
+      return path;
+    }
+    QMessageBox::warning(parent_, QString::fromUtf8(kFolderRefusedCaption),
+                         QString::fromUtf8(kFolderRefusedText).arg(dir));
   }
-  return dir.toUtf8().toStdString();
 }
 
 bool QtClipboard::SetText(const std::string& text) {
@@ -38,7 +61,7 @@ bool QtClipboard::SetText(const std::string& text) {
   if (clipboard == nullptr) {
     return false;
   }
-  clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  clipboard->setText(QString::fromStdString(Cp1251ToUtf8(text)));
   return true;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The window-system services on Qt. GUI thread only.
-#include <QWidget>
 #include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+#include <string>
 
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
@@ -10,14 +14,29 @@
 
 namespace periscans {
 
-// QDesktopServices::openUrl: http, https, file and mailto text as a URL, anything else as a local
-// path (QUrl::fromLocalFile), so no text ever reaches a shell.
+// The URL the opener hands to the desktop for `location` (Windows-1251): a URL's text decoded; a
+// path resolved onto the file it names (ResolvePath) and made a file: URL of its name on disk (a
+// relative path taken from the current directory). Empty for an empty location.
+QUrl DesktopUrl(const std::string& location);
+
+// QDesktopServices::openUrl with DesktopUrl(location), so no text ever reaches a shell.
 class QtDesktopOpener : public DesktopOpener {
  public:
   bool Open(const std::string& location) override;
 };
 
-// QFileDialog::getExistingDirectory, owned by `parent` (may be null).
+// The caption and text (UTF-8; "%1" is the folder's path) of the message that refuses a folder
+// whose path has a character with no Windows-1251 byte.
+inline constexpr char kFolderRefusedCaption[] = "Ошибка";
+inline constexpr char kFolderRefusedText[] =
+    "Путь к папке «%1» содержит знаки, которых нет в кодировке Windows-1251. "
+    "Программа не сможет работать с этой папкой. Выберите другую папку.";
+
+// A chosen folder's path in Windows-1251; nullopt when a character of it has no Windows-1251 byte.
+std::optional<std::string> FolderPathInCp1251(const QString& path);
+
+// QFileDialog::getExistingDirectory, owned by `parent` (may be null); a folder that
+// FolderPathInCp1251 refuses is reported (warning box) and the dialog shown again.
 class QtFolderPrompt : public FolderPrompt {
  public:
   explicit QtFolderPrompt(QWidget* parent = nullptr) : parent_(parent) {}
@@ -43,8 +62,5 @@ class QtMessageReporter : public MessageReporter {
  private:
   QPointer<QWidget> parent_;
 };
-
-// True when `location` is handed over as a URL rather than as a local path.
-bool IsUrlLocation(const std::string& location);
 
 }  // namespace periscans

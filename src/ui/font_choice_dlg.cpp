@@ -1,0 +1,84 @@
+#include "ui/font_choice_dlg.h"
+
+#include <QPushButton>
+
+#include "platform/qt/dialog_units.h"
+#include "ui/font_chooser.h"
+#include "ui/fonts.h"
+
+namespace periscans {
+namespace {
+
+struct ElementButton {
+  int id;
+  int y;  // dialog units
+  FontSet::Element element;
+  const char* caption;  // UTF-8
+};
+
+// Top to bottom, as in the template.
+constexpr ElementButton kButtons[] = {
+    {1013, 7, FontSet::kArticleTitle, "Названия статей в правом окне"},
+    {1019, 23, FontSet::kSelectedTitle, "Название выбранной статьи"},
+    {1020, 39, FontSet::kFoundTitle, "Название найденной статьи"},
+    {1014, 55, FontSet::kSummary, "Краткое содержание статьи"},
+    {1015, 71, FontSet::kSectionTitle, "Название раздела"},
+};
+
+}  // namespace
+
+CFontChoiceDlg::CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::function<void()> changed,
+                               QWidget* parent)
+    : QDialog(parent), m_fonts(fonts), m_chooser(chooser), m_changed(std::move(changed)) {
+  // The caption ends in two spaces.
+  setWindowTitle(QStringLiteral("Выбор  "));
+  setFont(DialogFont());
+  const DialogUnits du(font());
+  setFixedSize(du.X(158), du.Y(111));
+
+  for (const ElementButton& b : kButtons) {
+    auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
+    button->setObjectName(QStringLiteral("button%1").arg(b.id));
+    // Push-like radio buttons: one stays pressed; arrow keys move between them, Space chooses.
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    // Enter belongs to "OK", as in a dialog whose radio buttons are not push buttons.
+    button->setAutoDefault(false);
+    button->setGeometry(du.Rect(7, b.y, 144, 16));
+    const FontSet::Element element = b.element;
+    connect(button, &QPushButton::clicked, this, [this, element] { ChooseElement(element); });
+    m_buttons[b.id] = button;
+  }
+
+  m_btnOk = new QPushButton(QStringLiteral("OK"), this);
+  m_btnOk->setDefault(true);
+  m_btnOk->setGeometry(du.Rect(54, 90, 50, 14));
+  connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QAbstractButton* CFontChoiceDlg::Button(int id) const {
+  const auto it = m_buttons.find(id);
+  return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CFontChoiceDlg::ChooseElement(FontSet::Element element) {
+  FontElement& target = m_fonts.elements[element];
+  const QColor colour = ColorFromColorRef(target.colour);
+  const std::optional<FontChoice> choice = m_chooser.Choose(FontFromLogFont(target.font), colour, this);
+  if (!choice) {
+    return;
+  }
+  // Only what the user changed is rewritten: the stored record is the truth, and a QFont cannot
+  // carry every byte of it.
+  if (choice->fontChanged) {
+    target.font = LogFontFromFont(choice->font, target.font);
+  }
+  if (choice->colour.isValid() && ColorRefFromColor(choice->colour) != ColorRefFromColor(colour)) {
+    target.colour = ColorRefFromColor(choice->colour);
+  }
+  if (m_changed) {
+    m_changed();
+  }
+}
+
+}  // namespace periscans

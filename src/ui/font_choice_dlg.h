@@ -1,0 +1,41 @@
+#pragma once
+// Dialog 139 "Выбор  ": one push-like radio button for each of the five fonts of the article list
+// and "OK". A click on a button asks the font chooser for that element's font and colour and, on
+// its OK, changes the element at once. GUI thread only.
+#include <QDialog>
+#include <functional>
+#include <map>
+
+#include "core/types.h"
+
+class QAbstractButton;
+class QPushButton;
+
+namespace periscans {
+
+class FontChooser;
+
+class CFontChoiceDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Edits `fonts` in place; calls `changed` after each element that changed. `fonts` and
+  // `chooser` outlive the dialog.
+  CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::function<void()> changed, QWidget* parent);
+
+  // The button with a control id of the template (1013, 1014, 1015, 1019, 1020), or null.
+  QAbstractButton* Button(int id) const;
+  // Asks for element `element`'s font and colour. A font the user did not change keeps its
+  // stored record exactly, and so does an unchanged colour; cancelling changes nothing.
+  void ChooseElement(FontSet::Element element);
+
+  QPushButton* m_btnOk = nullptr;
+
+ private:
+  FontSet& m_fonts;
+  FontChooser& m_chooser;
+  std::function<void()> m_changed;
+  std::map<int, QAbstractButton*> m_buttons;
+};
+
+}  // namespace periscans

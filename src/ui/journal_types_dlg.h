@@ -1,0 +1,93 @@
+#pragma once
+// The journal types dialog "Подключение журналов" (dialog 142) and its folder-name dialog "Имя
+// папки с номером" (dialog 143). The dialog edits the table it is given in place, through the
+// rules of core/journal_types.h; saving it and rebuilding the catalogue when the dialog ends with
+// OK is the caller's job. The object lives as long as its owner and keeps the row being edited
+// and the texts of its fields from one opening to the next. Refusals (a text Windows-1251 cannot
+// hold, a control character, a list that would not read back) are reported through the
+// MessageReporter and leave the table as it was. GUI thread only.
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "platform/reports.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace periscans {
+
+class ContextHelp;
+
+// Dialog 143: one edit for the folder name of a new row.
+class CFolderNameDlg : public QDialog {
+ public:
+  // `reporter` outlives the dialog.
+  CFolderNameDlg(MessageReporter& reporter, QWidget* parent);
+
+  // Shows m_strFolderName (the name typed last time) and runs the dialog modally.
+  int DoModal();
+  // OK: takes the edit's text into m_strFolderName and closes with OK; a text that Windows-1251
+  // cannot hold is refused and the dialog stays open.
+  void accept() override;
+
+  std::string m_strFolderName;  // Windows-1251
+  QLineEdit* m_edit = nullptr;  // 1023
+
+ private:
+  MessageReporter& m_reporter;
+};
+
+// Dialog 142.
+class CJournalTypesDlg : public QDialog {
+ public:
+  // `table` and `reporter` outlive the dialog.
+  CJournalTypesDlg(std::vector<JournalType>& table, MessageReporter& reporter, QWidget* parent);
+
+  // OnInitDialog, then runs the dialog modally. Accepted when it ended with OK.
+  int DoModal();
+  // The fields show the texts as they were left, the list every row's folder name in table
+  // order; no row is selected.
+  void OnInitDialog();
+
+  // Add (1003): asks for a name with dialog 143; a non-empty one becomes a new last row, which is
+  // then the row being edited. The focus goes to the contents-path field in any case.
+  void OnAdd();
+  // Delete (1027): removes the row being edited; no row is being edited afterwards.
+  void OnDelete();
+  // Apply (1029): the fields' texts become the row's contents path and display name. False when
+  // refused (the focus is then in the field concerned).
+  bool OnApply();
+  // OK (1): Apply, then close with OK; a refused Apply keeps the dialog open. With no row being
+  // edited it only closes.
+  void accept() override;
+
+  // The row being edited, or -1.
+  int m_sel = -1;
+  std::string m_strContentsPath;  // Windows-1251, exchanged with 1025
+  std::string m_strDisplayName;   // Windows-1251, exchanged with 1023
+  CFolderNameDlg* m_dlgFolderName = nullptr;
+  QLineEdit* m_editDisplayName = nullptr;   // 1023
+  QLineEdit* m_editContentsPath = nullptr;  // 1025
+  QListWidget* m_list = nullptr;            // 1026
+  QPushButton* m_btnAdd = nullptr;          // 1003
+  QPushButton* m_btnDelete = nullptr;       // 1027
+  QPushButton* m_btnOK = nullptr;           // 1
+  QPushButton* m_btnCancel = nullptr;       // 2
+  QPushButton* m_btnApply = nullptr;        // 1029
+  ContextHelp* m_help = nullptr;
+
+ private:
+  void OnRowChosen(int row);
+  bool Editing() const;
+  void UpdateButtons();
+  void ShowFields();
+  void Refuse(const std::string& message, QLineEdit* field);
+
+  std::vector<JournalType>& m_table;
+  MessageReporter& m_reporter;
+};
+
+}  // namespace periscans

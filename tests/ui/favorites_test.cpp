@@ -1,0 +1,355 @@
+// The Favourites tab and the favourites gestures of the article list, on a real main frame.
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/favorites.h"
+#include "core/favorites_flat.h"
+#include "core/frame_logic.h"
+#include "frame_fixture.h"
+#include "modal_answer.h"
+#include "ui/contents_pane.h"
+#include "ui/favorites_dialogs.h"
+#include "ui/favorites_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/left_view.h"
+
+namespace periscans::testing {
+namespace {
+
+using Flat = FlatFavorites;
+
+std::string Serialized(const Flat& flat) {
+  return MakeFavorites(flat).Serialize();
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(20000);
+  while (!done() && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return done();
+}
+
+void SendClick(QWidget* widget, QPoint p, Qt::MouseButton button) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, button,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(p), QPointF(p), button, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void SendKey(QWidget* widget, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Types `text` into the focused field of a dialog and confirms with Enter, as a keyboard user does.
+void TypeAndEnter(QDialog& dialog, const QString& text) {
+  QWidget* field = dialog.focusWidget();
+  ASSERT_NE(field, nullptr);
+  for (const QChar c : text) {
+    SendKey(field, 0, QString(c));
+  }
+  SendKey(field, Qt::Key_Return);
+}
+
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The issues' "News" heading, then "First article" and "Second article" (slots 0, 1, 2).
+constexpr int kHeading = 0;
+constexpr int kFirst = 1;
+constexpr int kSecond = 2;
+
+class FavoritesTest : public FrameTest {
+ protected:
+  void StartWith(const Flat& favourites) {
+    dir_.Write("cwd/SelFold.dat", Serialized(favourites));
+    UseJournals(journals_);
+    Start();
+  }
+  CMainFrame& F() { return *frame_; }
+  CLeftView& Left() { return *frame_->m_pLeftView; }
+  CFoliantView& View() { return *frame_->m_pRightView; }
+  CFavoritesPane& Pane() { return static_cast<CFavoritesPane&>(*Left().m_paneFavorites); }
+  FavoritesStore& Store() { return frame_->favorites(); }
+
+  void ShowIssue(int row) {
+    Left().m_paneContents->m_list->setCurrentRow(row);
+    View().grab();  // a paint records where the entries are
+  }
+  // Chooses the Favourites tab and waits for its list to be filled.
+  void OpenFavouritesTab() {
+    Left().m_wndTab->setCurrentIndex(kTabFavorites);
+    ASSERT_TRUE(WaitFor([&] { return !View().m_bIssueMode; }));
+  }
+  void ChooseSection(int row) {
+    Pane().m_lbSections->setCurrentRow(row);
+    View().grab();
+  }
+  QPoint EntryPoint(int issue, int slot) {
+    const Rect& r =
+        F().catalogue().issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].rect;
+    return {r.left + 2, r.top + 2};
+  }
+  QPoint ItemPoint(int section, int item) {
+    const Rect& r = Store().sections[static_cast<size_t>(section)].items[static_cast<size_t>(item)].rect;
+    return {r.left + 2, r.top + 2};
+  }
+  void RightPress(QPoint p) {
+    SendClick(&View(), p, Qt::RightButton);
+    View().grab();
+  }
+  std::string Article(int issue, const char* file) {
+    return journals_ + "/izone" + std::to_string(50 + issue) + "/art/" + file;
+  }
+
+  ModalAnswerer answers;
+};
+
+// "Избранное" and "Почитать" in Windows-1251.
+const std::string kCyrillic1 = "\xC8\xE7\xE1\xF0\xE0\xED\xED\xEE\xE5";
+const std::string kCyrillic2 = "\xCF\xEE\xF7\xE8\xF2\xE0\xF2\xFC";
+
+TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
+  StartWith({{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}},
+             {kCyrillic2, {{"     B", "/x/b.htm"}, {"     C", "http://c/"}}}});
+  ShowIssue(5);
+  Catalogue& cat = F().catalogue();
+  cat.issues[3].articles[kFirst].state = Found;
+  cat.issues[3].hasHits = true;
+  cat.issues[5].articles[kSecond].state = Selected;
+
+  Left().m_wndTab->setCurrentIndex(kTabFavorites);
+  // Nothing changes before the fill timer: the left view has just saved the issue shown.
+  EXPECT_EQ(Left().m_nSavedIndex, 5);
+  EXPECT_EQ(cat.currentIndex, 5);
+  EXPECT_EQ(Pane().m_lbSections->count(), 0);
+  ASSERT_TRUE(WaitFor([&] { return !View().m_bIssueMode; }));
+
+  QListWidget* list = Pane().m_lbSections;
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Избранное"));
+  EXPECT_EQ(list->item(1)->text(), QStringLiteral("Почитать"));
+  EXPECT_EQ(AccessibleName(list), QStringLiteral("Разделы избранного"));
+  EXPECT_EQ(cat.currentIndex, -1);
+  EXPECT_EQ(cat.issues[3].articles[kFirst].state, Plain);
+  EXPECT_EQ(cat.issues[5].articles[kSecond].state, Plain);
+  EXPECT_TRUE(cat.issues[3].hasHits);
+  EXPECT_FALSE(F().CommandAction(ID_READ)->isEnabled());
+
+  // The list keeps 10 pixels from every edge of the page, also when the pane narrows.
+  QWidget* page = Pane().window();
+  EXPECT_EQ(list->geometry(), page->contentsRect().adjusted(10, 10, -10, -10));
+  F().m_wndSplitter->setSizes({180, 500});
+  QApplication::processEvents();
+  EXPECT_EQ(list->geometry(), page->contentsRect().adjusted(10, 10, -10, -10));
+
+  F().articlePressed(0);
+  ChooseSection(1);
+  EXPECT_EQ(cat.currentIndex, 1);
+  EXPECT_TRUE(Pane().m_bSectionSelected);
+  EXPECT_TRUE(F().m_bNoArticleSelected);
+  EXPECT_TRUE(F().CommandAction(ID_READ)->isEnabled());
+  EXPECT_EQ(F().focusWidget(), &View());
+  const auto& items = Store().sections[1].items;
+  EXPECT_FALSE(items[0].rect.left == 0 && items[0].rect.bottom == 0);  // drawn
+  EXPECT_LT(items[0].rect.bottom, items[1].rect.bottom);
+
+  // Leaving the tab gives the article list back its issue.
+  Left().m_wndTab->setCurrentIndex(kTabContents);
+  EXPECT_TRUE(View().m_bIssueMode);
+  EXPECT_EQ(cat.currentIndex, 5);
+  EXPECT_FALSE(Pane().m_bSectionSelected);
+}
+
+TEST_F(FavoritesTest, EmptyStoreListsNothingAndARightPressDoesNothing) {
+  StartWith({});
+  OpenFavouritesTab();
+  EXPECT_EQ(Pane().m_lbSections->count(), 0);
+  EXPECT_EQ(F().catalogue().currentIndex, -1);
+  RightPress(QPoint(30, 15));
+  EXPECT_EQ(answers.unexpected(), 0);
+  EXPECT_TRUE(Store().sections.empty());
+}
+
+TEST_F(FavoritesTest, AddingChoosesOrCreatesASectionAndWarnsOfADuplicate) {
+  StartWith({{"Web", {{"     W", "http://w/"}}}, {"Linux", {{"     L", "/x/l.htm"}}}});
+  ShowIssue(5);
+  const std::string name = "\xCD\xEE\xE2\xFB\xE9";  // "Новый"
+  Flat expected = Flatten(Store());
+  expected.push_back({name, {{"     First article", Article(5, "a1.htm")}}});
+
+  // The first time the field is empty and the list holds the sections in store order.
+  answers.Then([&](QDialog& d) {
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("combo1007"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QString());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Web"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Linux"));
+    EXPECT_EQ(d.focusWidget(), combo);
+    EXPECT_EQ(AccessibleName(combo), QStringLiteral("Выберите или создайте раздел в \"Избранном\":"));
+    EXPECT_NE(d.findChild<QLabel*>()->text().indexOf(QStringLiteral("Избранном")), -1);
+    EXPECT_EQ(d.windowFlags() & Qt::WindowTitleHint, Qt::WindowFlags());
+    TypeAndEnter(d, QStringLiteral("Новый"));
+  });
+  RightPress(EntryPoint(5, kFirst));
+  ASSERT_TRUE(answers.allAnswered());
+  EXPECT_EQ(Flatten(Store()), expected);
+  EXPECT_EQ(F().catalogue().issues[5].articles[kFirst].state, Selected);
+
+  // The name confirmed last comes back; the heading stores the issue's start page.
+  answers.Then([&](QDialog& d) {
+    EXPECT_EQ(d.findChild<QComboBox*>()->currentText(), QStringLiteral("Новый"));
+    EXPECT_EQ(d.findChild<QComboBox*>()->count(), 3);
+    SendKey(d.focusWidget(), Qt::Key_Return);
+  });
+  RightPress(EntryPoint(5, kHeading));
+  expected.back().second.push_back({"     News", journals_ + "/izone55/index.htm"});
+  EXPECT_EQ(Flatten(Store()), expected);
+
+  // The same article again in that section: a warning, and nothing changes.
+  answers.Then([&](QDialog& d) { SendKey(d.focusWidget(), Qt::Key_Return); });
+  RightPress(EntryPoint(5, kFirst));
+  ASSERT_EQ(reporter_.entries.size(), 1u);
+  EXPECT_EQ(reporter_.entries[0].text, "Выбранная статья уже имеется в этой папке!");
+  EXPECT_EQ(reporter_.entries[0].caption, "Предупреждение");
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
+  EXPECT_EQ(Flatten(Store()), expected);
+
+  // A name that differs in letter case is another section; so is an existing one picked from the list.
+  answers.Then([&](QDialog& d) { TypeAndEnter(d, QStringLiteral("новый")); });
+  RightPress(EntryPoint(5, kFirst));
+  expected.push_back({"\xED\xEE\xE2\xFB\xE9", {{"     First article", Article(5, "a1.htm")}}});
+  answers.Then([&](QDialog& d) {
+    auto* combo = d.findChild<QComboBox*>();
+    combo->setCurrentIndex(0);
+    static_cast<CFavSectionDlg&>(d).m_btnOk->click();
+  });
+  RightPress(EntryPoint(5, kSecond));
+  expected[0].second.push_back({"     Second article", Article(5, "a2.htm")});
+  EXPECT_EQ(Flatten(Store()), expected);
+
+  // Cancel changes nothing, not even the entry's mark.
+  ShowIssue(4);
+  answers.Then([&](QDialog& d) { static_cast<CFavSectionDlg&>(d).m_btnCancel->click(); });
+  RightPress(EntryPoint(4, kFirst));
+  EXPECT_EQ(Flatten(Store()), expected);
+  EXPECT_EQ(F().catalogue().issues[4].articles[kFirst].state, Plain);
+
+  // Below the last article (on the end mark) and beside the list no dialog opens.
+  const Rect last = F().catalogue().issues[4].articles[kSecond].rect;
+  RightPress(QPoint(last.left + 2, last.bottom + 5));
+  RightPress(QPoint(3, 3));
+  EXPECT_EQ(answers.answered(), 6);
+  EXPECT_EQ(answers.unexpected(), 0);
+  EXPECT_EQ(Flatten(Store()), expected);
+}
+
+TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
+  StartWith({{"A", {{"     x", "/x/x.htm"}, {"     y\r\nsummary", "/x/y.htm"}, {"     z", "/x/z.htm"}}},
+             {"B", {{"     w", "/x/w.htm"}}}});
+  OpenFavouritesTab();
+  ChooseSection(0);
+  SendClick(&View(), ItemPoint(0, 2), Qt::LeftButton);  // "z" is the clicked item
+  View().grab();
+
+  // Dialog 141 shows the title; OK removes the item and the rest move up.
+  answers.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Подтвердите удаление"));
+    auto* title = d.findChild<QLineEdit*>(QStringLiteral("edit1023"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("     x"));
+    EXPECT_TRUE(title->isReadOnly());
+    EXPECT_FALSE(AccessibleName(title).isEmpty());
+    EXPECT_EQ(d.findChild<QLabel*>()->text(),
+              QStringLiteral("       Вы действительно хотите удалить эту статью из \"Избранного\" ?"));
+    EXPECT_EQ(static_cast<CConfirmDeleteDlg&>(d).m_btnCancel->text(), QStringLiteral("Отменить"));
+    SendKey(d.focusWidget(), Qt::Key_Return);
+  });
+  RightPress(ItemPoint(0, 0));
+  EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}, {"     z", "/x/z.htm"}}},
+                                    {"B", {{"     w", "/x/w.htm"}}}}));
+  EXPECT_EQ(F().catalogue().currentIndex, 0);
+  // Read still opens the item clicked, now one place up.
+  F().OnRead();
+  EXPECT_EQ(opener_.opened(), std::vector<std::string>{"/x/z.htm"});
+
+  // "Отменить" changes nothing.
+  answers.Then([&](QDialog& d) {
+    EXPECT_EQ(static_cast<CConfirmDeleteDlg&>(d).m_edTitle->text(), QStringLiteral("     y summary"));
+    static_cast<CConfirmDeleteDlg&>(d).m_btnCancel->click();
+  });
+  RightPress(ItemPoint(0, 0));
+  EXPECT_EQ(Store().sections[0].items.size(), 2u);
+
+  // Removing the clicked item leaves Read nothing to open.
+  answers.Then([&](QDialog& d) { d.accept(); });
+  RightPress(ItemPoint(0, 1));
+  F().OnRead();
+  EXPECT_EQ(opener_.opened().size(), 1u);
+
+  // The last item of a section takes the section along: the list is filled again, no section shown.
+  ChooseSection(1);
+  answers.Then([&](QDialog& d) { d.accept(); });
+  RightPress(ItemPoint(1, 0));
+  EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}}}}));
+  ASSERT_EQ(Pane().m_lbSections->count(), 1);
+  EXPECT_EQ(Pane().m_lbSections->item(0)->text(), QStringLiteral("A"));
+  EXPECT_EQ(F().catalogue().currentIndex, -1);
+  EXPECT_FALSE(View().m_bIssueMode);
+  EXPECT_FALSE(F().CommandAction(ID_READ)->isEnabled());
+
+  // The only item of the only section: an empty store, list and view.
+  ChooseSection(0);
+  answers.Then([&](QDialog& d) { d.accept(); });
+  RightPress(ItemPoint(0, 0));
+  EXPECT_TRUE(Store().sections.empty());
+  EXPECT_EQ(Pane().m_lbSections->count(), 0);
+  EXPECT_EQ(F().catalogue().currentIndex, -1);
+  EXPECT_EQ(answers.unexpected(), 0);
+  Stop();
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), Serialized({}));
+}
+
+TEST_F(FavoritesTest, FavouritesSurviveARestartByteForByte) {
+  const Flat start = {{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}},
+                      {"Web", {{"     B", "http://b/?q=1&r=2"}}}};
+  StartWith(start);
+  ShowIssue(2);
+  answers.Then([&](QDialog& d) { TypeAndEnter(d, QStringLiteral("Избранное")); });
+  RightPress(EntryPoint(2, kSecond));
+  Flat expected = start;
+  expected[0].second.push_back({"     Second article", Article(2, "a2.htm")});
+  EXPECT_EQ(Flatten(Store()), expected);
+  Stop();
+  const std::string saved = Slurp(cwd_ + "/SelFold.dat");
+  EXPECT_EQ(saved, Serialized(expected));
+
+  Start();
+  EXPECT_EQ(Flatten(Store()), expected);
+  Stop();
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), saved);
+}
+
+}  // namespace
+}  // namespace periscans::testing

@@ -1,0 +1,349 @@
+#include "ui/journal_types_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWhatsThis>
+#include <QWindow>
+#include <memory>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/fake/fakes.h"
+#include "ui/context_help.h"
+#include "ui/modal.h"
+
+namespace periscans::testing {
+namespace {
+
+const JournalType kRelease{"release", ".\\pages\\materials.htm", "InternetZone"};
+const JournalType kGold{"gold", ".\\frame\\left.htm", "Gold"};
+const JournalType kIzone{"izone", ".\\frame\\left.htm", "InternetZone"};
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+QStringList Rows(const QListWidget* list) {
+  QStringList rows;
+  for (int i = 0; i < list->count(); ++i) {
+    rows << list->item(i)->text();
+  }
+  return rows;
+}
+
+QString Accessible(QWidget* widget, QAccessible::Text what) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  return iface ? iface->text(what) : QString();
+}
+
+class JournalTypesDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dlg_ = std::make_unique<CJournalTypesDlg>(table_, reporter_, nullptr); }
+  void TearDown() override { dlg_.reset(); }
+
+  void Open() {
+    dlg_->OnInitDialog();
+    dlg_->show();
+    QApplication::processEvents();
+  }
+  void Choose(int row) { dlg_->m_list->setCurrentRow(row); }
+  // Add, answering dialog 143 with `name` (nullptr: Cancel).
+  void Add(const char* name) {
+    AnswerModal<CFolderNameDlg>([name](CFolderNameDlg& folder) {
+      if (name == nullptr) {
+        folder.reject();
+        return;
+      }
+      folder.m_edit->setText(Text(name));
+      folder.accept();
+    });
+    dlg_->m_btnAdd->click();
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& entry : reporter_.entries) {
+      texts.push_back(entry.text);
+    }
+    return texts;
+  }
+
+  std::vector<JournalType> table_ = {kRelease, kGold, kIzone};
+  RecordingReporter reporter_;
+  std::unique_ptr<CJournalTypesDlg> dlg_;
+};
+
+TEST_F(JournalTypesDlgTest, ControlsCaptionsAndKeyboardOrder) {
+  Open();
+  EXPECT_EQ(dlg_->windowTitle(), Text("Подключение журналов"));
+  EXPECT_TRUE(dlg_->windowFlags() & Qt::WindowContextHelpButtonHint);
+  EXPECT_EQ(Rows(dlg_->m_list), (QStringList{"release", "gold", "izone"}));
+  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
+  EXPECT_EQ(dlg_->m_sel, -1);
+  // No row is being edited: Apply and Delete have nothing to act on.
+  EXPECT_FALSE(dlg_->m_btnApply->isEnabled());
+  EXPECT_FALSE(dlg_->m_btnDelete->isEnabled());
+  EXPECT_TRUE(dlg_->m_btnOK->isDefault());
+
+  QStringList labels;
+  for (const QLabel* label : dlg_->findChildren<QLabel*>()) {
+    labels << label->text();
+    // The desktop's font is wider than the one the template was made for: no caption is cut.
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), dlg_->width());
+  }
+  EXPECT_EQ(labels, (QStringList{Text("Имя папки с номером журнала (без порядкового номера):"),
+                                 Text("Путь к файлу с оглавлением журнала:"),
+                                 Text("Название журнала в оглавлении:")}));
+  // Assistive technology reads each field under its caption, and the buttons by their text.
+  EXPECT_EQ(Accessible(dlg_->m_list, QAccessible::Name), labels[0]);
+  EXPECT_EQ(Accessible(dlg_->m_editContentsPath, QAccessible::Name), labels[1]);
+  EXPECT_EQ(Accessible(dlg_->m_editDisplayName, QAccessible::Name), labels[2]);
+  EXPECT_EQ(Accessible(dlg_->m_btnApply, QAccessible::Name), Text("Применить"));
+  // ... and each control's help text as its description.
+  EXPECT_TRUE(
+      Accessible(dlg_->m_list, QAccessible::Description).startsWith(Text("В этом окне представлен список")));
+  EXPECT_EQ(Accessible(dlg_->m_btnApply, QAccessible::Description),
+            Text("При нажатии этой кнопки результаты редактирования сохраняются без выхода из диалога."));
+
+  // Tab goes through the controls in the template's order.
+  const std::vector<QWidget*> order = {
+      dlg_->m_list,  dlg_->m_btnAdd,    dlg_->m_btnDelete, dlg_->m_editContentsPath, dlg_->m_editDisplayName,
+      dlg_->m_btnOK, dlg_->m_btnCancel, dlg_->m_btnApply};
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    QWidget* next = order[i]->nextInFocusChain();
+    while (next != order[i + 1] && !(next->focusPolicy() & Qt::TabFocus)) {
+      next = next->nextInFocusChain();
+    }
+    EXPECT_EQ(next, order[i + 1]) << i;
+  }
+}
+
+TEST_F(JournalTypesDlgTest, ChooseApplyAndDeleteTheMiddleRow) {
+  Open();
+  Choose(1);
+  EXPECT_EQ(dlg_->m_sel, 1);
+  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
+  EXPECT_EQ(dlg_->m_editDisplayName->text(), Text("Gold"));
+  EXPECT_TRUE(dlg_->m_btnApply->isEnabled());
+
+  // Apply stores the texts as typed (no leading "\" needed) and leaves the dialog open.
+  dlg_->m_editContentsPath->setText(Text("menu.html"));
+  dlg_->m_editDisplayName->setText(Text("Золото"));
+  dlg_->m_btnApply->click();
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_EQ(table_[1], (JournalType{"gold", "menu.html", "\xC7\xEE\xEB\xEE\xF2\xEE"}));
+
+  dlg_->m_btnDelete->click();
+  EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
+  EXPECT_EQ(Rows(dlg_->m_list), (QStringList{"release", "izone"}));
+  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
+  EXPECT_TRUE(dlg_->m_editContentsPath->text().isEmpty());
+  EXPECT_TRUE(dlg_->m_editDisplayName->text().isEmpty());
+  EXPECT_EQ(dlg_->m_sel, -1);
+  EXPECT_FALSE(dlg_->m_btnApply->isEnabled());
+  EXPECT_FALSE(dlg_->m_btnDelete->isEnabled());
+
+  // OK with no row being edited only closes.
+  dlg_->m_editDisplayName->setText(Text("stray"));
+  dlg_->m_btnOK->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
+  EXPECT_TRUE(reporter_.entries.empty());
+}
+
+TEST_F(JournalTypesDlgTest, AddKeepsTheNameAsTypedAndOkFillsTheNewRow) {
+  Open();
+  Choose(2);  // the fields show izone's texts
+
+  // An empty name changes nothing but puts the focus into the contents-path field; so does
+  // Cancel in dialog 143 change nothing.
+  Add("");
+  EXPECT_EQ(table_.size(), 3u);
+  EXPECT_EQ(dlg_->m_sel, 2);
+  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+  Add(nullptr);
+  EXPECT_EQ(table_.size(), 3u);
+
+  Add("ZuvavUziz");
+  ASSERT_EQ(table_.size(), 4u);
+  EXPECT_EQ(table_[3], (JournalType{"ZuvavUziz", "", ""}));
+  EXPECT_EQ(Rows(dlg_->m_list).last(), Text("ZuvavUziz"));
+  EXPECT_EQ(dlg_->m_sel, 3);
+  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+  // The fields still hold izone's texts; OK stores what they hold into the new row.
+  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
+  dlg_->m_editDisplayName->setText(Text("Зуваузиз"));
+  dlg_->m_btnOK->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(table_[3], (JournalType{"ZuvavUziz", ".\\frame\\left.htm", "\xC7\xF3\xE2\xE0\xF3\xE7\xE8\xE7"}));
+  EXPECT_EQ(table_[2], kIzone);
+
+  // Dialog 143 shows the name typed last time.
+  AnswerModal<CFolderNameDlg>([](CFolderNameDlg& folder) {
+    EXPECT_EQ(folder.m_edit->text(), Text("ZuvavUziz"));
+    EXPECT_EQ(folder.windowTitle(), Text("Имя папки с номером"));
+    folder.reject();
+  });
+  Open();
+  dlg_->m_btnAdd->click();
+}
+
+TEST_F(JournalTypesDlgTest, ReopeningKeepsTheRowEditedLastTime) {
+  Open();
+  Choose(0);
+  dlg_->m_editDisplayName->setText(Text("typed, then cancelled"));
+  dlg_->m_btnCancel->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Rejected);
+  EXPECT_EQ(table_[0], kRelease);
+
+  // The fields show the texts as they were left by the row's choice, no row is selected, and OK
+  // stores them into that row again.
+  Open();
+  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
+  EXPECT_EQ(dlg_->m_editDisplayName->text(), Text("InternetZone"));
+  EXPECT_TRUE(dlg_->m_btnApply->isEnabled());
+  dlg_->m_editDisplayName->setText(Text("Release"));
+  dlg_->m_btnOK->click();
+  EXPECT_EQ(table_[0].displayName, "Release");
+}
+
+TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
+  Open();
+  Choose(0);
+  const auto before = table_;
+
+  // A character Windows-1251 does not have, in either field.
+  dlg_->m_editDisplayName->setText(Text("Журнал 中"));
+  dlg_->m_btnOK->click();
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_EQ(dlg_->result(), QDialog::Rejected);
+  EXPECT_EQ(table_, before);
+  ASSERT_EQ(reporter_.entries.size(), 1u);
+  EXPECT_NE(reporter_.entries[0].text.find("Windows-1251"), std::string::npos);
+  EXPECT_NE(reporter_.entries[0].text.find("中"), std::string::npos);
+  EXPECT_EQ(reporter_.entries[0].caption, kProgramTitle);
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
+  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editDisplayName);
+
+  // A contents path that would make its stored list longer than 3 x 80 bytes.
+  dlg_->m_editDisplayName->setText(Text("Журнал"));
+  dlg_->m_editContentsPath->setText(QString(240, QLatin1Char('p')));
+  dlg_->m_btnApply->click();
+  EXPECT_EQ(table_, before);
+  ASSERT_EQ(reporter_.entries.size(), 2u);
+  EXPECT_NE(reporter_.entries[1].text.find("240 байт"), std::string::npos) << reporter_.entries[1].text;
+  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+
+  // Dialog 143 refuses such a name itself and stays open; a name too long for the list is
+  // refused by Add.
+  AnswerModal<CFolderNameDlg>([](CFolderNameDlg& folder) {
+    folder.m_edit->setText(Text("mir\xC3\xA9"));  // é: not in Windows-1251
+    folder.accept();
+    EXPECT_TRUE(folder.isVisible());
+    folder.reject();
+  });
+  dlg_->m_btnAdd->click();
+  EXPECT_EQ(table_, before);
+  Add(std::string(300, 'n').c_str());
+  EXPECT_EQ(table_, before);
+  EXPECT_EQ(Rows(dlg_->m_list).size(), 3);
+  EXPECT_EQ(reporter_.entries.size(), 4u);
+}
+
+TEST_F(JournalTypesDlgTest, HelpPopupForEachControlAndNoneForLabels) {
+  Open();
+  ContextHelp& help = *dlg_->m_help;
+  struct Case {
+    QWidget* control;
+    const char* start;
+  } cases[] = {
+      {dlg_->m_editContentsPath, "В этой строке необходимо ввести путь"},
+      {dlg_->m_editDisplayName, "В этой строке введите любое"},
+      {dlg_->m_btnAdd, "В окне, выпадающем после нажатия этой кнопки, введите  имя"},
+      {dlg_->m_btnDelete, "При нажатии кнопки из списка"},
+      {dlg_->m_btnOK, "После нажатия кнопки \"ОК\""},
+      {dlg_->m_btnCancel, "После нажатия этой кнопки сохраняется"},
+      {dlg_->m_btnApply, "При нажатии этой кнопки результаты"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(help.ShowHelp(c.control, QPoint(300, 100)));
+    ASSERT_NE(help.popup(), nullptr);
+    EXPECT_TRUE(help.popup()->text().startsWith(Text(c.start))) << c.start;
+  }
+  // The popup: dark blue bold text on pale yellow, 100 pixels left of the pointer.
+  HelpPopup* popup = help.popup();
+  // The window's own top-left corner, frame included (a popup has none on a real desktop).
+  ASSERT_NE(popup->windowHandle(), nullptr);
+  EXPECT_EQ(popup->windowHandle()->framePosition(), QPoint(200, 100));
+  EXPECT_EQ(popup->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+  EXPECT_EQ(popup->palette().color(QPalette::Window), QColor(255, 255, 192));
+  EXPECT_TRUE(popup->font().bold());
+  EXPECT_EQ(popup->margin(), 10);
+  EXPECT_EQ(popup->textFormat(), Qt::PlainText);
+  popup->close();
+
+  // Labels give no text.
+  for (QLabel* label : dlg_->findChildren<QLabel*>()) {
+    EXPECT_FALSE(help.ShowHelp(label, QPoint(300, 100)));
+  }
+}
+
+TEST_F(JournalTypesDlgTest, F1AndWhatsThisOnTheListShowTheElevenLineNote) {
+  Open();
+  const QString note = Text(
+      "В этом окне представлен список всех журналов, с которыми работает программа.\n"
+      "При выборе строки из списка, в нижнем окне показывается путь к файлу оглавления,\n"
+      "а в самом нижнем - название журнала в левом окне программы.\n"
+      "\tДля добавления нового журнала воспользуйтесь кнопкой <Добавить>,\n"
+      "а для удаления - <Удалить>.\n"
+      "\tПримечание: наличие двух строк с одинаковыми именами папок \"release\"\n"
+      "объясняется тем, что файлы с оглавлением в журналах до №24 и далее\n"
+      "расположены в разных папках. Это исключение возможно только для этого журнала. \n"
+      "В общем случае в одноименных папках должен быть одно и то же расположение\n"
+      "файла оглавления. Папки с журналами, в именах которых только цифры,\n"
+      "недопустимы и должны быть предварительно переименованы");
+
+  // F1 with the focus in the list.
+  dlg_->m_list->setFocus();
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(dlg_->m_list, &f1);
+  ASSERT_NE(dlg_->m_help->popup(), nullptr);
+  EXPECT_EQ(dlg_->m_help->popup()->text(), note);
+  EXPECT_EQ(dlg_->m_help->popup()->text().count(QLatin1Char('\n')), 10);
+  dlg_->m_help->popup()->close();
+  QApplication::processEvents();
+
+  // The "?" button: a click on the list in What's This mode.
+  QWhatsThis::enterWhatsThisMode();
+  QWidget* viewport = dlg_->m_list->viewport();
+  const QPoint at(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  ASSERT_NE(dlg_->m_help->popup(), nullptr);
+  EXPECT_EQ(dlg_->m_help->popup()->text(), note);
+  EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+  dlg_->m_help->popup()->close();
+  QApplication::processEvents();
+
+  // On a label: nothing.
+  QWhatsThis::enterWhatsThisMode();
+  QLabel* label = dlg_->findChildren<QLabel*>().first();
+  QMouseEvent onLabel(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(label, &onLabel);
+  EXPECT_EQ(dlg_->m_help->popup(), nullptr);
+  QWhatsThis::leaveWhatsThisMode();
+}
+
+}  // namespace
+}  // namespace periscans::testing
