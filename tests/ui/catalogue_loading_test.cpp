@@ -157,6 +157,23 @@ TEST_F(BackgroundBuild, NewDirectoryDuringABuildStartsOver) {
   EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone20"));
 }
 
+// A rebuild on another tab (new journal types) builds in the background too; the Contents tab
+// shows the new catalogue once it is read.
+TEST_F(BackgroundBuild, RebuildOnAnotherTab) {
+  UseJournals(journals_);
+  CMainFrame& f = StartInBackground();
+  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
+  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  f.m_pJournalTypes.push_back({"izone5", ".\\frame\\left.htm", "Five"});
+  f.RebuildCatalogue();
+  EXPECT_FALSE(Contents().catalogue.built());
+  ASSERT_TRUE(WaitFor([&] { return Contents().catalogue.built(); }));
+  EXPECT_EQ(f.m_nJournalTypes, 6);
+  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  ASSERT_EQ(List()->count(), 7);
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
+}
+
 TEST_F(BackgroundBuild, ClosingDuringABuild) {
   StartThenHoldARebuild(journals_);
   Release();
