@@ -134,8 +134,11 @@ void CContentsPane::OnCatalogueBuilt() {
 void CContentsPane::FillList() {
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
+  std::string utf8;  // through the code page table: a large collection has many names
   for (const IssueRecord& issue : catalogue.issues) {
-    rows << QString::fromStdString(Cp1251ToUtf8(issue.displayName));
+    utf8.clear();
+    AppendCp1251AsUtf8(issue.displayName, &utf8);
+    rows << QString::fromStdString(utf8);
   }
   // Marks of an earlier search go when the issue list is shown again.
   catalogue.ResetStates();
