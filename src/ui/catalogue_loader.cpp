@@ -56,8 +56,8 @@ CatalogueLoader::~CatalogueLoader() {
   Cancel();
 }
 
-void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types, std::function<void()> onBuilt,
-                            std::function<void()> onGiveUp) {
+void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
+                            std::function<void(Catalogue& built)> onBuilt, std::function<void()> onGiveUp) {
   Cancel();
   cat_ = &cat;
   types_ = &types;
@@ -119,16 +119,10 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
   for (const KeptReport& report : job->reports.reports) {
     reporter_.Report(report.text, report.caption, report.icon);
   }
-  Catalogue& cat = *cat_;
-  cat.issues = std::move(job->built.issues);
-  cat.folderNames = std::move(job->built.folderNames);
-  cat.displayNames = std::move(job->built.displayNames);
-  cat.issueCount = job->built.issueCount;
-  cat.pattern = job->built.pattern;
-  const std::function<void()> onBuilt = std::move(onBuilt_);
+  const std::function<void(Catalogue&)> onBuilt = std::move(onBuilt_);
   Finish();
   if (onBuilt) {
-    onBuilt();
+    onBuilt(job->built);
   }
 }
 

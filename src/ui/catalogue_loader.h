@@ -34,13 +34,14 @@ class CatalogueLoader : public QObject {
   CatalogueLoader(const CatalogueLoader&) = delete;
   CatalogueLoader& operator=(const CatalogueLoader&) = delete;
 
-  // Starts building `cat` (not built) from the working directory and `types`. Before it returns,
-  // the working directory has been found (a prompt may have been shown) and the .chm files
-  // unpacked. When the catalogue is built, `cat` receives it (its `currentIndex` is left as it then
-  // is), `types` the stems lower-cased as the scan compared them, and `onBuilt` runs. When the
-  // prompt limit is reached, `onGiveUp` runs instead. `cat` and `types` must stay until then or
-  // until Cancel. A build already running is abandoned first.
-  void Start(Catalogue& cat, std::vector<JournalType>& types, std::function<void()> onBuilt,
+  // Starts building the catalogue `cat` (not built) from the working directory and `types`.
+  // Before it returns, the working directory has been found (in `cat.pattern`; a prompt may have
+  // been shown) and the .chm files unpacked. When the catalogue is built, `types` receives the
+  // stems lower-cased as the scan compared them and `onBuilt` the new catalogue (pattern, issues,
+  // folder and display names, issue count) to take over into `cat`. When the prompt limit is
+  // reached, `onGiveUp` runs instead. `cat` and `types` must stay until then or until Cancel. A
+  // build already running is abandoned first.
+  void Start(Catalogue& cat, std::vector<JournalType>& types, std::function<void(Catalogue& built)> onBuilt,
              std::function<void()> onGiveUp);
   // Abandons a build in progress: it delivers nothing. Waits for its worker, which stops after
   // the contents page it is reading.
@@ -75,7 +76,8 @@ class CatalogueLoader : public QObject {
   Catalogue* cat_ = nullptr;
   std::vector<JournalType>* types_ = nullptr;
   std::vector<JournalType> startTypes_;  // the table the build began with
-  std::function<void()> onBuilt_, onGiveUp_;
+  std::function<void(Catalogue& built)> onBuilt_;
+  std::function<void()> onGiveUp_;
   std::shared_ptr<Job> job_;
 };
 

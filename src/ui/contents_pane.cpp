@@ -115,7 +115,7 @@ void CContentsPane::BuildCatalogue() {
     return;
   }
   m_loader->Start(
-      catalogue, m_frame.m_pJournalTypes, [this] { OnCatalogueBuilt(); },
+      catalogue, m_frame.m_pJournalTypes, [this](Catalogue& built) { OnCatalogueBuilt(built); },
       [this] {
         if (m_frame.services().onGiveUp) {
           m_frame.services().onGiveUp();
@@ -123,7 +123,15 @@ void CContentsPane::BuildCatalogue() {
       });
 }
 
-void CContentsPane::OnCatalogueBuilt() {
+void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
+  // The catalogue changes under whatever reads it: a search started meanwhile stops first. The
+  // selection (an issue or a favourites section) is kept as it now is.
+  m_frame.StopTextSearch();
+  catalogue.issues = std::move(built.issues);
+  catalogue.folderNames = std::move(built.folderNames);
+  catalogue.displayNames = std::move(built.displayNames);
+  catalogue.issueCount = built.issueCount;
+  catalogue.pattern = std::move(built.pattern);
   m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
   if (m_list != nullptr) {
     FillList();

@@ -53,7 +53,8 @@ class CContentsPane : public CPagePane {
 
  private:
   void OnInitDialog();
-  void OnCatalogueBuilt();
+  // Takes over the catalogue a build on the worker thread has made.
+  void OnCatalogueBuilt(Catalogue& built);
   // The list from the catalogue as it is (clears the search marks).
   void FillList();
   void OnSelChange(int row);
