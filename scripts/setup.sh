@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Periscans needs to build, test and run (only the missing ones),
-# then configures and builds it in ./build. Run as root or as a user with sudo.
+# Installs the Debian packages Periscans needs to build, test, package and run (only the missing
+# ones), then configures and builds it in ./build (not with --packages-only). Run as root or as a
+# user with sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,7 @@ PACKAGES=(
   libchm-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdg-utils imagemagick xdotool
   fp-utils ripgrep python3 time
+  appstream desktop-file-utils qt6-translations-l10n librsvg2-bin dpkg-dev groff-base
 )
 
 missing=()
@@ -24,5 +26,6 @@ if ((${#missing[@]})); then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+if [ "${1:-}" = "--packages-only" ]; then exit 0; fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"

@@ -1,15 +1,20 @@
 // Periscans: builds the real services and runs the application.
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QListWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/settings.h"
 #include "platform/chm.h"
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 #include "ui/app.h"
+#include "ui/qt_translations.h"
+#include "ui/termination_signals.h"
 
 namespace {
 
@@ -35,17 +40,32 @@ class QuitAfterIssueListPainted : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started again by itself to unpack a .chm file out of harm's way: no window, no Qt.
+  if (const auto code = periscans::RunChmChildIfAsked(argc, argv)) {
+    return *code;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
+  // Lets the desktop match the windows with the installed menu entry and icon.
+  QApplication::setDesktopFileName(QStringLiteral(PERISCANS_APP_ID));
+  const QIcon icon = QIcon::fromTheme(QStringLiteral(PERISCANS_APP_ID));
+  if (!icon.isNull()) {
+    QApplication::setWindowIcon(icon);
+  }
+  QTranslator qtTexts;
+  periscans::InstallRussianQtTranslations(qtTexts);
 
-  std::unique_ptr<periscans::RegistryStore> registry =
-      periscans::OpenFileRegistry(periscans::DefaultRegistryPath());
-  std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewChmLibUnpacker();
+  periscans::QtMessageReporter reporter;
+  // A damaged settings file is replaced only with a copy kept, and the user is told where.
+  std::unique_ptr<periscans::RegistryStore> registry = periscans::OpenFileRegistry(
+      periscans::DefaultRegistryPath(), [&reporter](const std::string& file, const std::string& copy) {
+        periscans::ReportDamagedSettings(reporter, file, copy);
+      });
+  std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewIsolatedChmUnpacker();
   periscans::QtDesktopOpener opener;
   periscans::QtFolderPrompt prompt;
   periscans::QtClipboard clipboard;
-  periscans::QtMessageReporter reporter;
   periscans::QtDocumentFilePrompt files;
 
   periscans::FrameServices services;
@@ -62,10 +82,17 @@ int main(int argc, char** argv) {
   };
 
   periscans::CFoliantApp application(services, files);
+  // SIGTERM, SIGHUP and SIGINT close the window as its close box does, so that nothing is lost.
+  const periscans::TerminationSignals termination([&application](int signal) {
+    periscans::CloseProgramOnSignal(signal, application.mainFrame() != nullptr);
+  });
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   if (!application.InitInstance(arguments)) {
     return 1;
+  }
+  if (termination.received()) {
+    return 0;  // asked to end before the window was shown: the application saves as it goes
   }
   periscans::CMainFrame* frame = application.mainFrame();
   reporter.setParent(frame);

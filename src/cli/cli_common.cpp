@@ -77,7 +77,12 @@ std::future<IssueWindow> StartWindow(const CliCatalogue& loaded, int first) {
 
 // Settings, .chm files and the scan of DIR; with `parse`, every contents file too.
 int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& err, CliCatalogue* out) {
-  out->registry = OpenFileRegistry(DefaultRegistryPath());
+  // The first start installs the journal types; a damaged file set aside then is told on stderr.
+  out->registry =
+      OpenFileRegistry(DefaultRegistryPath(), [](const std::string& file, const std::string& copy) {
+        StderrReporter reporter;
+        ReportDamagedSettings(reporter, file, copy);
+      });
   if (out->registry != nullptr) {
     out->journalTypes = LoadFrameSettings(*out->registry).journalTypes;
   } else {
@@ -92,7 +97,7 @@ int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& er
   // Paths inside are Windows-1251; the file-system layer finds the folder DIR names from that.
   const std::string pattern = CliPattern(Utf8ToCp1251(dir));
   if (unpackChm) {
-    std::unique_ptr<ChmUnpacker> chm = NewChmLibUnpacker();
+    std::unique_ptr<ChmUnpacker> chm = NewIsolatedChmUnpacker();
     ScanEnvironment env;
     env.chm = chm.get();  // no clipboard, no prompt, no registry
     CatalogueBuilder(env).UnpackChmFiles(pattern);
@@ -155,7 +160,12 @@ std::string CliTarget(const std::string& target) {
   if (target.empty() || IsUrlLocation(target)) {
     return Cp1251ToUtf8(target);
   }
-  return ResolvePath(target).native;
+  const FileLocation file = SplitFileLocation(target);
+  std::string printed = ResolvePath(file.path).native;
+  if (file.fragment) {
+    printed += "#" + Cp1251ToUtf8(*file.fragment);
+  }
+  return printed;
 }
 
 std::string CliDump(const nlohmann::json& doc) {

@@ -52,7 +52,8 @@ std::string CliText(const std::string& cp1251);
 std::string CliPath(const std::string& path);
 // An open target for printing as the desktop opener receives it: a URL decoded to UTF-8, a path as
 // the file it resolves to is named on disk (byte for byte, so that the line names the file even
-// when its name is not UTF-8 or has a character with no Windows-1251 byte).
+// when its name is not UTF-8 or has a character with no Windows-1251 byte), followed by "#" and
+// the fragment (UTF-8) when it opens a place in the file (SplitFileLocation).
 std::string CliTarget(const std::string& target);
 
 // Dumps a JSON document as one line; bytes that are not UTF-8 never make it throw.

@@ -42,7 +42,7 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
       const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
       json.BeginObject();
       json.Key("folder");
-      json.String(CliPath(part.folderNames[static_cast<size_t>(i)]));
+      json.StringCp1251(part.folderNames[static_cast<size_t>(i)]);  // printed as CliPath prints it
       json.Key("displayName");
       json.StringCp1251(issue.displayName);
       json.Key("articles");

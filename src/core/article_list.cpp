@@ -36,6 +36,45 @@ FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& 
   return FontSet::kSelectedTitle;
 }
 
+std::string EntryName(std::string_view text, size_t maxBytes) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  std::string name;
+  for (; i < text.size() && name.size() < maxBytes; ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      break;
+    }
+    name.push_back(text[i]);
+  }
+  return name;
+}
+
+std::string EntrySummary(std::string_view text, size_t maxBytes) {
+  const size_t crlf = text.find("\r\n");
+  std::string summary;
+  if (crlf == std::string_view::npos || crlf == 0) {
+    return summary;
+  }
+  for (size_t i = crlf; i < text.size() && summary.size() < maxBytes; ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      summary.push_back(text[i]);
+    }
+  }
+  return summary;
+}
+
+int32_t ScrollToShow(int32_t pos, int32_t top, int32_t bottom, int32_t height) {
+  if (top < 0 || bottom - top > height) {
+    return std::max(pos + top, 0);
+  }
+  if (bottom > height) {
+    return std::max(pos + bottom - height, 0);
+  }
+  return pos;
+}
+
 int32_t ScrollTarget(ScrollCode code, int32_t pos, int32_t limit, int32_t step, int32_t page, int32_t thumb) {
   switch (code) {
     case ScrollCode::LineUp:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -47,49 +48,87 @@ inline constexpr int32_t kListLeftMargin = 10;
 inline constexpr int32_t kListRightMargin = 20;
 inline constexpr int32_t kSummaryGap = 20;
 
-// Draws every entry of `entries` in order through `draw`, the content moved up by `scrollPos`,
-// and stores each entry's title-block rectangle in its `rect`. Returns the scroll limit: the top
-// of the last block drawn (a window coordinate, after the offset) plus the content height, so it
-// falls by the offset as the content is scrolled down. A list with no entries draws nothing and
-// gives 0.
+// The heights of one entry's blocks as laid out: the title block, and the summary block when the
+// entry has a summary.
+struct EntryHeights {
+  int32_t title = 0;
+  bool hasSummary = false;
+  int32_t summary = 0;
+};
+
+// Places every entry of `entries` in order, the content moved up by `scrollPos`: calls
+// place(k, titleElement, titleBox) for entry k, which lays the entry out (and draws it) with its title
+// block at the top of `titleBox` and its summary block, if any, directly below the title, and
+// returns the blocks' heights. Stores each entry's title-block rectangle in its `rect`. Returns the
+// scroll limit: the top of the last block placed (a window coordinate, after the offset) plus the
+// content height, so it falls by the offset as the content is scrolled down. A list with no entries
+// places nothing and gives 0.
+template <typename Entry, typename PlaceFn>
+int32_t PlaceList(std::span<Entry> entries, bool issueMode, const Rect& client, int32_t scrollPos,
+                  PlaceFn&& place) {
+  int32_t y = kListTopMargin;
+  int32_t lastBlockTop = 0;
+  bool placedAny = false;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    Entry& entry = entries[k];
+    const Rect box{client.left + kListLeftMargin, client.top + (y - scrollPos),
+                   client.right - kListRightMargin, client.bottom};
+    const int32_t state = entry.state;
+    const EntryHeights h = place(k, TitleElement(state, issueMode, entry.link), box);
+    entry.rect = Rect{box.left, box.top, box.right, box.top + h.title};
+    y += h.title;
+    lastBlockTop = box.top;
+    if (h.hasSummary) {
+      lastBlockTop = box.top + h.title;
+      y += h.summary + kSummaryGap;
+    }
+    placedAny = true;
+  }
+  return placedAny ? lastBlockTop + y : 0;
+}
+
+// PlaceList with each entry's text split by SplitTitle and each block drawn through `draw`.
 template <typename Entry>
 int32_t LayOutList(std::span<Entry> entries, bool issueMode, const Rect& client, int32_t scrollPos,
                    const DrawBlockFn& draw) {
-  int32_t y = kListTopMargin;
-  int32_t lastBlockTop = 0;
-  bool drewAny = false;
-  for (Entry& entry : entries) {
-    const TitleParts parts = SplitTitle(entry.title);
-    Rect box{client.left + kListLeftMargin, client.top + (y - scrollPos), client.right - kListRightMargin,
-             client.bottom};
-    const int32_t state = entry.state;
-    const int32_t h = draw(TitleElement(state, issueMode, entry.link), parts.title, box);
-    entry.rect = Rect{box.left, box.top, box.right, box.top + h};
-    y += h;
-    if (parts.hasSummary) {
-      box.top += h;
-      const int32_t hs = draw(FontSet::kSummary, parts.summary, box);
-      y += hs + kSummaryGap;
-    }
-    lastBlockTop = box.top;
-    drewAny = true;
-  }
-  return drewAny ? lastBlockTop + y : 0;
+  return PlaceList(entries, issueMode, client, scrollPos,
+                   [&](size_t k, FontSet::Element element, const Rect& box) {
+                     const TitleParts parts = SplitTitle(entries[k].title);
+                     EntryHeights h;
+                     h.title = draw(element, parts.title, box);
+                     if (parts.hasSummary) {
+                       Rect below = box;
+                       below.top += h.title;
+                       h.hasSummary = true;
+                       h.summary = draw(FontSet::kSummary, parts.summary, below);
+                     }
+                     return h;
+                   });
 }
 
-// A left press at (x, y) with `savedState` the state the selected entry had before it was
-// selected. Every entry whose rectangle holds the point becomes Selected (its former state is
-// kept, or `savedState` when it was Selected already) and its index is appended to `pressed`;
-// every other Selected entry gets `savedState` back. Returns the new saved state: the former
-// state of the (last) entry hit, or Plain when nothing was hit.
+// Entries a user can reach in a list the walk gives: in issue mode every entry before the end mark
+// (which the walk includes unless all slots are filled), in favourites mode every item.
 template <typename Entry>
-int32_t PressList(std::span<Entry> entries, int32_t x, int32_t y, int32_t savedState,
-                  std::vector<int>* pressed) {
+int ReachableCount(std::span<Entry> entries, bool issueMode) {
+  size_t n = entries.size();
+  if (issueMode && n > 0 && entries[n - 1].title.empty()) {
+    --n;
+  }
+  return static_cast<int>(n);
+}
+
+// A left press on the entries for which hit(k) holds, with `savedState` the state the selected entry
+// had before it was selected. Every entry hit becomes Selected (its former state is kept, or
+// `savedState` when it was Selected already) and its index is appended to `pressed`; every other
+// Selected entry gets `savedState` back. Returns the new saved state: the former state of the (last)
+// entry hit, or Plain when nothing was hit.
+template <typename Entry, typename HitFn>
+int32_t PressWhere(std::span<Entry> entries, HitFn&& hit, int32_t savedState, std::vector<int>* pressed) {
   int32_t prev = Plain;
   for (size_t k = 0; k < entries.size(); ++k) {
     Entry& entry = entries[k];
     const int32_t state = entry.state;
-    if (entry.rect.Contains(x, y)) {
+    if (hit(k)) {
       prev = state == Selected ? savedState : state;
       entry.state = Selected;
       if (pressed != nullptr) {
@@ -100,6 +139,21 @@ int32_t PressList(std::span<Entry> entries, int32_t x, int32_t y, int32_t savedS
     }
   }
   return prev;
+}
+
+// A left press at (x, y): PressWhere on the entries whose title-block rectangle holds the point.
+template <typename Entry>
+int32_t PressList(std::span<Entry> entries, int32_t x, int32_t y, int32_t savedState,
+                  std::vector<int>* pressed) {
+  return PressWhere(
+      entries, [&](size_t k) { return entries[k].rect.Contains(x, y); }, savedState, pressed);
+}
+
+// A press on entry `index` wherever it is drawn (the keyboard's choice): PressWhere on that entry.
+template <typename Entry>
+int32_t PressEntry(std::span<Entry> entries, int index, int32_t savedState) {
+  return PressWhere(
+      entries, [&](size_t k) { return static_cast<int>(k) == index; }, savedState, nullptr);
 }
 
 // Indices of every entry whose title-block rectangle holds (x, y), in list order.
@@ -138,6 +192,16 @@ bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issu
   }
   return true;
 }
+
+// What names an entry to assistive technology: the title line without its leading spaces, and the
+// summary (its lines run together, as SplitTitle gives it), each cut to at most `maxBytes` bytes.
+std::string EntryName(std::string_view text, size_t maxBytes);
+std::string EntrySummary(std::string_view text, size_t maxBytes);
+
+// The scroll offset that shows the block from `top` to `bottom` (window coordinates at offset `pos`)
+// in a view `height` pixels high, moving as little as possible: a block above the view comes to its
+// top edge, one below to its bottom edge, one taller than the view to its top edge. Never below 0.
+int32_t ScrollToShow(int32_t pos, int32_t top, int32_t bottom, int32_t height);
 
 // What moves the content: the scroll bar's requests and the four scrolling keys.
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };

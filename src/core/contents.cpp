@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/links.h"
 #include "core/text.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
@@ -327,7 +328,12 @@ bool ParseBlock(std::string_view block, ArticleEntry& slot, std::string& title) 
   size_t titleStart = 0;
   const size_t href = block.find("href=");
   if (href != std::string_view::npos) {
-    slot.link.assign(HrefValue(block, href, &titleStart));
+    const std::string_view value = HrefValue(block, href, &titleStart);
+    if (value.find('&') == std::string_view::npos) {
+      slot.link.assign(value);
+    } else {
+      slot.link = DecodeLinkReferences(value);  // "&amp;" in a query, "&#64;" in an address
+    }
   } else {
     slot.link.clear();
   }

@@ -17,7 +17,8 @@ namespace periscans {
 // "release-gold" (inclusive) to "release24" (exclusive) take row 0's. Empty when no row matches.
 std::string ContentsPathFor(std::string_view folderName, const std::vector<JournalType>& types);
 
-// Fills `issue`'s slots from a contents file's bytes; never more than 100.
+// Fills `issue`'s slots from a contents file's bytes; never more than 100. Links keep their
+// value as written except for character references, which are decoded (DecodeLinkReferences).
 void ParseContents(std::string_view bytes, IssueRecord* issue);
 
 // Parses every issue's contents file. A file that cannot be opened is reported (text: the path,

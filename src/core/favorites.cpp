@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -135,6 +136,7 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
   sections.clear();
   loadFailed_ = false;
   fileMatches_ = false;
+  copyKept_ = false;
   std::string bytes;
   Status read = ReadFile(path, &bytes);
   if (read.IsNotFound()) {
@@ -157,6 +159,28 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
   }
   fileMatches_ = true;
   return Status::OK();
+}
+
+Status FavoritesStore::LoadReportingDamage(const std::string& path, MessageReporter& reporter) {
+  Status status = Load(path, MissingFile::kCreate);
+  if (!status.IsCorrupt()) {
+    return status;
+  }
+  std::string copy;
+  if (!KeepNumberedCopy(path, &copy).ok()) {
+    return status;
+  }
+  copyKept_ = true;
+  const std::string cwd = CurrentDirectory();
+  const auto absolute = [&cwd](const std::string& p) {
+    return p.starts_with('/') || cwd.empty() ? p : cwd + "/" + p;
+  };
+  reporter.Report("Файл избранного " + Cp1251ToUtf8(absolute(path)) +
+                      " повреждён и не может быть прочитан: избранное начато заново. Копия "
+                      "повреждённого файла сохранена: " +
+                      Cp1251ToUtf8(absolute(copy)),
+                  "Periscans", ReportIcon::kWarning);
+  return status;
 }
 
 std::string FavoritesStore::Serialize() const {
@@ -185,20 +209,15 @@ std::string FavoritesStore::Serialize() const {
 }
 
 Status FavoritesStore::Save(const std::string& path) {
-  if (sections.empty() && !fileMatches_) {
+  if (sections.empty() && !fileMatches_ && !copyKept_) {
     return Status::OK();
   }
-  if (loadFailed_) {
+  if (loadFailed_ && !copyKept_) {
     // The unreadable file may still be the user's only copy of their favourites.
-    std::string old;
-    Status read = ReadFile(path, &old);
-    if (read.ok()) {
-      Status kept = WriteFileAtomic(path + ".bad", old);
-      if (!kept.ok()) {
-        return kept;
-      }
-    } else if (!read.IsNotFound()) {
-      return read;
+    std::string copy;
+    Status kept = KeepNumberedCopy(path, &copy);
+    if (!kept.ok() && !kept.IsNotFound()) {
+      return kept;
     }
   }
   Status written = WriteFileAtomic(path, Serialize());
@@ -206,6 +225,7 @@ Status FavoritesStore::Save(const std::string& path) {
     return written;
   }
   loadFailed_ = false;
+  copyKept_ = false;
   fileMatches_ = true;
   return Status::OK();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "platform/reports.h"
 #include "platform/status.h"
 
 namespace periscans {
@@ -50,12 +51,20 @@ class FavoritesStore {
   // against the file's size.
   Status Load(const std::string& path, MissingFile missing = MissingFile::kCreate);
 
+  // Load as the program does at start. A file that is there but damaged (Corrupt) is first kept
+  // under the first free name of `path`.bad, .bad.1, ... and `reporter` tells the user once, in
+  // Russian, which file it was and where the copy is; the next Save may then replace the file,
+  // even with an empty store, so that the damage is not met again at every start. When no copy
+  // can be made, nothing is reported and the file is left to Save's own safeguard.
+  Status LoadReportingDamage(const std::string& path, MessageReporter& reporter);
+
   // Fills the store from the bytes of a file, with the rules of Load (no file access).
   Status Parse(std::string_view bytes);
 
   // Writes the store atomically (temporary file, fsync, rename): on any failure the old file stays
   // whole. Never replaces a file that the last Load could not read without first keeping a copy of
-  // it as `path` + ".bad" (when that copy cannot be made, nothing is written and IOError returned).
+  // it under the first free name of `path`.bad, .bad.1, ... (when that copy cannot be made, nothing
+  // is written and IOError returned).
   // An empty store is written (S = 0) only when the last Load or Save succeeded, so that deleting
   // the last favourite sticks; otherwise the file is left as it is. The store is kept.
   Status Save(const std::string& path);
@@ -70,6 +79,7 @@ class FavoritesStore {
  private:
   bool loadFailed_ = false;
   bool fileMatches_ = false;  // the file holds what the store was read from or last saved as
+  bool copyKept_ = false;     // the unreadable file of the last Load has a copy already
 };
 
 }  // namespace periscans

@@ -1,6 +1,7 @@
 #include "core/favorites_bookmarks.h"
 
 #include "platform/codepage.h"
+#include "platform/desktop.h"
 
 namespace periscans {
 namespace {
@@ -13,20 +14,6 @@ bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A scheme (letter, then letters, digits, "+", "-", "."), then ":". One letter before the colon is
-// a drive, not a scheme.
-bool HasScheme(std::string_view link) {
-  if (link.empty() || !IsAsciiLetter(link[0])) {
-    return false;
-  }
-  size_t i = 1;
-  while (i < link.size() && (IsAsciiLetter(link[i]) || IsAsciiDigit(link[i]) || link[i] == '+' ||
-                             link[i] == '-' || link[i] == '.')) {
-    ++i;
-  }
-  return i >= 2 && i < link.size() && link[i] == ':';
-}
-
 // Bytes a URL path may hold as they are (RFC 3986 "pchar" and "/"); everything else is
 // percent-encoded, the UTF-8 bytes of non-ASCII letters included.
 bool IsPathByte(char c) {
@@ -37,12 +24,13 @@ bool IsPathByte(char c) {
   return kAllowed.find(c) != std::string_view::npos;
 }
 
-std::string PercentEncodePath(std::string_view path) {
+// `alsoKept`: further bytes kept as they are.
+std::string PercentEncodePath(std::string_view path, std::string_view alsoKept = {}) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(path.size());
   for (const char c : path) {
-    if (IsPathByte(c)) {
+    if (IsPathByte(c) || alsoKept.find(c) != std::string_view::npos) {
       out.push_back(c);
     } else {
       const auto b = static_cast<unsigned char>(c);
@@ -94,10 +82,14 @@ std::string_view TrimSpaces(std::string_view text) {
 }  // namespace
 
 std::string FavoriteLinkUrl(std::string_view link, std::string_view currentDirectory) {
-  if (HasScheme(link)) {
+  if (IsUrlLocation(link)) {
     return Cp1251ToUtf8(link);
   }
-  std::string path = Cp1251ToUtf8(link);
+  const FileLocation file = SplitFileLocation(link);
+  // The fragment is written as in the article's link, already in URL form: its escapes stay.
+  const std::string fragment =
+      file.fragment ? "#" + PercentEncodePath(Cp1251ToUtf8(*file.fragment), "?%") : std::string();
+  std::string path = Cp1251ToUtf8(file.path);
   for (char& c : path) {
     if (c == '\\') {
       c = '/';
@@ -105,10 +97,10 @@ std::string FavoriteLinkUrl(std::string_view link, std::string_view currentDirec
   }
   const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
   if (path.starts_with("//")) {
-    return "file:" + PercentEncodePath(path);  // a network share: its server is the URL's host
+    return "file:" + PercentEncodePath(path) + fragment;  // a network share: its server is the URL's host
   }
   if (drive) {
-    return "file:///" + PercentEncodePath(path);
+    return "file:///" + PercentEncodePath(path) + fragment;
   }
   if (!path.starts_with('/')) {
     std::string dir(currentDirectory);
@@ -117,7 +109,7 @@ std::string FavoriteLinkUrl(std::string_view link, std::string_view currentDirec
     }
     path.insert(0, dir);
   }
-  return "file://" + PercentEncodePath(path);
+  return "file://" + PercentEncodePath(path) + fragment;
 }
 
 std::string FavoritesBookmarksHtml(const FavoritesStore& store, std::string_view currentDirectory) {

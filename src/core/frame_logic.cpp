@@ -37,7 +37,7 @@ std::optional<ReadTarget> ChooseReadTarget(const Catalogue& cat, const Favorites
   return ReadTarget{section.items[static_cast<size_t>(curArticle)].link, false};
 }
 
-int InitialLeftWidth(int clientWidth, double leftShare) {
+int InitialLeftWidth(int clientWidth, double leftShare, int minPane) {
   if (clientWidth <= 0) {
     return 0;
   }
@@ -46,7 +46,10 @@ int InitialLeftWidth(int clientWidth, double leftShare) {
     leftShare = 2.0;
   }
   const double w = std::trunc(static_cast<double>(clientWidth) / leftShare);
-  return std::clamp(static_cast<int>(w), 0, clientWidth);
+  const int width = std::clamp(static_cast<int>(w), 0, clientWidth);
+  // A damaged share ("1e308", "1.0000001") would squeeze one pane to nothing.
+  const int least = std::clamp(minPane, 0, clientWidth / 2);
+  return std::clamp(width, least, clientWidth - least);
 }
 
 void AddRecentFile(std::vector<std::string>& files, const std::string& path, size_t limit) {

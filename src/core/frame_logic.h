@@ -53,8 +53,9 @@ void SwitchTab(int tab, int& currentIndex, int& savedIndex, CreatePage&& createP
 }
 
 // The left pane's first width for a client width and a "LeftShare" value: the width divided by
-// the share, cut towards zero, and never outside 0..clientWidth.
-int InitialLeftWidth(int clientWidth, double leftShare);
+// the share, cut towards zero, and never outside 0..clientWidth. With `minPane`, both panes keep
+// at least that width whatever the share says (half the width each when it holds less than two).
+int InitialLeftWidth(int clientWidth, double leftShare, int minPane = 0);
 
 // Puts `path` first in the recent-file list, dropping an older entry of the same path, and keeps
 // at most `limit` entries.

@@ -1,7 +1,7 @@
 #include "core/open_article.h"
 
+#include "core/links.h"
 #include "core/text.h"
-#include "platform/fs.h"
 
 namespace periscans {
 namespace {
@@ -27,26 +27,27 @@ std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string
     return link;
   }
   const std::string folder = cat.FolderPath(cat.currentIndex);
-  std::string target;
+  std::string tail;
   if (link.empty()) {
-    target = folder + "\\index.htm";
+    tail = "\\index.htm";
   } else if (Contains(link, "../")) {
     // Links that climb out of a contents page one folder down land in the issue folder: every
     // "../" already is a separator, so none is added.
-    std::string rest = link;
-    ReplaceAll(rest, "../", "\\");
-    ReplaceAll(rest, "/", "\\");
-    target = folder + rest;
+    tail = link;
+    ReplaceAll(tail, "../", "\\");
+    ReplaceAll(tail, "/", "\\");
   } else if (link == "main.htm") {
-    target = folder + "\\frame\\main.htm";
+    tail = "\\frame\\main.htm";
   } else if (Contains(cat.folderNames[cat.currentIndex], "mi")) {
     // That journal keeps its articles in a folder of their own. Only the issue folder's name is
     // looked at: the working directory's path says nothing about the journal.
-    target = folder + "\\boss\\" + link;
+    tail = "\\boss\\" + link;
   } else {
-    target = folder + "\\" + link;
+    tail = "\\" + link;
   }
-  return MapPath(target);
+  // A URL such as "mailto:..." stays as it is; a file may be opened at an anchor.
+  const std::optional<FileLocation> file = FindLinkedFile(link, folder, tail);
+  return file ? file->Text() : link;
 }
 
 void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener) {

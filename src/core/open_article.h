@@ -9,7 +9,8 @@
 namespace periscans {
 
 // The location for `link`: with `inCatalogue`, built from issue `cat.currentIndex`'s folder by the
-// link rules and mapped onto the file system (URLs unchanged); without it, `link` as it is.
+// link rules and mapped onto the file system, or the file and fragment FindLinkedFile finds for
+// it (a FileLocation's text; URLs unchanged); without it, `link` as it is (a complete location).
 // nullopt when `cat.currentIndex` is negative.
 std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue);
 

@@ -149,6 +149,51 @@ std::string MakeDisplayName(std::string_view folder, const std::vector<JournalTy
   return {};
 }
 
+PromptReason ReasonFor(const Status& status) {
+  if (status.IsNotFound()) {
+    return status.message() == kNoIssueFolder ? PromptReason::kNoIssue : PromptReason::kMissing;
+  }
+  return PromptReason::kUnreadable;
+}
+
+std::string ChooseFolderTitle(PromptReason reason, const std::string& folder) {
+  // Paths are Windows-1251 text inside the program, like every other text.
+  const std::string shown = "«" + Cp1251ToUtf8(folder) + "»";
+  std::string why;
+  switch (reason) {
+    case PromptReason::kNotStored:
+    case PromptReason::kUserAsked:
+      return kChooseFolderTitle;
+    case PromptReason::kMissing:
+      why = "папка " + shown + " не найдена";
+      break;
+    case PromptReason::kUnreadable:
+      why = "папку " + shown + " не удалось прочитать";
+      break;
+    case PromptReason::kNoIssue:
+      why = "в папке " + shown + " нет номеров журналов";
+      break;
+  }
+  return std::string(kChooseFolderTitle) + " (" + why + ")";
+}
+
+std::string ChooseFolderStart(PromptReason reason, const std::string& pattern) {
+  // Before the first choice the pattern names the current directory, which is no collection.
+  if (reason == PromptReason::kNotStored) {
+    return {};
+  }
+  // A collection on a disk that is not mounted: open where the disk would be.
+  std::string dir = PatternDirectory(pattern);
+  while (!dir.empty() && dir != "/" && !IsDirectory(dir)) {
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+  }
+  if (dir.empty() || dir == "/") {
+    return {};
+  }
+  return dir;
+}
+
 bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
   if (!BeginBuild(cat)) {
     return false;
@@ -157,10 +202,11 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
   while (true) {
     UnpackChmFiles(cat.pattern);
     spellings.clear();
-    if (ScanIssueFolders(cat.pattern, types, cat, &spellings).ok()) {
+    const Status scanned = ScanIssueFolders(cat.pattern, types, cat, &spellings);
+    if (scanned.ok()) {
       break;
     }
-    if (!ChooseWorkingDirectory(cat.pattern, false)) {
+    if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned))) {
       return false;
     }
   }
@@ -191,7 +237,7 @@ bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
   return true;
 }
 
-bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restartCount) {
+bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restartCount, PromptReason reason) {
   if (restartCount) {
     promptCount_ = 1;
   } else if (promptCount_ >= kPromptLimit) {
@@ -202,7 +248,8 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
 
   std::optional<std::string> chosen;
   if (env_.prompt != nullptr) {
-    chosen = env_.prompt->ChooseFolder(kChooseFolderTitle);
+    chosen = env_.prompt->ChooseFolder(ChooseFolderTitle(reason, PatternDirectory(pattern)),
+                                       ChooseFolderStart(reason, pattern));
   }
   if (chosen && !chosen->empty()) {
     std::string path = *chosen;
@@ -229,7 +276,7 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
 
 void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat) {
   if (env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok()) {
-    ChooseWorkingDirectory(cat.pattern, true);
+    ChooseWorkingDirectory(cat.pattern, true, PromptReason::kUserAsked);
   }
   cat.Free();
   cat.issueCount = 0;
@@ -251,8 +298,15 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
       chmFiles.push_back(entry.name);
     }
   }
+  if (!chmFiles.empty()) {
+    RemoveStaleWorkDirectories(dir);
+  }
 
   for (const std::string& file : chmFiles) {
+    const std::string chmPath = PatternWith(pattern, file);
+    if (failedChm_.count(chmPath) != 0) {
+      continue;
+    }
     entries.clear();
     if (!ListDirectory(dir, &entries).ok()) {
       continue;
@@ -273,23 +327,35 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
 
     const size_t dot = file.rfind('.');
     const std::string stem = file.substr(0, dot);
-    // A nameless stem would make the working directory itself the target (and remove it on
-    // failure); a folder that cannot be created is not ours to fill or remove.
+    // A nameless stem would make the working directory itself the target; something already
+    // where the folder would go is not ours to fill or remove.
     if (stem.empty()) {
       continue;
     }
     const std::string folder = PatternWith(pattern, stem);
-    if (!MakeDirectory(folder).ok()) {
+    if (PathExists(folder)) {
+      continue;
+    }
+    // The issue is unpacked into a work folder and renamed into place only when complete: a
+    // failure, a crash or a kill never leaves a half-made issue behind.
+    std::string partial;
+    if (!MakeWorkDirectory(folder, &partial).ok()) {
       continue;
     }
 
     // The user sees where the issue goes before unpacking starts.
     if (env_.clipboard != nullptr && !env_.clipboard->SetText(folder)) {
-      RemoveTree(folder);
+      RemoveTree(partial);
       return;
     }
-    if (!env_.chm->Unpack(PatternWith(pattern, file), folder).ok()) {
-      RemoveTree(folder);
+    if (env_.chm->Unpack(chmPath, partial).ok() && RenameNoReplace(partial, folder).ok()) {
+      continue;
+    }
+    RemoveTree(partial);
+    // Reported once; later scans of this run leave the file alone.
+    failedChm_.insert(chmPath);
+    if (env_.reporter != nullptr) {
+      env_.reporter->Report(kChmFailedText + Cp1251ToUtf8(chmPath), kProgramTitle, ReportIcon::kWarning);
     }
   }
 }

@@ -2,6 +2,7 @@
 // Building the catalogue from the working directory: finding the directory (registry value
 // "Journals", else a folder prompt), unpacking .chm issues, recognising, sorting and naming the
 // issue folders, then parsing each issue's contents page (core/contents.h). GUI thread only.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,29 @@ struct ScanEnvironment {
 
 // Title of the folder prompt.
 inline constexpr char kChooseFolderTitle[] = "Выберите папку с номерами журналов";
+// The report of a .chm file that could not be unpacked, followed by its path.
+inline constexpr char kChmFailedText[] =
+    "Не удалось распаковать файл справки, номер журнала из него не добавлен: ";
+
+// Why the working directory is asked for.
+enum class PromptReason {
+  kNotStored,   // none has been chosen yet
+  kUserAsked,   // the working-directory command
+  kMissing,     // the folder does not exist
+  kUnreadable,  // it cannot be listed
+  kNoIssue,     // it holds no issue folder
+};
+
+// Why the prompt comes after a scan of the working directory failed with `scanned`.
+PromptReason ReasonFor(const Status& scanned);
+
+// The prompt's title: kChooseFolderTitle, followed, when something is wrong with the working
+// directory `folder` (as kept by the program), by what it is.
+std::string ChooseFolderTitle(PromptReason reason, const std::string& folder);
+
+// Where the prompt opens: the working directory of `pattern`, or its nearest folder above that
+// exists; empty (the user's home folder) when none does or no directory has been chosen yet.
+std::string ChooseFolderStart(PromptReason reason, const std::string& pattern);
 // Prompts a run may show before it gives up (counted from start or from the last command 32776).
 inline constexpr int kPromptLimit = 5;
 
@@ -52,15 +76,19 @@ class CatalogueBuilder {
   bool BeginBuild(Catalogue& cat);
 
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
-  // counter (the working-directory command). Returns false, without prompting, when the limit
-  // was reached.
-  bool ChooseWorkingDirectory(std::string& pattern, bool restartCount);
+  // counter (the working-directory command). The prompt opens at `pattern`'s directory and says
+  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). Returns false, without prompting,
+  // when the limit was reached.
+  bool ChooseWorkingDirectory(std::string& pattern, bool restartCount,
+                              PromptReason reason = PromptReason::kNotStored);
 
   // The working-directory command: prompt (counter reset), then free the catalogue. The caller
   // re-creates the Contents page, whose initialisation calls BuildCatalogue again.
   void ChangeWorkingDirectory(Catalogue& cat);
 
-  // Unpacks every .chm of `pattern`'s directory that has no folder yet.
+  // Unpacks every .chm of `pattern`'s directory that has no folder yet, each into a work folder
+  // renamed to the issue folder only when complete. A file that cannot be unpacked is reported
+  // once (kChmFailedText and its path, caption "Periscans") and not tried again by this builder.
   void UnpackChmFiles(const std::string& pattern);
 
   int promptCount() const { return promptCount_; }
@@ -68,6 +96,7 @@ class CatalogueBuilder {
  private:
   ScanEnvironment env_;
   int promptCount_ = 0;
+  std::set<std::string> failedChm_;  // .chm files of this run that could not be unpacked
 };
 
 // True when the lower-cased `name` contains the stem of any row; lower-cases each row's stem in

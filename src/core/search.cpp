@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/links.h"
 #include "core/text.h"
 #include "platform/fs.h"
 
@@ -321,9 +322,16 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     if (!folder) {
       folder = folders.Map(i);
     }
-    std::FILE* file = OpenArticleFile(*folder + FilePathTail(cat.folderNames[i], link));
+    const std::string tail = FilePathTail(cat.folderNames[i], link);
+    std::FILE* file = OpenArticleFile(*folder + tail);
     if (file == nullptr) {
-      continue;
+      // Links written as browsers read them ("page.html#part", "my%20page.htm").
+      if (const std::optional<FileLocation> other = FindLinkedFileElsewhere(link, *folder, tail)) {
+        file = OpenFileForReading(other->path);
+      }
+      if (file == nullptr) {
+        continue;
+      }
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     if (scanner.FileMatches(file, scratch)) {
@@ -588,7 +596,9 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, cons
   if (SkippedLink(link)) {
     return std::nullopt;
   }
-  return MapPath(cat.FolderPath(issue) + FilePathTail(cat.folderNames.at(issue), link));
+  const std::optional<FileLocation> file =
+      FindLinkedFile(link, cat.FolderPath(issue), FilePathTail(cat.folderNames.at(issue), link));
+  return file ? std::optional<std::string>(file->path) : std::nullopt;
 }
 
 TextScanner::TextScanner(SearchQuery query, size_t pieceSize)

@@ -117,6 +117,13 @@ bool Write(RegistryStore& registry, std::string_view key, std::string_view name,
   return registry.SetValue(key, name, value).ok();
 }
 
+// The three journal-type lists and the field each holds, in the order they are written.
+const std::pair<const char*, std::string JournalType::*> kJournalLists[] = {
+    {"NameJournals", &JournalType::folderName},
+    {"NameContents", &JournalType::contentsPath},
+    {"NewName", &JournalType::displayName},
+};
+
 std::string FaceName(std::string_view name) {
   return std::string(name.substr(0, std::min(name.size(), kFaceNameMax)));
 }
@@ -231,29 +238,50 @@ void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& t
   if (!registry.CreateKey(kSettingsKey).ok()) {
     return;
   }
-  registry.SetValue(kSettingsKey, "NumNameJournals", RegValue::Dword(static_cast<uint32_t>(types.size())));
-  const std::pair<const char*, std::string JournalType::*> lists[] = {
-      {"NameJournals", &JournalType::folderName},
-      {"NameContents", &JournalType::contentsPath},
-      {"NewName", &JournalType::displayName},
-  };
-  for (const auto& [name, field] : lists) {
-    if (!registry.CreateKey(kSettingsKey).ok()) {
-      continue;
-    }
-    registry.SetValue(kSettingsKey, name, RegValue::MultiSz(JournalTypeList(types, field)));
+  // One transaction: a reader (another instance starting at the same time) sees the count
+  // together with its lists, never one without the other.
+  std::vector<RegNamedValue> values = {
+      {"NumNameJournals", RegValue::Dword(static_cast<uint32_t>(types.size()))}};
+  for (const auto& [name, field] : kJournalLists) {
+    values.push_back({name, RegValue::MultiSz(JournalTypeList(types, field))});
   }
+  registry.SetValues(kSettingsKey, values);
 }
 
 FrameSettings LoadFrameSettings(RegistryStore& registry) {
   FrameSettings settings;
+  // Every value is read from one state of the store; the buffer limits are applied afterwards.
   // With no key every value counts as missing; the journal types step creates it.
-  const bool haveKey = registry.OpenKey(kSettingsKey).ok();
+  std::vector<RegQuery> queries;
+  auto ask = [&queries](std::string name) {
+    RegQuery q;
+    q.name = std::move(name);
+    q.bufferSize = SIZE_MAX;
+    queries.push_back(std::move(q));
+  };
+  ask("NameFont");
+  for (size_t i = 0; i < 5; ++i) {
+    ask("LogFont_" + std::to_string(i + 1));
+  }
+  ask("Toolbar");
+  ask("NumNameJournals");
+  for (const auto& list : kJournalLists) {
+    ask(list.first);
+  }
+  const bool haveKey = registry.QueryValues(kSettingsKey, &queries).ok();
   auto read = [&](std::string_view name, size_t buffer) -> std::optional<RegValue> {
     if (!haveKey) {
       return std::nullopt;
     }
-    return Query(registry, kSettingsKey, name, buffer);
+    for (const RegQuery& q : queries) {
+      if (q.name == name) {
+        if (!q.status.ok() || RegValueBufferSize(q.value) > buffer) {
+          return std::nullopt;
+        }
+        return q.value;
+      }
+    }
+    return std::nullopt;
   };
 
   // Fonts. Without "NameFont" the defaults apply and the LogFont_N values are not looked at.
@@ -280,7 +308,6 @@ FrameSettings LoadFrameSettings(RegistryStore& registry) {
   const auto count = read("NumNameJournals", kDwordBuffer);
   if (!count) {
     settings.journalTypes = DefaultJournalTypes();
-    registry.CreateKey(kSettingsKey);
     SaveJournalTypes(registry, settings.journalTypes);
     return settings;
   }
@@ -289,12 +316,7 @@ FrameSettings LoadFrameSettings(RegistryStore& registry) {
   number.resize(4, '\0');
   const uint32_t n = std::min(GetLe32(number, 0), kMaxJournalTypes);
   settings.journalTypes.resize(n);
-  const std::pair<const char*, std::string JournalType::*> lists[] = {
-      {"NameJournals", &JournalType::folderName},
-      {"NameContents", &JournalType::contentsPath},
-      {"NewName", &JournalType::displayName},
-  };
-  for (const auto& [name, field] : lists) {
+  for (const auto& [name, field] : kJournalLists) {
     // A list that does not fit in n x 80 bytes is not read: its fields stay empty.
     const auto list = read(name, size_t{n} * kJournalListBytesPerType);
     if (!list) {
@@ -393,17 +415,32 @@ void SaveFontSet(RegistryStore& registry, const FontSet& fonts, MessageReporter&
     names += FaceName(element.font.faceName);
     names += "\r\n";
   }
-  // No key, no message: only a failed write of the value itself is reported.
-  if (registry.CreateKey(kSettingsKey).ok() &&
-      !registry.SetValue(kSettingsKey, "NameFont", RegValue::MultiSz(TextToMultiString(names))).ok()) {
+  // The five fonts belong together: one transaction, so that no reader sees the new face names
+  // with the old attributes. When it fails, every value failed and each is reported as its own
+  // write would be; without the key only the LogFont_N values are (as "k.t.2").
+  const bool haveKey = registry.CreateKey(kSettingsKey).ok();
+  if (haveKey) {
+    std::vector<RegNamedValue> values = {{"NameFont", RegValue::MultiSz(TextToMultiString(names))}};
+    for (size_t i = 0; i < fonts.elements.size(); ++i) {
+      values.push_back(
+          {"LogFont_" + std::to_string(i + 1), RegValue::Binary(EncodeLogFont(fonts.elements[i]))});
+    }
+    if (registry.SetValues(kSettingsKey, values).ok()) {
+      return;
+    }
     reporter.Report(kKtOne, kProgramTitle, ReportIcon::kNone);
   }
   for (size_t i = 0; i < fonts.elements.size(); ++i) {
-    const std::string name = "LogFont_" + std::to_string(i + 1);
-    if (!Write(registry, kSettingsKey, name, RegValue::Binary(EncodeLogFont(fonts.elements[i])))) {
-      reporter.Report(kKtTwo, kProgramTitle, ReportIcon::kNone);
-    }
+    reporter.Report(kKtTwo, kProgramTitle, ReportIcon::kNone);
   }
+}
+
+void ReportDamagedSettings(MessageReporter& reporter, const std::string& file, const std::string& copy) {
+  reporter.Report("Файл настроек " + file +
+                      " повреждён и не может быть прочитан. Настройки, которые в нём были, заменены "
+                      "значениями по умолчанию. Копия повреждённого файла сохранена: " +
+                      copy,
+                  kProgramTitle, ReportIcon::kWarning);
 }
 
 std::optional<std::string> ReadJournals(RegistryStore& registry) {

@@ -33,7 +33,8 @@ FontSet DefaultFontSet();
 std::vector<JournalType> DefaultJournalTypes();
 
 // Reads "NameFont", "LogFont_1".."LogFont_5", "Toolbar", "NumNameJournals" and the three lists,
-// applying every default; when "NumNameJournals" is missing, installs the default journal types
+// all from one state of the store (another instance writing meanwhile is seen wholly or not at
+// all), applying every default; when "NumNameJournals" is missing, installs the default journal types
 // and writes them with SaveJournalTypes. Values that do not fit their read buffers count as
 // missing: "NameFont" 190 bytes (default FontSet), LogFont_N 32 bytes (attributes and colour
 // zero), each journal list n x 80 bytes (its fields empty). Face names are cut to 31 bytes.
@@ -55,8 +56,9 @@ inline constexpr uint32_t kMaxJournalTypes = 10000;
 // &JournalType::contentsPath, "NewName": &JournalType::displayName) as SaveJournalTypes stores it.
 std::string JournalTypeList(const std::vector<JournalType>& types, std::string JournalType::*field);
 
-// Writes "NumNameJournals" and the three lists. Failures are not reported. Each list is read back
-// only while it fits in n x 80 bytes; keeping the entries short enough is the caller's job.
+// Writes "NumNameJournals" and the three lists in one transaction. Failures are not reported.
+// Each list is read back only while it fits in n x 80 bytes; keeping the entries short enough is
+// the caller's job.
 void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& types);
 
 // "Size": the frame's client rectangle.
@@ -77,13 +79,18 @@ bool WriteLeftShare(RegistryStore& registry, int clientWidth, unsigned leftWidth
 // "Toolbar": two characters, "1"/"0" for the toolbar then the status bar. Failures are silent.
 void WriteToolbar(RegistryStore& registry, bool toolBarVisible, bool statusBarVisible);
 
-// "NameFont" ("k.t.1" when the value cannot be written; nothing when the key cannot be created)
-// and "LogFont_1".."LogFont_5" ("k.t.2" for each that fails). Face names are cut to 31 bytes.
+// "NameFont" and "LogFont_1".."LogFont_5" in one transaction. When it fails: "k.t.1" for
+// "NameFont" and "k.t.2" for each LogFont_N; when the key cannot be created, only the five
+// "k.t.2". Face names are cut to 31 bytes.
 void SaveFontSet(RegistryStore& registry, const FontSet& fonts, MessageReporter& reporter);
 // The 32-byte LogFont_N record of an element, and back. Decoding leaves the face name alone; a
 // shorter record leaves the missing bytes zero.
 std::string EncodeLogFont(const FontElement& element);
 void DecodeLogFont(std::string_view bytes, FontElement* element);
+
+// Tells the user, once, that the settings file `file` could not be read and was replaced, and
+// where its copy is kept (both file-system paths): the observer OpenFileRegistry takes.
+void ReportDamagedSettings(MessageReporter& reporter, const std::string& file, const std::string& copy);
 
 // "Journals": the working directory followed by "/*". nullopt when missing. Read with room for
 // any path the platform allows.

@@ -61,16 +61,42 @@ std::string PatternDirectory(std::string_view pattern);
 // Replaces the "*" of a pattern by `name` (the first "*" after the last "/").
 std::string PatternWith(std::string_view pattern, std::string_view name);
 
-// Reads a whole file. NotFound when missing, IOError otherwise.
+// The largest file ReadFile and OpenFileForReading accept: far above any contents page, article,
+// favourites or settings file, far below what would strain memory.
+inline constexpr uint64_t kMaxReadFileSize = uint64_t{64} << 20;
+
+// Reads a whole file. Only a regular file (symbolic links followed) of at most kMaxReadFileSize
+// bytes is read: NotFound when missing; IOError for a directory, FIFO, device or socket, a larger
+// file, or a read error. Never waits: a FIFO or device is refused before it is opened.
 Status ReadFile(const std::string& path, std::string* bytes);
 
-// Opens a file for reading ("rb"), found as ReadFile finds it. Null when it cannot be opened; the
-// caller closes it.
+// Opens a file for reading ("rb"), found as ReadFile finds it and under its rules (regular files
+// up to kMaxReadFileSize, never waiting). Null when it cannot be read; the caller closes it.
 std::FILE* OpenFileForReading(const std::string& path);
 
 // Writes a file atomically: temporary file beside it, fsync, rename over the old one. On failure
-// the old file is untouched and the temporary file removed.
+// the old file is untouched and the temporary file removed. A symbolic link is written through
+// (its target is replaced, the link kept); a file that exists keeps its permission bits. Anything
+// but a regular file (a directory, device, FIFO) is never replaced: IOError.
+// Temporary files of this name left behind by writer processes that no longer run are removed.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// How many numbered copies KeepNumberedCopy makes of one file before it gives up.
+inline constexpr int kMaxNumberedCopies = 1000;
+
+// Keeps the current contents of `path` (links followed) under the first free name of
+// "<path>.bad", "<path>.bad.1", "<path>.bad.2", ...: an earlier copy is never replaced. `copy`
+// receives the name used. The file itself is left as it is. NotFound when it is missing, IOError
+// when it is no regular file.
+Status KeepNumberedCopy(const std::string& path, std::string* copy);
+
+// Makes a new, empty folder beside `path` for work that is renamed into place when complete:
+// "<path>.periscans-partial-<pid>-<n>" (the dot keeps it from ever being taken for an issue).
+Status MakeWorkDirectory(const std::string& path, std::string* made);
+// Removes, with everything in them, the work folders in `dir` whose process no longer runs.
+void RemoveStaleWorkDirectories(const std::string& dir);
+// Renames `from` to `to` unless something is there already (then IOError and nothing changed).
+Status RenameNoReplace(const std::string& from, const std::string& to);
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
@@ -98,6 +124,10 @@ class ListingCacheScope {
 // as the functions above.
 Status ReadNativeFile(const std::string& native_path, std::string* bytes);
 Status WriteNativeFileAtomic(const std::string& native_path, std::string_view bytes);
+Status KeepNumberedNativeCopy(const std::string& native_path, std::string* native_copy);
 bool IsNativeDirectory(const std::string& native_path);
+// The path a chain of symbolic links ends at (the path itself when it is no link; a dangling
+// link gives the missing target). Relative link targets are taken from the link's folder.
+std::string ResolveSymlinks(const std::string& native_path);
 
 }  // namespace periscans

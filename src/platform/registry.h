@@ -4,6 +4,7 @@
 // compare case-insensitively (ASCII). Implementations: the REGEDIT4 text file of OpenFileRegistry
 // (linux/registry_file.cpp) and FakeRegistry (memory, for tests).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,21 @@ struct RegValue {
   bool operator==(const RegValue&) const = default;
 };
 
+// One value of a group written together (RegistryStore::SetValues).
+struct RegNamedValue {
+  std::string name;
+  RegValue value;
+};
+
+// One value of a group read together (RegistryStore::QueryValues): `name` and `bufferSize` in,
+// `status` and `value` out, with the meaning QueryValue gives them.
+struct RegQuery {
+  std::string name;
+  size_t bufferSize = 0;
+  Status status;
+  RegValue value;
+};
+
 // Space a value needs in a reader's buffer: its bytes, plus one for the terminating zero that a
 // reader of REG_SZ / REG_MULTI_SZ adds when the stored bytes do not already end in one.
 size_t RegValueBufferSize(const RegValue& value);
@@ -46,6 +62,14 @@ class RegistryStore {
                             RegValue* out) = 0;
   // Writes a value, creating the key when missing. One transaction per call.
   virtual Status SetValue(std::string_view key, std::string_view name, const RegValue& value) = 0;
+  // Writes several values of one key, creating the key when missing, as one transaction: a reader
+  // sees all of them or none, and when the call fails none was written.
+  virtual Status SetValues(std::string_view key, const std::vector<RegNamedValue>& values) = 0;
+  // Reads several values of one key from one state of the store, so that a group written by
+  // SetValues (here or in another process) is never seen half old, half new. Each query's status
+  // is what QueryValue would return for it. Returns NotFound when the key is missing, or the
+  // error that kept the store from being read (then every query holds that error).
+  virtual Status QueryValues(std::string_view key, std::vector<RegQuery>* queries) = 0;
   // NotFound when the key or value is missing.
   virtual Status DeleteValue(std::string_view key, std::string_view name) = 0;
   // Deletes a key with its values; fails (InvalidArgument) while the key has subkeys, NotFound
@@ -59,13 +83,25 @@ class RegistryStore {
 // The registry of this user: $PERISCANS_REGISTRY, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/Periscans/registry.reg.
 std::string DefaultRegistryPath();
+// Told that a damaged registry file (`file`) was replaced and where its copy (`copy`) is kept.
+// Called on the thread that wrote, after the store's lock is released, once for each damaged file
+// set aside.
+using RegistryDamageObserver = std::function<void(const std::string& file, const std::string& copy)>;
+
 // A store over the REGEDIT4 file at `path`; nothing is read or created until the first operation.
 // Every operation reads the file afresh (shared flock on "<path>.lock"); every write is one
-// transaction under an exclusive lock: re-read, change, write a temporary file, fsync, rename. The
-// folder of `path` is created on the first write. A file that cannot be parsed reads as empty and
-// is kept as "<path>.bad" when the first write replaces it. Writes refuse (InvalidArgument) key
-// paths with empty names and names holding line breaks. Safe to use from several threads and
-// processes at once.
-std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path);
+// transaction under an exclusive lock: re-read, change, write a temporary file, fsync, rename. A
+// `path` that is a symbolic link keeps being one (its target is replaced); an existing file keeps
+// its permissions; temporary files of writers that were killed are removed. The folder of `path`
+// is created on the first write.
+//
+// A file that cannot be parsed, that holds a key deeper than 512 levels or a key name longer than
+// 255 bytes, that ends inside a value, or that is larger than 64 MiB reads as empty. The first
+// write then keeps it under the first free name of "<path>.bad", "<path>.bad.1", ... before
+// replacing it, and tells `observer` (optional). Reading, writing and memory grow linearly with
+// the file. Writes refuse (InvalidArgument) key paths outside those limits, with empty names, and
+// names holding line breaks. Safe to use from several threads and processes at once.
+std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path,
+                                                RegistryDamageObserver observer = {});
 
 }  // namespace periscans

@@ -1,12 +1,14 @@
 #include "ui/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <fstream>
 
 #include "core/frame_logic.h"
 #include "core/settings.h"
@@ -23,8 +25,14 @@ bool CanOpenForReading(const std::string& path) {
   if (path.empty() || IsNativeDirectory(path)) {
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  return in.is_open();
+  // Non-blocking: a FIFO named on the command line would otherwise hold the start until some
+  // other program opened it for writing. The document is never read, only opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace

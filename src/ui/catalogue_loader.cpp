@@ -109,7 +109,7 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
   startTypes_ = job->types;
   if (!job->status.ok()) {
     job_.reset();
-    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false)) {
+    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false, ReasonFor(job->status))) {
       GiveUp();
       return;
     }

@@ -20,9 +20,9 @@ constexpr int kListMargin = 10;
 
 CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
   catalogue.currentIndex = -1;
-  // A missing file is created empty; an unreadable one leaves the store empty and is kept aside
-  // by the next save.
-  (void)favorites.Load(kFavoritesFileName);
+  // A missing file is created empty; a damaged one is copied aside (the user is told where) and
+  // the store starts empty.
+  (void)favorites.LoadReportingDamage(kFavoritesFileName, *m_frame.services().reporter);
 }
 
 CContentsPane::~CContentsPane() {
@@ -42,6 +42,7 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
   m_list = new QListWidget(m_wnd);
   m_list->setObjectName(QStringLiteral("list1001"));
+  m_list->setAccessibleName(QStringLiteral("Оглавление"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

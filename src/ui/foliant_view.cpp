@@ -1,19 +1,27 @@
 #include "ui/foliant_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <array>
+#include <QScreen>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/favorites_edit.h"
 #include "core/open_article.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
+#include "ui/foliant_view_accessible.h"
 #include "ui/fonts.h"
 
 namespace periscans {
@@ -26,6 +34,7 @@ CFoliantView::CFoliantView(ArticleViewHost& host, QWidget* parent)
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   setFocusPolicy(Qt::StrongFocus);
+  InstallFoliantViewAccessibility();
 
   m_wndScrollBar.setObjectName(QStringLiteral("scrollBar%1").arg(kScrollBarId));
   // A first place at the right of the client area; the first resize puts it at the edge.
@@ -53,14 +62,31 @@ void CFoliantView::resizeEvent(QResizeEvent* event) {
     m_wndScrollBar.setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
     m_wndScrollBar.update();
   }
+  // The text wraps anew at the new width; an offset beyond the new limit comes back to it.
+  if (LayOut(nullptr, QRect())) {
+    const int pos = std::clamp(m_nScrollPos, 0, std::max(m_nScrollLimit, 0));
+    if (pos != m_nScrollPos) {
+      m_nScrollPos = pos;
+      m_wndScrollBar.setValue(m_nScrollPos);
+      LayOut(nullptr, QRect());
+      update();
+    }
+  }
 }
 
 QRect CFoliantView::TextArea() const {
   return QRect(0, 0, std::max(0, width() - kScrollStrip), height());
 }
 
-void CFoliantView::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
+int CFoliantView::BlockHeightLimit() const {
+  int tallest = height();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    tallest = std::max(tallest, screen->geometry().height());
+  }
+  return std::max(tallest, 1);
+}
+
+bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
   Catalogue& catalogue = m_host.catalogue();
   const int index = catalogue.currentIndex;
   if (index != lastPaintedIndex) {
@@ -68,50 +94,228 @@ void CFoliantView::paintEvent(QPaintEvent* /*event*/) {
     m_nScrollPos = 0;
     m_wndScrollBar.setValue(0);
   }
+  SyncList();
 
-  // Fonts live for one paint, so a changed FontSet shows at the next paint.
-  const FontSet& fontSet = m_host.fontSet();
-  std::array<QFont, 5> fonts;
-  std::array<QColor, 5> colours;
-  for (size_t i = 0; i < fonts.size(); ++i) {
-    fonts[i] = FontFromLogFont(fontSet.elements[i].font);
-    colours[i] = ColorFromColorRef(fontSet.elements[i].colour);
+  // A changed FontSet shows at the next paint: the layout compares it every time.
+  m_layout.Prepare(m_host.fontSet(), width() - kListLeftMargin - kListRightMargin, BlockHeightLimit());
+  if (painter != nullptr) {
+    painter->setFont(m_layout.font(FontSet::kArticleTitle));
+    painter->setBackgroundMode(Qt::TransparentMode);
   }
-  painter.setFont(fonts[FontSet::kArticleTitle]);
-  painter.setBackgroundMode(Qt::TransparentMode);
   if (index < 0) {
-    return;
+    return false;
   }
 
   const Rect client{0, 0, width(), height()};
-  const DrawBlockFn draw = [&](FontSet::Element element, const std::string& text,
-                               const Rect& box) -> int32_t {
-    const QFont& font = fonts[element];
-    painter.setFont(font);
-    painter.setPen(colours[element]);
-    if (element != FontSet::kSummary) {
-      const QFontMetrics fm(font);
-      m_tm = TextMetrics{fm.height(), fm.ascent(), fm.descent(), fm.leading()};
+  const auto draw = [&](const TextBlock& block, FontSet::Element element, const Rect& box) {
+    // Output is clipped to the box, which runs to the bottom of the view.
+    const QRect area(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    if (painter == nullptr || block.height() == 0 ||
+        !(area & QRect(box.left, box.top, box.right - box.left, block.height())).intersects(dirty)) {
+      return;
     }
-    if (text.empty()) {
-      return 0;
-    }
-    const QRect target(QPoint(box.left, box.top), QSize(box.right - box.left, box.bottom - box.top));
-    QRect drawn;
-    painter.drawText(target, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdString(Cp1251ToUtf8(text)), &drawn);
-    return drawn.height();
+    painter->save();
+    painter->setClipRect(area);
+    painter->setPen(m_layout.colour(element));
+    block.Draw(*painter, area.topLeft());
+    painter->restore();
   };
-
   int32_t limit = 0;
   const bool listed = VisitCurrentList(catalogue, m_host.favorites(), m_bIssueMode, [&](auto entries) {
-    limit = LayOutList(entries, m_bIssueMode, client, m_nScrollPos, draw);
+    limit = PlaceList(entries, m_bIssueMode, client, m_nScrollPos,
+                      [&](size_t k, FontSet::Element element, const Rect& box) {
+                        const EntryLayout& entry = m_layout.Entry(k, entries[k].title, element);
+                        const QFontMetrics fm(m_layout.font(element));
+                        m_tm = TextMetrics{fm.height(), fm.ascent(), fm.descent(), fm.leading()};
+                        draw(entry.title, element, box);
+                        EntryHeights h{entry.title.height(), entry.hasSummary, 0};
+                        if (entry.hasSummary) {
+                          Rect below = box;
+                          below.top += h.title;
+                          draw(entry.summary, FontSet::kSummary, below);
+                          h.summary = entry.summary.height();
+                        }
+                        return h;
+                      });
   });
   if (!listed) {
-    return;
+    return false;
   }
   m_nScrollLimit = limit;
   m_wndScrollBar.setRange(0, m_nScrollLimit);
+  return true;
+}
+
+void CFoliantView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  LayOut(&painter, event->rect());
+  if (hasFocus()) {
+    DrawFocusCue(painter);
+  }
+}
+
+void CFoliantView::DrawFocusCue(QPainter& painter) {
+  QRect cue;
+  const int cursor = keyboardEntry();
+  if (cursor >= 0) {
+    const Rect r = StoredRect(cursor);
+    cue = QRect(QPoint(r.left - 3, r.top), QPoint(r.right + 2, std::max(r.bottom, r.top + 1) - 1));
+  } else {
+    // No entry is current: the text area as a whole shows that the list has the focus.
+    cue = TextArea().adjusted(2, 2, -3, -3);
+  }
+  painter.setClipping(false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+  painter.drawRect(cue);
+}
+
+void CFoliantView::SyncList() {
+  const ListKey key = CurrentListKey();
+  if (key == m_listKey) {
+    return;
+  }
+  m_listKey = key;
+  m_nCursor = -1;
+  AnnounceListChanged(*this);
+}
+
+CFoliantView::ListKey CFoliantView::CurrentListKey() {
+  ListKey key;
+  key.issueMode = m_bIssueMode;
+  key.index = m_host.catalogue().currentIndex;
+  VisitList([&](auto entries) {
+    key.entries = entries.data();
+    key.count = ReachableCount(entries, m_bIssueMode);
+  });
+  return key;
+}
+
+int CFoliantView::EntryCount() {
+  return CurrentListKey().count;
+}
+
+int CFoliantView::keyboardEntry() {
+  return CurrentListKey() == m_listKey ? m_nCursor : -1;
+}
+
+std::vector<bool> CFoliantView::SelectedEntries() {
+  std::vector<bool> selected;
+  VisitList([&](auto entries) {
+    const int count = ReachableCount(entries, m_bIssueMode);
+    for (int k = 0; k < count; ++k) {
+      selected.push_back(entries[static_cast<size_t>(k)].state == Selected);
+    }
+  });
+  return selected;
+}
+
+template <typename Fn>
+void CFoliantView::ChangeSelection(Fn&& change) {
+  const std::vector<bool> before = SelectedEntries();
+  change();
+  const std::vector<bool> after = SelectedEntries();
+  // What lost the selection first, then what gained it.
+  for (const bool gained : {false, true}) {
+    for (size_t k = 0; k < after.size() && k < before.size(); ++k) {
+      if (after[k] != before[k] && after[k] == gained) {
+        AnnounceEntrySelection(*this, static_cast<int>(k), gained);
+      }
+    }
+  }
+}
+
+void CFoliantView::SetCursor(int index) {
+  if (index == m_nCursor) {
+    return;
+  }
+  m_nCursor = index;
+  update();
+  if (hasFocus() && index >= 0) {
+    AnnounceEntryFocus(*this, index);
+  }
+}
+
+void CFoliantView::SelectEntry(int index) {
+  SyncList();
+  if (index < 0 || index >= EntryCount()) {
+    return;
+  }
+  ChangeSelection(
+      [&] { VisitList([&](auto entries) { m_nSavedState = PressEntry(entries, index, m_nSavedState); }); });
+  m_host.articlePressed(index);
+  ScrollIntoView(index);
+  SetCursor(index);
+  update();
+}
+
+void CFoliantView::OpenEntry(int index) {
+  SyncList();
+  if (index < 0 || index >= EntryCount()) {
+    return;
+  }
+  SelectEntry(index);
+  std::string link;
+  VisitList([&](auto entries) { link = entries[static_cast<size_t>(index)].link; });
+  // A copy: opening may run a message loop that repaints or rebuilds the list.
+  m_host.openArticle(link, m_bIssueMode);
+}
+
+void CFoliantView::ShowEntryMenu(int index) {
+  SyncList();
+  if (index < 0 || index >= EntryCount()) {
+    return;
+  }
+  ScrollIntoView(index);
+  const Rect r = StoredRect(index);
+  // The gesture finds its entry by the point, as for the mouse: the title block's top left corner.
+  if (r.Contains(r.left, r.top)) {
+    OnRButtonDown(QPoint(r.left, r.top));
+  }
+}
+
+void CFoliantView::ScrollIntoView(int index) {
+  if (!LayOut(nullptr, QRect())) {
+    return;
+  }
+  const Rect r = StoredRect(index);
+  // The first entry comes into view with the margin above it.
+  const int top = index == 0 ? r.top - kListTopMargin : r.top;
+  const int pos = ScrollToShow(m_nScrollPos, top, r.bottom, height());
+  if (pos != m_nScrollPos) {
+    m_nScrollPos = pos;
+    m_wndScrollBar.setValue(m_nScrollPos);
+    LayOut(nullptr, QRect());
+    update(TextArea());
+  }
+}
+
+void CFoliantView::MoveCursor(int step) {
+  SyncList();
+  const int count = EntryCount();
+  if (count == 0) {
+    return;
+  }
+  const int cursor = keyboardEntry();
+  SelectEntry(cursor < 0 ? 0 : std::clamp(cursor + step, 0, count - 1));
+}
+
+QRect CFoliantView::EntryRect(int index) {
+  QRect area;
+  if (index < 0 || index >= EntryCount()) {
+    return area;
+  }
+  const Rect r = StoredRect(index);
+  if (r.right > r.left && r.bottom > r.top) {
+    area = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)) & rect();
+  }
+  return area;
+}
+
+Rect CFoliantView::StoredRect(int index) {
+  Rect r;
+  VisitList([&](auto entries) { r = entries[static_cast<size_t>(index)].rect; });
+  return r;
 }
 
 void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
@@ -119,23 +323,30 @@ void CFoliantView::OnLButtonDown(unsigned flags, const QPoint& point) {
   if (flags == 0) {
     return;
   }
+  SyncList();
   std::vector<int> pressed;
-  const bool listed =
-      VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
-        m_nSavedState = PressList(entries, point.x(), point.y(), m_nSavedState, &pressed);
-      });
+  bool listed = false;
+  ChangeSelection([&] {
+    listed = VisitList([&](auto entries) {
+      m_nSavedState = PressList(entries, point.x(), point.y(), m_nSavedState, &pressed);
+    });
+  });
   if (!listed) {
     return;
   }
   for (const int k : pressed) {
     m_host.articlePressed(k);
   }
+  // The keyboard goes on from the entry pressed.
+  if (!pressed.empty() && pressed.back() < EntryCount()) {
+    SetCursor(pressed.back());
+  }
   update();
 }
 
 void CFoliantView::OnLButtonDblClk(const QPoint& point) {
   std::vector<std::string> links;
-  VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, [&](auto entries) {
+  VisitList([&](auto entries) {
     for (const int k : HitEntries(entries, point.x(), point.y())) {
       links.push_back(entries[static_cast<size_t>(k)].link);
     }
@@ -348,8 +559,65 @@ void CFoliantView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CFoliantView::keyPressEvent(QKeyEvent* event) {
-  OnKeyDown(event->key());
+  SyncList();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (modifiers == Qt::ControlModifier && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+    MoveCursor(key == Qt::Key_Down ? 1 : -1);
+    event->accept();
+    return;
+  }
+  if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    OpenEntry(keyboardEntry());
+    event->accept();
+    return;
+  }
+  if ((modifiers == Qt::ShiftModifier && key == Qt::Key_F10) || key == Qt::Key_Menu) {
+    ShowEntryMenu(keyboardEntry());
+    event->accept();
+    return;
+  }
+  OnKeyDown(key);
   QWidget::keyPressEvent(event);
+}
+
+void CFoliantView::wheelEvent(QWheelEvent* event) {
+  // A notch (120 eighths of a degree) scrolls as many lines as the desktop says, each the Up/Down
+  // step; finer wheels add up to notches.
+  m_nWheelDelta += event->angleDelta().y();
+  const int notches = m_nWheelDelta / 120;
+  m_nWheelDelta -= notches * 120;
+  const int lines = notches * QApplication::wheelScrollLines();
+  for (int i = 0; i < std::abs(lines); ++i) {
+    OnVScroll(lines > 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
+  }
+  event->accept();
+}
+
+void CFoliantView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  SyncList();
+  update();
+  // After the view's own focus announcement, which Qt makes once this handler has run.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const int cursor = keyboardEntry();
+        if (hasFocus() && cursor >= 0) {
+          AnnounceEntryFocus(*this, cursor);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void CFoliantView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void CFoliantView::contextMenuEvent(QContextMenuEvent* event) {
+  // The Menu key is handled as a key and a right press as a press; nothing else offers a menu.
+  event->accept();
 }
 
 }  // namespace periscans

@@ -2,18 +2,27 @@
 // The article list: the right pane of the main window. It paints the current issue's articles
 // (issue mode) or the current favourites section's items (favourites mode) itself, in the five
 // fonts and colours of the host's FontSet, keeps each title block's rectangle in the entry for
-// hit tests, and scrolls with its own 13-pixel scroll bar and four keys.
+// hit tests, and scrolls with its own 13-pixel scroll bar, four keys and the mouse wheel.
+//
+// From the keyboard, Ctrl+Down / Ctrl+Up move a cursor from entry to entry and select it as a left
+// press would, Return opens the cursor's entry as a double click does, and Shift+F10 or the Menu key
+// start the favourites gesture of a right press on it. Assistive technology sees the view as a list
+// with one child per entry (ui/foliant_view_accessible.h).
 //
 // The host (the main frame) owns the catalogue, the favourites and the fonts and must outlive
 // the view. GUI thread only; entry states may be changed by a search worker meanwhile and show
 // at the next paint.
 #include <QPoint>
+#include <QRect>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/article_list.h"
+#include "ui/article_list_layout.h"
 #include "ui/article_view_host.h"
 #include "ui/favorites_dialogs.h"
 
@@ -42,9 +51,18 @@ class CFoliantView : public QWidget {
   explicit CFoliantView(ArticleViewHost& host, QWidget* parent = nullptr);
   ~CFoliantView() override;
 
-  // The list index shown by the latest paint of any article view (-1 at start). A paint that
-  // finds another current index scrolls back to the top.
+  // The list index shown by the latest paint (or layout) of any article view (-1 at start). A paint
+  // that finds another current index scrolls back to the top.
   static int lastPaintedIndex;
+
+  // What identifies the list on show: a change of any part is a new list.
+  struct ListKey {
+    bool issueMode = true;
+    int index = -1;
+    const void* entries = nullptr;
+    int count = 0;
+    bool operator==(const ListKey&) const = default;
+  };
 
   // True: issue mode; false: favourites mode. Set by the Favourites page.
   bool m_bIssueMode = true;
@@ -58,6 +76,26 @@ class CFoliantView : public QWidget {
   void OnKeyDown(int key);
   void OnTimer();
 
+  // The entries of the current list a user can reach (up to the end mark); 0 without a list.
+  int EntryCount();
+  ListKey CurrentListKey();
+  // The keyboard's current entry of the current list, or -1.
+  int keyboardEntry();
+  // Selects entry `index` as a left press on it would, makes it the keyboard's current entry and
+  // scrolls it into view. Nothing for an index outside the list.
+  void SelectEntry(int index);
+  // Opens entry `index` as a double click on it does (selecting it first, as the press of the
+  // double click would).
+  void OpenEntry(int index);
+  // Runs the gesture of a right press on entry `index` (at its title block's top left corner),
+  // brought into view first. Nothing for an entry whose title block is empty.
+  void ShowEntryMenu(int index);
+  // Where entry `index`'s title block was drawn last, in view coordinates, clipped to the view;
+  // empty when it is not on the screen.
+  QRect EntryRect(int index);
+
+  ArticleViewHost& host() const { return m_host; }
+  const ArticleListLayout& layout() const { return m_layout; }
   int scrollPos() const { return m_nScrollPos; }
   int scrollLimit() const { return m_nScrollLimit; }
   int savedState() const { return m_nSavedState; }
@@ -78,6 +116,10 @@ class CFoliantView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // The favourites gestures of a right press: in issue mode the article under the point goes to a
@@ -87,6 +129,29 @@ class CFoliantView : public QWidget {
   void AddToFavorites(const QPoint& point);
   void DeleteFromFavorites(const QPoint& point);
   void RestartTimer();
+  // Lays the current list out at the current offset (drawing it when `painter` is given, the blocks
+  // outside `dirty` left out): the entries' rectangles, m_tm, the limit and the scroll range. Resets
+  // the offset first when the list index differs from the last one shown. False without a list.
+  bool LayOut(QPainter* painter, const QRect& dirty);
+  void DrawFocusCue(QPainter& painter);
+  // Notices a change of list: the keyboard cursor goes and assistive technology is told.
+  void SyncList();
+  void MoveCursor(int step);
+  void SetCursor(int index);
+  void ScrollIntoView(int index);
+  // VisitCurrentList on the host's lists in the view's mode.
+  template <typename Fn>
+  bool VisitList(Fn&& fn) {
+    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, std::forward<Fn>(fn));
+  }
+  // Rectangle of entry `index` of the current list as last laid out (no check of the index).
+  Rect StoredRect(int index);
+  // Runs `change` (which changes entry states) and announces each entry selected or deselected.
+  template <typename Fn>
+  void ChangeSelection(Fn&& change);
+  std::vector<bool> SelectedEntries();
+  // The tallest a block is laid out: what the tallest screen shows.
+  int BlockHeightLimit() const;
   void OnScrollBarAction(int action);
   // The client area less the scroll bar's strip: what scrolling repaints.
   QRect TextArea() const;
@@ -100,6 +165,10 @@ class CFoliantView : public QWidget {
   int m_nSavedState = Plain;
   TextMetrics m_tm;
   QTimer m_timer;
+  ArticleListLayout m_layout;
+  ListKey m_listKey;
+  int m_nCursor = -1;
+  int m_nWheelDelta = 0;  // eighths of a degree not yet scrolled
 };
 
 }  // namespace periscans

@@ -98,6 +98,25 @@ void CLeftView::LayoutPage() {
   if (QWidget* page = m_pCurrentPage->window()) {
     page->setGeometry(DisplayRect());
     page->raise();
+    // A page window is made after the other panes: without this, Tab would reach it last. The
+    // order is between the widgets that take the focus: the tabs and the page's focus proxy.
+    QWidget* target = page;
+    while (target->focusProxy() != nullptr) {
+      target = target->focusProxy();
+    }
+    QWidget::setTabOrder(m_wndTab->tabBar(), target);
+  }
+}
+
+void CLeftView::FocusCurrentPage() {
+  if (!m_pCurrentPage) {
+    return;
+  }
+  if (QWidget* page = m_pCurrentPage->window()) {
+    page->setFocus(Qt::OtherFocusReason);
+    if (QWidget* child = page->focusWidget()) {
+      child->setFocus(Qt::OtherFocusReason);
+    }
   }
 }
 

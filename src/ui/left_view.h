@@ -65,8 +65,11 @@ class CLeftView : public QFrame {
   std::unique_ptr<CPagePane> m_paneFavorites;
   int m_nSavedIndex = -1;
 
-  // Moves the tab control over the view's client area and the current page over its display area.
+  // Moves the tab control over the view's client area and the current page over its display area;
+  // the page comes right after the tabs in the Tab order.
   void LayoutPage();
+  // Gives the keyboard focus to the current page (its list).
+  void FocusCurrentPage();
   // The tab control's display area in the view's coordinates.
   QRect DisplayRect() const;
   int currentTab() const { return m_wndTab->currentIndex(); }

@@ -37,6 +37,8 @@ namespace {
 constexpr int kMinVisible = 48;
 constexpr int kMinClientWidth = 200;
 constexpr int kMinClientHeight = 150;
+// Neither pane starts narrower than this, whatever "LeftShare" says.
+constexpr int kMinPaneWidth = 100;
 
 // A stored window more than twice the size of the whole desktop comes from a damaged value: it
 // would need gigabytes of pixels and show nothing usable.
@@ -84,6 +86,8 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
   CreateToolBar();
   CreateStatusBar();
   m_bNoArticleSelected = true;
+  // The window opens with the keyboard on the current page's list.
+  m_pLeftView->FocusCurrentPage();
 
   // The bars' stored visibility is applied once the window is on the screen and laid out.
   m_startupTimer.setSingleShot(true);
@@ -346,8 +350,15 @@ void CMainFrame::CreateClient() {
   m_wndSplitter->setStretchFactor(0, 0);
   m_wndSplitter->setStretchFactor(1, 1);
   setCentralWidget(m_wndSplitter);
-  m_nInitialLeftWidth = InitialLeftWidth(width(), m_leftShare);
+  m_nInitialLeftWidth = InitialLeftWidth(width(), m_leftShare, kMinPaneWidth);
+  m_bKeepStoredShare = m_nInitialLeftWidth != InitialLeftWidth(width(), m_leftShare);
   m_wndSplitter->setSizes({m_nInitialLeftWidth, std::max(0, width() - m_nInitialLeftWidth)});
+  connect(m_wndSplitter, &QSplitter::splitterMoved, this, [this] {
+    if (m_bKeepStoredShare && m_pLeftView) {
+      m_bKeepStoredShare = false;
+      OnLeftViewSized(m_pLeftView->contentsRect().width());
+    }
+  });
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -357,9 +368,13 @@ void CMainFrame::showEvent(QShowEvent* event) {
   }
   // The splitter's exact width is known only now; the left pane gets the stored share of the
   // window's width.
-  const int left = InitialLeftWidth(width(), m_leftShare);
+  const int wanted = InitialLeftWidth(width(), m_leftShare);
   const int total = std::max(0, m_wndSplitter->width() - m_wndSplitter->handleWidth());
-  m_wndSplitter->setSizes({std::min(left, total), std::max(0, total - left)});
+  // Both panes keep their least width whatever the share says.
+  const int least = std::min(kMinPaneWidth, total / 2);
+  const int left = std::clamp(wanted, least, total - least);
+  m_bKeepStoredShare = left != std::min(wanted, total);
+  m_wndSplitter->setSizes({left, total - left});
   m_nInitialLeftWidth = -1;
 }
 
@@ -528,6 +543,10 @@ void CMainFrame::RebuildCatalogue() {
     InvalidateRightView();
   }
   left.LayoutPage();
+  // A page window that had the keyboard is gone; its new window takes it.
+  if (focusWidget() == nullptr) {
+    left.FocusCurrentPage();
+  }
   UpdateCommandUI();
 }
 
@@ -542,7 +561,7 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnLeftViewSized(int cx) {
-  if (m_bDestroying) {
+  if (m_bDestroying || m_bKeepStoredShare) {
     return;
   }
   WriteLeftShare(*m_services.registry, width(), static_cast<unsigned>(std::max(0, cx)), *m_services.reporter);
@@ -592,12 +611,7 @@ void CMainFrame::FocusPane(int step) {
   }
   (void)step;  // with two panes, next and previous are the same pane
   if (m_pRightView->hasFocus() || m_pRightView->isAncestorOf(QApplication::focusWidget())) {
-    if (QWidget* page = m_pLeftView->m_pCurrentPage->window()) {
-      page->setFocus(Qt::OtherFocusReason);
-      if (QWidget* child = page->focusWidget()) {
-        child->setFocus(Qt::OtherFocusReason);
-      }
-    }
+    m_pLeftView->FocusCurrentPage();
   } else {
     FocusRightView();
   }

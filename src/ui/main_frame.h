@@ -179,6 +179,9 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   QTimer m_startupTimer;
   int m_nInitialLeftWidth = -1;  // applied to the splitter when the window is first shown
   double m_leftShare = 2.0;
+  // The stored "LeftShare" would leave a pane narrower than its least width: the panes keep that
+  // width, and the stored value stays as it is until the user moves the splitter.
+  bool m_bKeepStoredShare = false;
   bool m_bDestroying = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace periscans {
@@ -106,6 +107,25 @@ TEST(LayOutList, StacksTitlesAndSummariesAndKeepsOnlyTitleRectangles) {
   EXPECT_EQ(limit, 180);
 }
 
+TEST(PlaceList, GivesEachEntryItsIndexAndTitleElementAndKeepsTheLayoutRules) {
+  IssueRecord issue = SampleIssue();
+  std::vector<std::pair<size_t, FontSet::Element>> calls;
+  const int32_t limit =
+      PlaceList(Walk(issue), true, kClient, 5, [&](size_t k, FontSet::Element e, const Rect&) {
+        calls.emplace_back(k, e);
+        // Twenty-pixel titles; the first entry has a 7-pixel summary.
+        return EntryHeights{k == 3 ? 0 : 20, k == 0, k == 0 ? 7 : 0};
+      });
+  EXPECT_EQ(calls, (std::vector<std::pair<size_t, FontSet::Element>>{{0, FontSet::kSectionTitle},
+                                                                     {1, FontSet::kArticleTitle},
+                                                                     {2, FontSet::kFoundTitle},
+                                                                     {3, FontSet::kSectionTitle}}));
+  EXPECT_EQ(issue.articles[0].rect, (Rect{10, 5, 280, 25}));
+  EXPECT_EQ(issue.articles[1].rect, (Rect{10, 52, 280, 72}));  // after the summary and its gap
+  EXPECT_EQ(issue.articles[3].rect, (Rect{10, 92, 280, 92}));
+  EXPECT_EQ(limit, 92 + 97);
+}
+
 TEST(LayOutList, LimitFallsByTheOffsetWhenScrolledDown) {
   IssueRecord issue = SampleIssue();
   RecordingDraw draw;
@@ -204,6 +224,78 @@ TEST(PressList, EveryOtherSelectedEntryGetsTheSavedState) {
   EXPECT_EQ(items[0].state, Found);
   EXPECT_EQ(items[1].state, Selected);
   EXPECT_EQ(items[2].state, Found);
+}
+
+TEST(PressEntry, SelectsByIndexWithTheRulesOfAPress) {
+  auto items = PressItems();  // a Found, b Plain, c Plain
+  std::span<FavoritesItem> list(items);
+  int32_t saved = PressEntry(list, 0, Plain);
+  EXPECT_EQ(saved, Found);
+  EXPECT_EQ(items[0].state, Selected);
+  saved = PressEntry(list, 0, saved);  // again: still remembered as found
+  EXPECT_EQ(saved, Found);
+  saved = PressEntry(list, 2, saved);
+  EXPECT_EQ(saved, Plain);
+  EXPECT_EQ(items[0].state, Found);
+  EXPECT_EQ(items[2].state, Selected);
+  // An entry that takes no room is reached all the same; an index outside the list deselects.
+  items[1].rect = Rect{};
+  saved = PressEntry(list, 1, saved);
+  EXPECT_EQ(items[1].state, Selected);
+  EXPECT_EQ(items[2].state, Plain);
+  EXPECT_EQ(PressEntry(list, 7, saved), Plain);
+  EXPECT_EQ(items[1].state, Plain);
+}
+
+TEST(ReachableCount, EntriesBeforeTheEndMarkOrEveryItem) {
+  IssueRecord issue = SampleIssue();
+  EXPECT_EQ(ReachableCount(Walk(issue), true), 3);
+  IssueRecord empty;
+  EXPECT_EQ(ReachableCount(Walk(empty), true), 0);
+  IssueRecord full;
+  for (ArticleEntry& entry : full.articles) {
+    entry.title = "     A";
+  }
+  EXPECT_EQ(ReachableCount(Walk(full), true), kArticleSlots);
+  std::vector<FavoritesItem> items = {{"a", "x", Plain, {}}, {"", "y", Plain, {}}};
+  EXPECT_EQ(ReachableCount(std::span<FavoritesItem>(items), false), 2);
+}
+
+TEST(EntryName, TitleLineWithoutLeadingSpacesAndTheSummaryCut) {
+  struct Case {
+    std::string text, name, summary;
+  };
+  const std::vector<Case> cases = {
+      {"     Title", "Title", ""},
+      {"     Title  \r\nsum\r\nmary", "Title  ", "summary"},
+      {"\r\nnot a summary", "", ""},
+      {"   \r\nx", "", "x"},
+      {"", "", ""},
+      {"     0123456789ABCDEF\r\n0123456789ABCDEF", "0123456789", "0123456789"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EntryName(c.text, 10), c.name) << c.text;
+    EXPECT_EQ(EntrySummary(c.text, 10), c.summary) << c.text;
+  }
+}
+
+TEST(ScrollToShow, MovesAsLittleAsShowsTheBlock) {
+  struct Case {
+    int32_t pos, top, bottom, expected;
+  };
+  // A view 100 high.
+  const std::vector<Case> cases = {
+      {50, 10, 30, 50},   // in view
+      {50, 80, 100, 50},  // touching the bottom edge
+      {50, 90, 110, 60},  // below: to the bottom edge
+      {50, -15, 5, 35},   // above: to the top edge
+      {50, 40, 200, 90},  // taller than the view: to the top edge
+      {5, -20, 0, 0},     // never below 0
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScrollToShow(c.pos, c.top, c.bottom, 100), c.expected)
+        << c.pos << " " << c.top << " " << c.bottom;
+  }
 }
 
 TEST(HitEntries, FindsEveryEntryHoldingThePoint) {

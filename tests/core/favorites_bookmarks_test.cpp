@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/temp_dir.h"
+
 namespace periscans {
 namespace {
 
@@ -109,6 +111,19 @@ TEST(FavoritesBookmarks, LinksBecomeUrls) {
     EXPECT_EQ(FavoriteLinkUrl(link, "/home/u"), url) << link;
   }
   EXPECT_EQ(FavoriteLinkUrl("a.htm", "/"), "file:///a.htm");
+}
+
+TEST(FavoritesBookmarks, AFileAtAnAnchorKeepsItsFragment) {
+  const testing::TempDir dir;
+  dir.Write("page.html", "x");
+  dir.Write("odd#name.htm", "x");
+  const std::string url = "file://" + dir.path();
+  EXPECT_EQ(FavoriteLinkUrl(dir.path() + "/page.html#top%20two", "/"), url + "/page.html#top%20two");
+  EXPECT_EQ(FavoriteLinkUrl(dir.path() + "/page.html#\xE3\xEB\xE0\xE2\xE0 1", "/"),
+            url + "/page.html#%D0%B3%D0%BB%D0%B0%D0%B2%D0%B0%201");
+  EXPECT_EQ(FavoriteLinkUrl(dir.path() + "/odd#name.htm", "/"), url + "/odd%23name.htm");
+  EXPECT_EQ(FavoriteLinkUrl(dir.path() + "/odd#name.htm#a#b", "/"), url + "/odd%23name.htm#a%23b");
+  EXPECT_EQ(FavoriteLinkUrl(dir.path() + "/gone.htm#top", "/"), url + "/gone.htm%23top");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/fake/fakes.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
@@ -232,6 +233,38 @@ TEST_F(FavoritesFileTest, SaveAfterUnreadableLoadKeepsBadCopy) {
   store.sections.pop_back();
   ASSERT_TRUE(store.Save(path).ok());
   EXPECT_EQ(Slurp(path + ".bad"), bad);
+}
+
+// At start a damaged file is copied aside at once, under a name no earlier copy has, and the
+// user is told where; the file is then replaced at exit even when nothing was added, so that the
+// same damage is not met at every start.
+TEST_F(FavoritesFileTest, DamagedFileAtStartIsCopiedReportedAndReplaced) {
+  const std::string damage[] = {kExample.substr(0, kExample.size() - 1),
+                                "\xFF\xFF\xFF\xFF"s + kExample.substr(4)};
+  for (size_t round = 0; round < std::size(damage); ++round) {
+    dir.Write("SelFold.dat", damage[round]);
+    RecordingReporter reporter;
+    FavoritesStore store;
+    EXPECT_TRUE(store.LoadReportingDamage(path, reporter).IsCorrupt());
+    EXPECT_TRUE(store.sections.empty());
+    const std::string copy = path + (round == 0 ? ".bad" : ".bad.1");
+    EXPECT_EQ(Slurp(copy), damage[round]);
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].text, "Файл избранного " + path +
+                                            " повреждён и не может быть прочитан: избранное начато заново. "
+                                            "Копия повреждённого файла сохранена: " +
+                                            copy);
+    EXPECT_EQ(reporter.entries[0].icon, ReportIcon::kWarning);
+    ASSERT_TRUE(store.Save(path).ok());
+    EXPECT_EQ(Slurp(path), "\0\0\0\0"s);
+    EXPECT_EQ(Slurp(path + ".bad"), damage[0]);  // never overwritten
+  }
+  // A good file: nothing to tell.
+  RecordingReporter reporter;
+  FavoritesStore store;
+  ASSERT_TRUE(store.LoadReportingDamage(path, reporter).ok());
+  EXPECT_TRUE(reporter.entries.empty());
+  EXPECT_FALSE(std::filesystem::exists(path + ".bad.2"));
 }
 
 TEST_F(FavoritesFileTest, DeletingTheLastFavouriteSticks) {

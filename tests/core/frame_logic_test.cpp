@@ -92,6 +92,11 @@ TEST(InitialLeftWidth, Cases) {
   EXPECT_EQ(InitialLeftWidth(900, std::numeric_limits<double>::quiet_NaN()), 450);
   EXPECT_EQ(InitialLeftWidth(900, 1e9), 0);
   EXPECT_EQ(InitialLeftWidth(0, 2.0), 0);
+  // Both panes keep their least width.
+  EXPECT_EQ(InitialLeftWidth(900, 1e308, 100), 100);
+  EXPECT_EQ(InitialLeftWidth(900, 1.0000001, 100), 800);
+  EXPECT_EQ(InitialLeftWidth(900, 3.0, 100), 300);
+  EXPECT_EQ(InitialLeftWidth(150, 1e308, 100), 75);  // too narrow for two: half each
 }
 
 TEST(AddRecentFile, NewestFirstFourAtMostNoDuplicates) {

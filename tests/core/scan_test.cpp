@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/folder_sort.h"
 #include "core/settings.h"
+#include "platform/codepage.h"
 #include "platform/fake/fakes.h"
 #include "platform/fs.h"
 #include "platform/russian_collection.h"
@@ -296,6 +301,14 @@ class BuilderTest : public ScanTest {
     env.reporter = &reporter_;
     return CatalogueBuilder(env);
   }
+  Names Listing() const {
+    Names names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::optional<std::string> StoredPattern() const {
     auto v = registry_.Get(kSettingsKey, "Journals");
     if (!v) {
@@ -410,6 +423,53 @@ TEST_F(BuilderTest, BuildGivesUpBeyondThePromptLimit) {
   EXPECT_FALSE(cat.built());
 }
 
+// Texts in UTF-8; "@" stands for the test directory.
+struct ReasonCase {
+  std::string stored;  // "Journals", relative to the test directory; empty: none stored
+  std::string title;
+  std::string start;  // kept in Windows-1251 like every path inside
+};
+
+TEST_F(BuilderTest, PromptSaysWhyAndOpensNearTheStoredFolder) {
+  AddIssue("collection/izone57", "frame/left.htm", "A");
+  dir_.MakeDir("disk");
+  dir_.MakeDir("Диск");
+  dir_.MakeDir("empty");
+  dir_.Write("empty/notes.txt", "x");
+  std::filesystem::create_directory_symlink(dir_ / "loop", dir_ / "loop");  // cannot be listed
+  const std::vector<ReasonCase> cases = {
+      {"", "Выберите папку с номерами журналов", ""},
+      {"disk/Journals/*", "Выберите папку с номерами журналов (папка «@/disk/Journals» не найдена)",
+       "@/disk"},
+      {"disk/a/b/*", "Выберите папку с номерами журналов (папка «@/disk/a/b» не найдена)", "@/disk"},
+      {"Диск/Журналы/*", "Выберите папку с номерами журналов (папка «@/Диск/Журналы» не найдена)", "@/Диск"},
+      {"empty/*", "Выберите папку с номерами журналов (в папке «@/empty» нет номеров журналов)", "@/empty"},
+      {"loop/*", "Выберите папку с номерами журналов (папку «@/loop» не удалось прочитать)", "@"},
+  };
+  const auto here = [&](std::string text) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+      text.replace(at, 1, dir_.path());
+    }
+    return text;
+  };
+  for (const ReasonCase& c : cases) {
+    registry_ = FakeRegistry();
+    if (!c.stored.empty()) {
+      ASSERT_TRUE(
+          registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Utf8ToCp1251(dir_ / c.stored))).ok());
+    }
+    prompt_ = ScriptedFolderPrompt();
+    prompt_.answers = {dir_ / "collection"};
+    auto types = DefaultTypes();
+    Catalogue cat;
+    ASSERT_TRUE(Builder().BuildCatalogue(cat, types)) << c.stored;
+    ASSERT_EQ(prompt_.titles.size(), 1U) << c.stored;
+    EXPECT_EQ(prompt_.titles[0], here(c.title));
+    EXPECT_EQ(prompt_.startFolders[0], Utf8ToCp1251(here(c.start))) << c.stored;
+    EXPECT_EQ(cat.folderNames, Names{"izone57"});
+  }
+}
+
 TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
   AddIssue("izone57", "frame/left.htm", "A");
   ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Pattern())).ok());
@@ -424,6 +484,10 @@ TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
   EXPECT_EQ(cat.currentIndex, -1);
   EXPECT_EQ(builder.promptCount(), 1);
   EXPECT_EQ(StoredPattern(), "/elsewhere/*");
+  // Asked for by the user: the plain title, opened at the collection in use.
+  ASSERT_EQ(prompt_.titles.size(), 1U);
+  EXPECT_EQ(prompt_.titles[0], kChooseFolderTitle);
+  EXPECT_EQ(prompt_.startFolders[0], dir_.path());
 }
 
 TEST_F(BuilderTest, ChmFilesWithAFolderAreLeftAlone) {
@@ -437,23 +501,56 @@ TEST_F(BuilderTest, ChmFilesWithAFolderAreLeftAlone) {
   EXPECT_TRUE(clipboard_.texts.empty());
 }
 
-TEST_F(BuilderTest, ChmUnpackedIntoANewFolderAfterTheClipboard) {
+TEST_F(BuilderTest, ChmUnpackedIntoAWorkFolderRenamedIntoPlace) {
   dir_.Write("gold7.chm", "x");
   dir_.Write("izone60.CHM", "x");
   std::vector<size_t> clipboardAtCall;
-  chm_.action = [&](const std::string& /*file*/, const std::string& folder) {
+  chm_.action = [&](const std::string& file, const std::string& folder) {
     clipboardAtCall.push_back(clipboard_.texts.size());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    return folder.ends_with("izone60") ? Status::Corrupt("damaged") : Status::OK();
+    // Half an issue, then the failure.
+    std::ofstream(folder + "/index.htm") << "partial";
+    return file.ends_with("izone60.CHM") ? Status::Corrupt("damaged") : Status::OK();
   };
-  Builder().UnpackChmFiles(Pattern());
+  CatalogueBuilder builder = Builder();
+  builder.UnpackChmFiles(Pattern());
   ASSERT_EQ(chm_.calls.size(), 2U);
-  EXPECT_EQ(chm_.calls[0], std::make_pair(dir_.path() + "/gold7.chm", dir_.path() + "/gold7"));
-  EXPECT_EQ(chm_.calls[1], std::make_pair(dir_.path() + "/izone60.CHM", dir_.path() + "/izone60"));
+  EXPECT_EQ(chm_.calls[0].first, dir_.path() + "/gold7.chm");
+  EXPECT_TRUE(chm_.calls[0].second.starts_with(dir_.path() + "/gold7.periscans-partial-"))
+      << chm_.calls[0].second;
+  EXPECT_EQ(chm_.calls[1].first, dir_.path() + "/izone60.CHM");
+  EXPECT_TRUE(chm_.calls[1].second.starts_with(dir_.path() + "/izone60.periscans-partial-"));
   EXPECT_EQ(clipboard_.texts, (Names{dir_.path() + "/gold7", dir_.path() + "/izone60"}));
   EXPECT_EQ(clipboardAtCall, (std::vector<size_t>{1, 2}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "gold7"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone60"));  // removed again
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "gold7/index.htm"));
+  // Nothing of the failed one is left, and it is told once.
+  EXPECT_EQ(Listing(), (Names{"gold7", "gold7.chm", "izone60.CHM"}));
+  ASSERT_EQ(reporter_.entries.size(), 1U);
+  EXPECT_EQ(reporter_.entries[0].text, std::string(kChmFailedText) + dir_.path() + "/izone60.CHM");
+  EXPECT_EQ(reporter_.entries[0].caption, "Periscans");
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
+
+  // The next scans of the run (after another prompt) do not try it again.
+  builder.UnpackChmFiles(Pattern());
+  EXPECT_EQ(chm_.calls.size(), 2U);
+  EXPECT_EQ(reporter_.entries.size(), 1U);
+}
+
+TEST_F(BuilderTest, WorkFoldersOfKilledRunsAreRemoved) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) {
+    ::_exit(0);
+  }
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string stale = "izone60.periscans-partial-" + std::to_string(dead) + "-0";
+  dir_.Write(stale + "/index.htm", "half");
+  const std::string running = "izone61.periscans-partial-" + std::to_string(::getppid()) + "-0";
+  dir_.Write(running + "/index.htm", "in progress elsewhere");
+  dir_.Write("izone62.chm", "x");
+  Builder().UnpackChmFiles(Pattern());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / running));
 }
 
 TEST_F(BuilderTest, ClipboardFailureStopsTheChmStep) {
@@ -546,7 +643,9 @@ TEST_F(RussianBuilderTest, ChmIssueGetsAFolderNamedInUtf8) {
   Builder().UnpackChmFiles(journals_.Pattern());
   const std::string folder = W(journals_.Dir()) + W("/izone58 Спецвыпуск");
   ASSERT_EQ(chm_.calls.size(), 1u);
-  EXPECT_EQ(chm_.calls[0], std::make_pair(folder + ".chm", folder));
+  EXPECT_EQ(chm_.calls[0].first, folder + ".chm");
+  // Unpacked into a work folder beside it, renamed into place afterwards.
+  EXPECT_TRUE(chm_.calls[0].second.starts_with(folder + ".periscans-partial-")) << chm_.calls[0].second;
   EXPECT_EQ(clipboard_.texts, Names{folder});
   EXPECT_TRUE(std::filesystem::is_directory(journals_.OnDisk("izone58 Спецвыпуск")));
 

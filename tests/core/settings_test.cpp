@@ -1,5 +1,8 @@
 #include "core/settings.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <set>
 
@@ -364,11 +367,15 @@ TEST_F(SettingsTest, WriteFailureReports) {
        },
        {"k.t.1"}},
       {"LeftShare", {"LeftShare"}, [](auto& r, auto& m) { WriteLeftShare(r, 10, 3, m); }, {"k.t.1"}},
-      {"NameFont", {"NameFont"}, [](auto& r, auto& m) { SaveFontSet(r, DefaultFontSet(), m); }, {"k.t.1"}},
+      // The fonts are one transaction: one value refused, none written, each reported.
+      {"NameFont",
+       {"NameFont"},
+       [](auto& r, auto& m) { SaveFontSet(r, DefaultFontSet(), m); },
+       {"k.t.1", "k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"}},
       {"LogFonts",
        {"LogFont_2", "logfont_4"},
        [](auto& r, auto& m) { SaveFontSet(r, DefaultFontSet(), m); },
-       {"k.t.2", "k.t.2"}},
+       {"k.t.1", "k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"}},
       {"Journals", {"Journals"}, [](auto& r, auto& m) { WriteJournals(r, "/j/*", m); }, {registryError}},
       {"Toolbar", {"Toolbar"}, [](auto& r, auto&) { WriteToolbar(r, true, false); }, {}},
       {"JournalTypes",
@@ -401,6 +408,32 @@ TEST_F(SettingsTest, EveryFontWriteFailingReportsEachValue) {
     texts.push_back(e.text);
   }
   EXPECT_THAT(texts, ElementsAre("k.t.1", "k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"));
+
+  // Without the key, "NameFont" is not reported.
+  FakeRegistry locked;
+  locked.failKeys = true;
+  RecordingReporter told;
+  SaveFontSet(locked, DefaultFontSet(), told);
+  texts.clear();
+  for (const auto& e : told.entries) {
+    texts.push_back(e.text);
+  }
+  EXPECT_THAT(texts, ElementsAre("k.t.2", "k.t.2", "k.t.2", "k.t.2", "k.t.2"));
+}
+
+TEST_F(SettingsTest, FontsAndJournalTypesAreWrittenAllOrNothing) {
+  FontSet fonts;
+  fonts.elements[0] = Unusual(0);
+  SaveFontSet(registry, fonts, reporter);
+  SaveJournalTypes(registry, {{"a", "b", "c"}});
+  const int before = registry.writeCount;
+  registry.failingValues = {"LogFont_5", "NewName"};
+  SaveFontSet(registry, DefaultFontSet(), reporter);
+  SaveJournalTypes(registry, DefaultJournalTypes());
+  EXPECT_EQ(registry.writeCount, before + 2);  // one transaction each
+  const FrameSettings s = LoadFrameSettings(registry);
+  EXPECT_EQ(s.fontSet, fonts);
+  EXPECT_EQ(s.journalTypes, (std::vector<JournalType>{{"a", "b", "c"}}));
 }
 
 TEST_F(SettingsTest, JournalsHoldsLongPaths) {
@@ -448,6 +481,68 @@ TEST(SettingsInRegistryFile, FirstStartAndFontsSurviveTheFile) {
   EXPECT_EQ(s.fontSet, fonts);
   EXPECT_EQ(s.journalTypes, DefaultJournalTypes());
   EXPECT_EQ(ReadJournals(*registry), "/home/u/\xD0\x96/*");
+}
+
+// Several instances starting at once on a registry without journal types: each must see either
+// no journal types (and install the defaults) or all of them, never a count without its lists.
+TEST(SettingsInRegistryFile, InstancesStartingTogetherAllGetTheJournalTypes) {
+  periscans::testing::TempDir dir;
+  const std::string path = dir / "registry.reg";
+  constexpr int kRounds = 15;
+  constexpr int kInstances = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    ::unlink(path.c_str());
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kInstances; ++i) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(go[1]);
+        char c = 0;
+        (void)::read(go[0], &c, 1);  // released together when the pipe closes
+        auto registry = OpenFileRegistry(path);
+        ::_exit(LoadFrameSettings(*registry).journalTypes == DefaultJournalTypes() ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+  }
+}
+
+// A damaged settings file is replaced at the first start only with a copy kept, and the user is
+// told once which file it was and where the copy is.
+TEST(SettingsInRegistryFile, DamagedFileIsReportedOnceWithItsCopy) {
+  const std::string cases[] = {
+      "not a registry",
+      // Cut off inside the journal types' list: the values after the cut are lost.
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Periscans\\Foliant\\Settings]\n"
+      "\"NumNameJournals\"=dword:00000002\n\"NameJournals\"=hex(7):61,00,\\\n  62",
+  };
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(damaged);
+    periscans::testing::TempDir dir;
+    const std::string path = dir.Write("registry.reg", damaged);
+    RecordingReporter reporter;
+    auto registry = OpenFileRegistry(path, [&](const std::string& file, const std::string& copy) {
+      ReportDamagedSettings(reporter, file, copy);
+    });
+    EXPECT_EQ(LoadFrameSettings(*registry).journalTypes, DefaultJournalTypes());
+    EXPECT_EQ(LoadFrameSettings(*registry).journalTypes, DefaultJournalTypes());
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_THAT(reporter.entries[0].text, ::testing::HasSubstr("Файл настроек " + path + " повреждён"));
+    EXPECT_THAT(reporter.entries[0].text, ::testing::HasSubstr(path + ".bad"));
+    EXPECT_EQ(reporter.entries[0].caption, "Periscans");
+    EXPECT_EQ(reporter.entries[0].icon, ReportIcon::kWarning);
+    EXPECT_EQ(periscans::testing::Slurp(path + ".bad"), damaged);
+  }
 }
 
 }  // namespace

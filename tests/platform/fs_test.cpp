@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,37 @@ TEST(ReadFile, ReadsExactBytesAndReportsMissingFiles) {
   EXPECT_TRUE(ReadFile(t.path(), &out).IsIOError());
 }
 
+// Whatever is not a regular file is refused at once: a FIFO without a writer would block the open
+// or the read for good, /dev/zero never ends, and a huge file would exhaust memory.
+TEST(ReadFile, RefusesEverythingButRegularFilesWithoutWaiting) {
+  TempDir t;
+  const std::string fifo = t / "fifo.htm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", t / "zero.htm");
+  std::filesystem::create_symlink(fifo, t / "to-fifo.htm");
+  const std::string huge = t / "huge.htm";
+  { std::ofstream(huge, std::ios::binary) << "x"; }
+  std::filesystem::resize_file(huge, kMaxReadFileSize + 1);  // sparse: costs no disk
+  const std::string limit = t / "limit.htm";
+  { std::ofstream(limit, std::ios::binary) << "y"; }
+  std::filesystem::resize_file(limit, 1 << 20);
+  for (const std::string& path : {fifo, t / "zero.htm", t / "to-fifo.htm", huge, t.path()}) {
+    SCOPED_TRACE(path);
+    std::string out = "stale";
+    EXPECT_TRUE(ReadFile(path, &out).IsIOError());
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(OpenFileForReading(path), nullptr);
+  }
+  std::string out;
+  ASSERT_TRUE(ReadFile(limit, &out).ok());
+  EXPECT_EQ(out.size(), size_t{1} << 20);
+  std::FILE* file = OpenFileForReading(limit);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fgetc(file), 'y');
+  std::fclose(file);
+  EXPECT_EQ(OpenFileForReading(t / "missing"), nullptr);
+}
+
 TEST(WriteFileAtomic, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
   TempDir t;
   const std::string path = t / "SelFold.dat";
@@ -154,6 +186,87 @@ TEST(WriteFileAtomic, FullDiskLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
   EXPECT_EQ(Slurp(path), "old contents");
   EXPECT_EQ(Names(t.path()), std::vector<std::string>{"SelFold.dat"});
+}
+
+TEST(WriteFileAtomic, WritesThroughLinksAndKeepsThePermissions) {
+  TempDir t;
+  const std::string target = t.Write("dotfiles/registry.reg", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  t.MakeDir("config");
+  std::filesystem::create_symlink("../dotfiles/registry.reg", t / "config/registry.reg");
+  std::filesystem::create_symlink(t / "config/registry.reg", t / "chained.reg");
+  ASSERT_TRUE(WriteFileAtomic(t / "chained.reg", "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "chained.reg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "config/registry.reg"));
+  EXPECT_EQ(Slurp(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(t / "dotfiles"), std::vector<std::string>{"registry.reg"});
+
+  // Only regular files are replaced, wherever a link leads.
+  const std::string fifo = t / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, t / "to-fifo");
+  EXPECT_TRUE(WriteFileAtomic(t / "to-fifo", "x").IsIOError());
+  std::string copy;
+  EXPECT_TRUE(KeepNumberedCopy(t / "to-fifo", &copy).IsIOError());
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  // A dangling link creates its target.
+  std::filesystem::create_symlink("fresh.dat", t / "dangling.dat");
+  ASSERT_TRUE(WriteFileAtomic(t / "dangling.dat", "x").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "dangling.dat"));
+  EXPECT_EQ(Slurp(t / "fresh.dat"), "x");
+}
+
+TEST(WriteFileAtomic, RemovesTemporaryFilesOfWritersThatDied) {
+  TempDir t;
+  // A child that has exited: its pid names no process any more.
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string mine = std::to_string(::getpid());
+  const std::string gone = std::to_string(dead);
+  t.Write("registry.reg.tmp-" + gone + "-0", "half");
+  t.Write("registry.reg.tmp-" + gone + "-17", "half");
+  t.Write("registry.reg.tmp-1-3", "init never dies");
+  t.Write("registry.reg.tmp-" + mine + "-99", "our own");
+  t.Write("registry.reg.tmp-x-1", "not ours");
+  t.Write("other.reg.tmp-" + gone + "-0", "another file's");
+  ASSERT_TRUE(WriteFileAtomic(t / "registry.reg", "data").ok());
+  std::vector<std::string> kept = {"other.reg.tmp-" + gone + "-0", "registry.reg",
+                                   "registry.reg.tmp-" + mine + "-99", "registry.reg.tmp-1-3",
+                                   "registry.reg.tmp-x-1"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Names(t.path()), kept);
+}
+
+TEST(KeepNumberedCopy, NeverReplacesAnEarlierCopy) {
+  TempDir t;
+  const std::string path = t.Write("SelFold.dat", "first damage");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  std::string copy;
+  ASSERT_TRUE(KeepNumberedCopy(path, &copy).ok());
+  EXPECT_EQ(copy, path + ".bad");
+  t.Write("SelFold.dat", "second damage");
+  ASSERT_TRUE(KeepNumberedCopy(path, &copy).ok());
+  EXPECT_EQ(copy, path + ".bad.1");
+  t.Write("SelFold.dat", "third damage");
+  ASSERT_TRUE(KeepNumberedCopy(path, &copy).ok());
+  EXPECT_EQ(copy, path + ".bad.2");
+  EXPECT_EQ(Slurp(path + ".bad"), "first damage");
+  EXPECT_EQ(Slurp(path + ".bad.1"), "second damage");
+  EXPECT_EQ(Slurp(path + ".bad.2"), "third damage");
+  EXPECT_EQ(Slurp(path), "third damage");
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(KeepNumberedCopy(t / "missing", &copy).IsNotFound());
 }
 
 TEST(Directories, MakeCheckAndRemoveWithoutFollowingLinks) {

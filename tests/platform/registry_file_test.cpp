@@ -1,8 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "platform/fs.h"
@@ -22,6 +26,18 @@ constexpr const char* kSettingsHeaders =
     "[HKEY_CURRENT_USER\\Software\\Periscans]\n\n"
     "[HKEY_CURRENT_USER\\Software\\Periscans\\Foliant]\n\n"
     "[HKEY_CURRENT_USER\\Software\\Periscans\\Foliant\\Settings]\n";
+
+// "k\k\...": `depth` names of `length` bytes.
+std::string DeepKey(size_t depth, size_t length) {
+  std::string key;
+  for (size_t i = 0; i < depth; ++i) {
+    if (i > 0) {
+      key += '\\';
+    }
+    key += std::string(length, static_cast<char>('a' + i % 26));
+  }
+  return key;
+}
 
 std::optional<RegValue> Query(RegistryStore& reg, std::string_view key, std::string_view name) {
   RegValue v;
@@ -198,6 +214,15 @@ TEST_F(RegistryFile, UnreadableFileReadsAsEmptyAndIsKeptAsBad) {
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=hex(zz):00\n",
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=text\n",
       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=hex:00,\\\n;comment\n",
+      // Cut off: a list continued past the end, a last value line without its line end.
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=hex(7):61,00,\\\n",
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=hex(7):61,00,\\",
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=hex(7):61,00,\\\n  62,0",
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=dword:0000",
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"n\"=\"complete\"\r",
+      // Deeper than 512 levels, or a name longer than 255 bytes.
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + DeepKey(513, 1) + "]\n",
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\" + std::string(256, 'n') + "]\n",
       std::string("REGEDIT4\n\0\xFF\xFE[", 13),
   };
   for (const auto& bytes : cases) {
@@ -215,6 +240,142 @@ TEST_F(RegistryFile, UnreadableFileReadsAsEmptyAndIsKeptAsBad) {
     EXPECT_EQ(Slurp(path + ".bad"), bytes);
     EXPECT_EQ(Slurp(path), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"new\"=dword:00000001\n\n");
   }
+}
+
+// Windows' own limits hold: 512 levels of names up to 255 bytes are a registry, one more level or
+// byte is damage. The deepest, longest key reads, and a write gives back a file of the same
+// size: nothing grows with the square of the depth.
+TEST_F(RegistryFile, KeyDepthAndNameLimits) {
+  const std::string deepest = DeepKey(512, 255);
+  const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + deepest + "]\n\"v\"=dword:00000001\n\n";
+  std::ofstream(path, std::ios::binary) << text;
+  EXPECT_EQ(Query(*reg, deepest, "v"), RegValue::Dword(1));
+  // Its parents exist through it.
+  const std::string parent = deepest.substr(0, deepest.rfind('\\'));
+  EXPECT_TRUE(reg->OpenKey(parent).ok());
+  std::vector<std::string> subkeys;
+  ASSERT_TRUE(reg->ListKey(parent, &subkeys, nullptr).ok());
+  EXPECT_EQ(subkeys, std::vector<std::string>{deepest.substr(deepest.rfind('\\') + 1)});
+  ASSERT_TRUE(reg->SetValue(deepest, "w", RegValue::Dword(2)).ok());
+  EXPECT_LT(Slurp(path).size(), text.size() + 64);
+  EXPECT_FALSE(PathExists(path + ".bad"));
+  // Deleting the only key that names them leaves its parents.
+  ASSERT_TRUE(reg->DeleteKey(deepest).ok());
+  EXPECT_TRUE(reg->OpenKey(parent).ok());
+  EXPECT_TRUE(reg->OpenKey(deepest).IsNotFound());
+
+  for (const std::string& key : {DeepKey(513, 1), "Software\\" + std::string(256, 'n')}) {
+    EXPECT_TRUE(reg->CreateKey(key).IsInvalidArgument());
+    EXPECT_TRUE(reg->SetValue(key, "v", RegValue::Dword(1)).IsInvalidArgument());
+    EXPECT_TRUE(reg->SetValues(key, {}).IsInvalidArgument());
+    EXPECT_TRUE(reg->OpenKey(key).IsNotFound());
+  }
+  EXPECT_TRUE(reg->CreateKey("Software\\" + std::string(255, 'n')).ok());
+}
+
+// A damaged file is never replaced silently: each replacement keeps a copy under a new name and
+// tells the observer once.
+TEST_F(RegistryFile, EachDamagedFileIsKeptUnderItsOwnNameAndReported) {
+  std::vector<std::pair<std::string, std::string>> told;
+  auto observed = OpenFileRegistry(
+      path, [&](const std::string& file, const std::string& copy) { told.emplace_back(file, copy); });
+  const std::string damage[] = {"first damage", "REGEDIT4\n\n[HKEY_CURRENT_USER\\S]\n\"cut\"=hex:01,\\\n"};
+  for (const std::string& bytes : damage) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(observed->QueryValue("S", "cut", 100, nullptr).IsNotFound());
+    ASSERT_TRUE(observed->SetValue("Software", "v", RegValue::Dword(1)).ok());
+    ASSERT_TRUE(observed->SetValue("Software", "w", RegValue::Dword(2)).ok());  // the file is good now
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{path, path + ".bad"},
+                                                                    {path, path + ".bad.1"}}));
+  EXPECT_EQ(Slurp(path + ".bad"), damage[0]);
+  EXPECT_EQ(Slurp(path + ".bad.1"), damage[1]);
+}
+
+TEST_F(RegistryFile, ALinkedPrivateFileStaysALinkAndPrivate) {
+  const std::string target =
+      dir.Write("dotfiles/periscans.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\S]\n\"a\"=\"1\"\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  std::filesystem::create_symlink("dotfiles/periscans.reg", path);
+  ASSERT_TRUE(reg->SetValue("S", "b", RegValue::Sz("2")).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(Query(*reg, "S", "a"), RegValue::Sz("1"));
+  EXPECT_THAT(Slurp(target), ::testing::HasSubstr("\"b\"=\"2\""));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  // Damage in the target is kept beside the target.
+  std::ofstream(target, std::ios::binary | std::ios::trunc) << "garbage";
+  ASSERT_TRUE(reg->SetValue("S", "c", RegValue::Sz("3")).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(Slurp(target + ".bad"), "garbage");
+  EXPECT_EQ(Query(*reg, "S", "c"), RegValue::Sz("3"));
+}
+
+TEST_F(RegistryFile, WriterKilledMidWriteLeavesNothingBehindForLong) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Stops for good between creating its temporary file and renaming it.
+    std::ofstream(path + ".tmp-" + std::to_string(::getpid()) + "-0") << "half";
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string temp = path + ".tmp-" + std::to_string(child) + "-0";
+  for (int waited = 0; !PathExists(temp) && waited < 60000; ++waited) {
+    ::usleep(1000);
+  }
+  ASSERT_TRUE(PathExists(temp));
+  ASSERT_TRUE(reg->SetValue("S", "v", RegValue::Dword(1)).ok());
+  EXPECT_TRUE(PathExists(temp));  // its writer still runs
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(reg->SetValue("S", "v", RegValue::Dword(2)).ok());
+  EXPECT_FALSE(PathExists(temp));
+}
+
+// A group written by SetValues is seen whole by QueryValues in another process, never half.
+TEST_F(RegistryFile, GroupsAreWrittenAndReadWhole) {
+  ASSERT_TRUE(reg->SetValues("S", {{"a", RegValue::Dword(0)}, {"b", RegValue::Dword(0)}}).ok());
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto store = OpenFileRegistry(path);
+    bool ok = true;
+    for (uint32_t i = 1; i <= 200; ++i) {
+      ok = store->SetValues("S", {{"a", RegValue::Dword(i)}, {"b", RegValue::Dword(i)}}).ok() && ok;
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int torn = 0;
+  uint32_t last = 0;
+  while (last < 200) {
+    std::vector<RegQuery> group(3);
+    group[0].name = "A";
+    group[1].name = "b";
+    group[2].name = "missing";
+    for (RegQuery& q : group) {
+      q.bufferSize = 4;
+    }
+    ASSERT_TRUE(reg->QueryValues("s", &group).ok());
+    ASSERT_TRUE(group[0].status.ok());
+    EXPECT_TRUE(group[2].status.IsNotFound());
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(group[0].value.AsDword(&a) && group[1].value.AsDword(&b));
+    torn += a != b ? 1 : 0;
+    last = a;
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(torn, 0);
+
+  std::vector<RegQuery> none(1);
+  none[0].name = "a";
+  EXPECT_TRUE(reg->QueryValues("Nothing", &none).IsNotFound());
+  EXPECT_TRUE(none[0].status.IsNotFound());
 }
 
 TEST_F(RegistryFile, EmptyOrMissingFileIsAnEmptyRegistry) {

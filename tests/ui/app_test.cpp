@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QPushButton>
 
 #include "ui/app.h"
@@ -51,6 +53,15 @@ TEST_F(AppTest, UnopenableCommandLineFileIsReportedAndEndsTheProgram) {
   EXPECT_EQ(app.mainFrame(), nullptr);
   ASSERT_EQ(reporter_.entries.size(), 1u);
   EXPECT_EQ(reporter_.entries[0].text, "Failed to open document.");
+}
+
+// A FIFO named on the command line is a name like any other: the start does not wait for a writer.
+TEST_F(AppTest, CommandLineFifoDoesNotHoldTheStart) {
+  const std::string fifo = dir_ / "pipe.doc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CFoliantApp app(Services(), files_);
+  ASSERT_TRUE(app.InitInstance({QString::fromStdString(fifo)}));
+  EXPECT_EQ(app.mainFrame()->windowTitle(), QStringLiteral("pipe.doc - Foliant"));
 }
 
 TEST_F(AppTest, OpenAndSaveAs) {

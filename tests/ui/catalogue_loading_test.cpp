@@ -91,7 +91,9 @@ TEST_F(BackgroundBuild, ListFillsWhenTheContentsPagesAreRead) {
   EXPECT_EQ(prompt_.titles.size(), 1u);
   EXPECT_EQ(Value("Journals"), journals_ + "/*");
   EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
-  EXPECT_EQ(List()->currentRow(), -1);
+  // No issue chosen (the focus may have put the list's cursor on the first row, unselected).
+  EXPECT_TRUE(List()->selectedItems().isEmpty());
+  EXPECT_EQ(Contents().catalogue.currentIndex, -1);
   ASSERT_EQ(reporter_.entries.size(), 2u);  // izone99 and ZuvavUziz4
   EXPECT_EQ(reporter_.entries[0].caption, "Ошибка открытия файла");
   // The scan lower-cased the stems it compared, in the frame's own table.

@@ -7,118 +7,16 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPixmap>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/fake/fakes.h"
+#include "foliant_view_fixture.h"
 #include "ui/fonts.h"
 #include "ui/modal_answer.h"
 
 namespace periscans {
 namespace {
-
-// Pure colours, one per element, so a painted pixel tells which element drew it.
-constexpr uint32_t kTitleColour = 0x0000FF;     // red
-constexpr uint32_t kSummaryColour = 0x808080;   // grey
-constexpr uint32_t kSelectedColour = 0x00FF00;  // green
-constexpr uint32_t kSectionColour = 0xFF0000;   // blue
-constexpr uint32_t kFoundColour = 0xFF00FF;     // magenta
-
-class FakeHost : public ArticleViewHost {
- public:
-  FakeHost() {
-    const uint32_t colours[5] = {kTitleColour, kSummaryColour, kSelectedColour, kSectionColour, kFoundColour};
-    for (size_t i = 0; i < 5; ++i) {
-      LogFont& lf = fonts.elements[i].font;
-      lf.height = -14;
-      lf.weight = 700;
-      lf.quality = 3;  // no antialiasing: glyph pixels carry exactly the element's colour
-      lf.pitchAndFamily = 0x22;
-      lf.faceName = "DejaVu Sans";
-      fonts.elements[i].colour = colours[i];
-    }
-  }
-  const FontSet& fontSet() const override { return fonts; }
-  Catalogue& catalogue() override { return cat; }
-  FavoritesStore& favorites() override { return favs; }
-  void articlePressed(int index) override { pressed.push_back(index); }
-  void openArticle(const std::string& link, bool inCatalogue) override {
-    opened.emplace_back(link, inCatalogue);
-  }
-  MessageReporter& reporter() override { return reports; }
-  void favoriteRemoved(int item, bool sectionRemoved) override { removed.emplace_back(item, sectionRemoved); }
-
-  FontSet fonts;
-  Catalogue cat;
-  FavoritesStore favs;
-  std::vector<int> pressed;
-  std::vector<std::pair<std::string, bool>> opened;
-  RecordingReporter reports;
-  std::vector<std::pair<int, bool>> removed;
-};
-
-class FoliantViewTest : public testing::Test {
- protected:
-  void SetUp() override {
-    CFoliantView::lastPaintedIndex = -1;
-    host.cat.issues.resize(2);
-    view.resize(400, 300);
-    view.show();
-  }
-
-  ArticleEntry& Entry(int issue, int slot) { return host.cat.issues[issue].articles[slot]; }
-  void SetArticle(int issue, int slot, std::string title, std::string link, int32_t state = Plain) {
-    Entry(issue, slot) = ArticleEntry{std::move(title), std::move(link), {}, state};
-  }
-  // Paints the view as it is now and returns the picture.
-  QImage Paint() { return view.grab().toImage(); }
-
-  void Press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons buttons = {}) {
-    if (buttons == Qt::MouseButtons{}) {
-      buttons = button;
-    }
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(p), QPointF(p), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&view, &release);
-  }
-  void DoubleClick(QPoint p) {
-    Press(p);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(p), QPointF(p), QPointF(p), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &dbl);
-  }
-  void Key(int key) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&view, &event);
-  }
-
-  static QPoint Inside(const Rect& r) { return {r.left + 2, r.top + 2}; }
-  static QRect ToQRect(const Rect& r) {
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-  }
-  static bool HasColour(const QImage& image, const QRect& area, uint32_t colourRef) {
-    const QRgb wanted = ColorFromColorRef(colourRef).rgb();
-    const QRect clipped = area & image.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-      for (int x = clipped.left(); x <= clipped.right(); ++x) {
-        if ((image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  FakeHost host;
-  CFoliantView view{host};
-};
 
 TEST_F(FoliantViewTest, PaintsTitleBlocksInTheTextColumnAndRecordsTheirRectangles) {
   SetArticle(0, 0, "     First article\r\nA summary\r\nin two lines", "a1.htm");

@@ -406,10 +406,13 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
     dlg.m_btnOk->click();
   });
   EXPECT_EQ(f.m_fontSet, expected);
-  ASSERT_EQ(reporter_.entries.size(), 2u);
+  // The five fonts are written as one transaction: one value refused, none written, each told.
+  ASSERT_EQ(reporter_.entries.size(), 6u);
   EXPECT_EQ(reporter_.entries[0].text, "k.t.1");
-  EXPECT_EQ(reporter_.entries[1].text, "k.t.2");
-  EXPECT_EQ(reporter_.entries[1].caption, "Periscans");
+  for (size_t i = 1; i < 6; ++i) {
+    EXPECT_EQ(reporter_.entries[i].text, "k.t.2");
+    EXPECT_EQ(reporter_.entries[i].caption, "Periscans");
+  }
 
   registry_.failingValues.clear();
   reporter_.entries.clear();

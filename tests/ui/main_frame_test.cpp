@@ -59,7 +59,9 @@ TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
 
   ASSERT_EQ(List(f)->count(), 7);
   EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone50"));
-  EXPECT_EQ(List(f)->currentRow(), -1);
+  // The list has the keyboard, which marks a row as current but chooses none.
+  EXPECT_EQ(f.focusWidget(), List(f));
+  EXPECT_TRUE(List(f)->selectionModel()->selectedIndexes().isEmpty());
   EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
 
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
@@ -494,6 +496,30 @@ TEST_F(FrameTest, ReadInAFavouritesSection) {
   f.OnRead();
   EXPECT_EQ(opener_.opened(), (std::vector<std::string>{"/x/fav.htm"}));
   f.favorites().sections.clear();  // keep the test's favourites file empty
+}
+
+// A damaged "LeftShare" cannot squeeze either pane to nothing, and is left as it is until the
+// user moves the splitter.
+TEST_F(FrameSettingsRoundTrip, DamagedLeftShareLeavesBothPanesUsable) {
+  UseJournals(journals_);
+  for (const char* share : {"1e308", "1.0000001"}) {
+    SCOPED_TRACE(share);
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+    registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
+    CMainFrame& f = Start();
+    EXPECT_GE(f.m_pLeftView->width(), 100);
+    EXPECT_GE(f.m_pRightView->width(), 100);
+    EXPECT_TRUE(f.m_pLeftView->m_paneContents->window()->isVisible());
+    f.resize(f.width(), f.height() + 40);  // a change of height alone stores nothing yet
+    QApplication::processEvents();
+    EXPECT_EQ(Value("LeftShare"), share);
+    // The user moves the splitter: from now on the share is the user's again.
+    f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
+    emit f.m_wndSplitter->splitterMoved(400, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Value("LeftShare"), "2.250000");  // 900 / (398 + 2)
+    Stop();
+  }
 }
 
 }  // namespace

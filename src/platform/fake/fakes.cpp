@@ -61,14 +61,36 @@ Status FakeRegistry::QueryValue(std::string_view key, std::string_view name, siz
 }
 
 Status FakeRegistry::SetValue(std::string_view key, std::string_view name, const RegValue& value) {
+  return SetValues(key, {RegNamedValue{std::string(name), value}});
+}
+
+Status FakeRegistry::SetValues(std::string_view key, const std::vector<RegNamedValue>& values) {
   ++writeCount;
-  if (failAllWrites || failKeys || failingValues.count(LowerAsciiString(name)) ||
-      failingValues.count(std::string(name))) {
+  if (failAllWrites || failKeys) {
     return Status::IOError("write refused");
   }
+  for (const RegNamedValue& v : values) {
+    if (failingValues.count(LowerAsciiString(v.name)) || failingValues.count(v.name)) {
+      return Status::IOError("write refused");
+    }
+  }
   CreateKey(key);
-  keys_[LowerAsciiString(key)].values[LowerAsciiString(name)] = {std::string(name), value};
+  Key& k = keys_[LowerAsciiString(key)];
+  for (const RegNamedValue& v : values) {
+    k.values[LowerAsciiString(v.name)] = {v.name, v.value};
+  }
   return Status::OK();
+}
+
+Status FakeRegistry::QueryValues(std::string_view key, std::vector<RegQuery>* queries) {
+  Status keyStatus = failKeys ? Status::IOError("access denied") : Status::OK();
+  if (keyStatus.ok() && !keys_.count(LowerAsciiString(key))) {
+    keyStatus = Status::NotFound();
+  }
+  for (RegQuery& q : *queries) {
+    q.status = keyStatus.ok() ? QueryValue(key, q.name, q.bufferSize, &q.value) : keyStatus;
+  }
+  return keyStatus;
 }
 
 Status FakeRegistry::DeleteValue(std::string_view key, std::string_view name) {
@@ -140,8 +162,10 @@ std::vector<std::string> RecordingOpener::opened() const {
   return opened_;
 }
 
-std::optional<std::string> ScriptedFolderPrompt::ChooseFolder(const std::string& title) {
+std::optional<std::string> ScriptedFolderPrompt::ChooseFolder(const std::string& title,
+                                                              const std::string& startFolder) {
   titles.push_back(title);
+  startFolders.push_back(startFolder);
   if (answers.empty()) {
     return std::nullopt;
   }

@@ -25,21 +25,23 @@ class FakeRegistry : public RegistryStore {
  public:
   Status OpenKey(std::string_view key) override;
   Status CreateKey(std::string_view key) override;
-  Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size,
-                    RegValue* out) override;
+  Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size, RegValue* out) override;
   Status SetValue(std::string_view key, std::string_view name, const RegValue& value) override;
+  Status SetValues(std::string_view key, const std::vector<RegNamedValue>& values) override;
+  Status QueryValues(std::string_view key, std::vector<RegQuery>* queries) override;
   Status DeleteValue(std::string_view key, std::string_view name) override;
   Status DeleteKey(std::string_view key) override;
   Status ListKey(std::string_view key, std::vector<std::string>* subkeys,
                  std::vector<std::string>* values) override;
 
-  // Every SetValue fails with IOError.
+  // Every SetValue and SetValues fails with IOError.
   bool failAllWrites = false;
-  // SetValue of these value names (compared case-insensitively) fails with IOError.
+  // SetValue of these value names (compared case-insensitively) fails with IOError, and so does a
+  // SetValues that holds one of them (writing nothing: it is one transaction).
   std::set<std::string> failingValues;
   // CreateKey and OpenKey fail (as with no access to the key).
   bool failKeys = false;
-  // Number of SetValue calls made, successful or not.
+  // Number of SetValue and SetValues calls made (transactions), successful or not.
   int writeCount = 0;
 
   // Direct look-up for assertions: the value, or nullopt.
@@ -47,7 +49,7 @@ class FakeRegistry : public RegistryStore {
 
  private:
   struct Key {
-    std::string name;                              // as first created
+    std::string name;                                                // as first created
     std::map<std::string, std::pair<std::string, RegValue>> values;  // lower name -> (name, value)
   };
   std::map<std::string, Key> keys_;  // lower-cased full path -> key
@@ -67,9 +69,11 @@ class RecordingOpener : public DesktopOpener {
 // Answers each prompt with the next scripted answer (nullopt = cancel); cancels when none is left.
 class ScriptedFolderPrompt : public FolderPrompt {
  public:
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
   std::deque<std::optional<std::string>> answers;
-  std::vector<std::string> titles;  // one per prompt shown
+  std::vector<std::string> titles;        // one per prompt shown
+  std::vector<std::string> startFolders;  // one per prompt shown
 };
 
 class RecordingClipboard : public Clipboard {

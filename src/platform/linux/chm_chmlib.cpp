@@ -4,8 +4,11 @@
 
 #include <chm_lib.h>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/chm.h"
@@ -69,6 +72,10 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
 struct UnpackState {
   std::string dest;
   Status status;
+  std::function<void()> progress;
+  // Every entry path met so far: a damaged directory can send the walk round in a circle, and
+  // meeting a path twice is how that shows.
+  std::unordered_set<std::string> seen;
   std::vector<std::string> parts;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(size_t{64} * 1024);
 };
@@ -108,6 +115,9 @@ Status WriteEntry(chmFile* h, chmUnitInfo* ui, UnpackState& state) {
       break;
     }
     offset += static_cast<LONGUINT64>(got);
+    if (state.progress) {
+      state.progress();
+    }
   }
   if (::close(fd) != 0 && status.ok()) {
     status = Status::IOError("cannot write " + path);
@@ -118,6 +128,10 @@ Status WriteEntry(chmFile* h, chmUnitInfo* ui, UnpackState& state) {
 int OnEntry(chmFile* h, chmUnitInfo* ui, void* context) {
   auto& state = *static_cast<UnpackState*>(context);
   const std::string_view path(ui->path);
+  if (!state.seen.emplace(path).second) {
+    state.status = Status::Corrupt("damaged directory: " + std::string(path) + " listed twice");
+    return CHM_ENUMERATOR_FAILURE;
+  }
   if (path.empty() || path.back() == '/' || IsInternalEntry(path)) {
     return CHM_ENUMERATOR_CONTINUE;
   }
@@ -130,6 +144,8 @@ int OnEntry(chmFile* h, chmUnitInfo* ui, void* context) {
 
 class ChmLibUnpacker : public ChmUnpacker {
  public:
+  explicit ChmLibUnpacker(std::function<void()> progress) : progress_(std::move(progress)) {}
+
   Status Unpack(const std::string& chm_path, const std::string& dest_dir) override {
     chmFile* h = chm_open(ResolvePath(chm_path).native.c_str());
     if (h == nullptr) {
@@ -137,6 +153,7 @@ class ChmLibUnpacker : public ChmUnpacker {
     }
     UnpackState state;
     state.dest = ResolvePath(dest_dir).native;
+    state.progress = progress_;
     const int result = chm_enumerate(h, CHM_ENUMERATE_ALL, &OnEntry, &state);
     chm_close(h);
     if (!state.status.ok()) {
@@ -147,12 +164,15 @@ class ChmLibUnpacker : public ChmUnpacker {
     }
     return Status::OK();
   }
+
+ private:
+  std::function<void()> progress_;
 };
 
 }  // namespace
 
-std::unique_ptr<ChmUnpacker> NewChmLibUnpacker() {
-  return std::make_unique<ChmLibUnpacker>();
+std::unique_ptr<ChmUnpacker> NewChmLibUnpacker(std::function<void()> progress) {
+  return std::make_unique<ChmLibUnpacker>(std::move(progress));
 }
 
 }  // namespace periscans

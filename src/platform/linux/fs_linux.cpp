@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -40,6 +44,12 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  // Gives up ownership without closing.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports whether close succeeded (a late write error shows up here).
   bool Close() {
     const int fd = fd_;
@@ -300,10 +310,6 @@ bool HoldsForPath(const std::string& path, bool (*check)(const std::string&)) {
   return other && check(*other);
 }
 
-bool NamesNothing(int err) {
-  return err == ENOENT || err == ENOTDIR;
-}
-
 // A listing of `native_dir` for ListDirectory, in listing order.
 Status ListNative(const std::string& native_dir, std::vector<DirEntry>* out) {
   out->clear();
@@ -425,34 +431,75 @@ Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
   return status;
 }
 
-Status ReadNativeFile(const std::string& path, std::string* bytes) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    const int err = errno;
-    bytes->clear();
-    return ErrnoStatus(err, path);
-  }
+namespace {
+
+// Opens `path` for reading when it is (after following links) a regular file of at most
+// kMaxReadFileSize bytes. Anything else is refused before it is opened, so that a FIFO or a
+// device is never waited on; the descriptor is checked again after opening, in case the name
+// changed in between (O_NONBLOCK keeps that open from waiting). -1 with `status` set otherwise.
+int OpenRegularFile(const std::string& path, Status* status, uint64_t* size) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    const int err = errno;
-    bytes->clear();
-    return ErrnoStatus(err, path);
+  if (::stat(path.c_str(), &st) != 0) {
+    *status = ErrnoStatus(errno, path);
+    return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  auto acceptable = [&](const struct stat& s) {
+    if (!S_ISREG(s.st_mode)) {
+      *status = Status::IOError(path + (S_ISDIR(s.st_mode) ? ": is a directory" : ": not a regular file"));
+      return false;
+    }
+    if (static_cast<uint64_t>(s.st_size) > kMaxReadFileSize) {
+      *status = Status::IOError(path + ": file too large");
+      return false;
+    }
+    return true;
+  };
+  if (!acceptable(st)) {
+    return -1;
+  }
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    *status = ErrnoStatus(errno, path);
+    return -1;
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    *status = ErrnoStatus(errno, path);
+    return -1;
+  }
+  if (!acceptable(st)) {
+    return -1;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  *status = Status::OK();
+  return fd.Release();
+}
+
+}  // namespace
+
+Status ReadNativeFile(const std::string& path, std::string* bytes) {
+  Status status;
+  uint64_t size = 0;
+  Fd fd(OpenRegularFile(path, &status, &size));
+  if (fd.get() < 0) {
     bytes->clear();
-    return Status::IOError(path + ": is a directory");
+    return status;
   }
   // The bytes go straight into `bytes`, one byte more than the file holds so that the read
   // seeing the end needs no growth. Growing only past the buffer's current size spares a caller
   // that reuses one string for many files both the copy and the zero-filling.
-  const size_t room = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  const size_t room = static_cast<size_t>(size) + 1;
   if (bytes->size() < room) {
     bytes->resize(room);
   }
   size_t done = 0;
   while (true) {
     if (done == bytes->size()) {
-      bytes->resize(bytes->size() * 2);
+      // The file grew while it was read; it may grow only up to the limit.
+      if (done > kMaxReadFileSize) {
+        bytes->clear();
+        return Status::IOError(path + ": file too large");
+      }
+      bytes->resize(std::min<size_t>(bytes->size() * 2, kMaxReadFileSize + 1));
     }
     const ssize_t n = ::read(fd.get(), bytes->data() + done, bytes->size() - done);
     if (n < 0) {
@@ -468,12 +515,112 @@ Status ReadNativeFile(const std::string& path, std::string* bytes) {
     }
     done += static_cast<size_t>(n);
   }
+  if (done > kMaxReadFileSize) {
+    bytes->clear();
+    return Status::IOError(path + ": file too large");
+  }
   bytes->resize(done);
   return Status::OK();
 }
 
-Status WriteNativeFileAtomic(const std::string& path, std::string_view bytes) {
+std::string ResolveSymlinks(const std::string& path) {
+  std::string current = path;
+  // As many links as the kernel itself follows before it gives up (ELOOP).
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return current;
+    }
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+      return current;
+    }
+    target.resize(static_cast<size_t>(n));
+    if (target.empty()) {
+      return current;
+    }
+    // A relative target is relative to the folder that holds the link.
+    if (target.front() != '/') {
+      const auto slash = current.rfind('/');
+      if (slash != std::string::npos) {
+        target.insert(0, current, 0, slash + 1);
+      }
+    }
+    current = std::move(target);
+  }
+  return current;
+}
+
+namespace {
+
+// "<pid>-<n>" naming a process that no longer runs: what is left behind when a process was killed
+// between making a temporary file or folder and renaming it into place. A process of another user
+// (EPERM) or one that runs still keeps its own.
+bool NamesDeadProcess(std::string_view tail) {
+  const auto dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) {
+    return false;
+  }
+  const std::string_view pid_text = tail.substr(0, dash);
+  const std::string_view counter = tail.substr(dash + 1);
+  auto digits = [](std::string_view s) {
+    return s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid_text) || !digits(counter)) {
+    return false;
+  }
+  const long pid = std::stol(std::string(pid_text));
+  if (pid <= 0 || pid > INT32_MAX || pid == ::getpid()) {
+    return false;
+  }
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool IsStaleTemporary(std::string_view entry, std::string_view prefix) {
+  return entry.starts_with(prefix) && NamesDeadProcess(entry.substr(prefix.size()));
+}
+
+// Marks the folders MakeWorkDirectory makes: "<path>.periscans-partial-<pid>-<n>".
+constexpr std::string_view kWorkMark = ".periscans-partial-";
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const auto slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* ent = ::readdir(d)) {
+    if (IsStaleTemporary(ent->d_name, prefix)) {
+      stale.emplace_back(ent->d_name);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) {
+    std::string full = dir;
+    full.append("/").append(name);
+    ::unlink(full.c_str());
+  }
+}
+
+}  // namespace
+
+Status WriteNativeFileAtomic(const std::string& path_given, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
+  // A link is written through: its target is replaced, the link stays a link.
+  const std::string path = ResolveSymlinks(path_given);
+  RemoveStaleTemporaries(path);
+  // Only a regular file is ever replaced: a device or FIFO that a link leads to stays what it is.
+  // The replacement keeps the permissions of the file it replaces (a private 0600 stays private).
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    return Status::IOError(path + ": not a regular file");
+  }
+  const bool keep_mode = exists;
   std::string temp;
   int raw = -1;
   // A unique name beside the target, created exclusively so that two writers never share it; the
@@ -493,6 +640,9 @@ Status WriteNativeFileAtomic(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return Status::IOError(what + ": " + std::strerror(err));
   };
+  if (keep_mode && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+    return fail("chmod " + temp, errno);
+  }
   if (!WriteAll(fd.get(), bytes)) {
     return fail("write " + temp, errno);
   }
@@ -513,6 +663,56 @@ Status WriteNativeFileAtomic(const std::string& path, std::string_view bytes) {
   return Status::OK();
 }
 
+Status KeepNumberedNativeCopy(const std::string& path_given, std::string* copy) {
+  const std::string path = ResolveSymlinks(path_given);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return ErrnoStatus(errno, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Status::IOError(path + ": not a regular file");
+  }
+  // A file too large to copy through memory gets a second name instead, which keeps it just as
+  // well: every writer here replaces files rather than changing them in place.
+  const bool link = static_cast<uint64_t>(st.st_size) > kMaxReadFileSize;
+  std::string bytes;
+  if (!link) {
+    Status read = ReadNativeFile(path, &bytes);
+    if (!read.ok()) {
+      return read;
+    }
+  }
+  for (int n = 0; n < kMaxNumberedCopies; ++n) {
+    const std::string name = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+    if (link) {
+      if (::link(path.c_str(), name.c_str()) == 0) {
+        *copy = name;
+        return Status::OK();
+      }
+      if (errno == EEXIST) {
+        continue;
+      }
+      return ErrnoStatus(errno, name);
+    }
+    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return ErrnoStatus(errno, name);
+    }
+    if (::fchmod(fd.get(), st.st_mode & 0666) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
+        !fd.Close()) {
+      const int err = errno;
+      ::unlink(name.c_str());
+      return Status::IOError(name + ": " + std::strerror(err));
+    }
+    *copy = name;
+    return Status::OK();
+  }
+  return Status::IOError(path + ": no free name for a copy");
+}
+
 Status ReadFile(const std::string& path, std::string* bytes) {
   const std::string native = NativeText(path);
   Status status = ReadNativeFile(native, bytes);
@@ -526,11 +726,20 @@ Status ReadFile(const std::string& path, std::string* bytes) {
 
 std::FILE* OpenFileForReading(const std::string& path) {
   const std::string native = NativeText(path);
-  std::FILE* file = std::fopen(native.c_str(), "rb");
-  if (file == nullptr && NamesNothing(errno)) {
+  Status status;
+  uint64_t size = 0;
+  int fd = OpenRegularFile(native, &status, &size);
+  if (fd < 0 && status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
-      file = std::fopen(other->c_str(), "rb");
+      fd = OpenRegularFile(*other, &status, &size);
     }
+  }
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
   }
   return file;
 }
@@ -539,6 +748,81 @@ Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
   Status status = WriteNativeFileAtomic(ResolvePath(path).native, bytes);
   Cache().Drop();
   return status;
+}
+
+Status KeepNumberedCopy(const std::string& path, std::string* copy) {
+  std::string native;
+  Status status = KeepNumberedNativeCopy(ResolvePath(path).native, &native);
+  Cache().Drop();
+  if (status.ok()) {
+    *copy = ProgramText(native);
+  }
+  return status;
+}
+
+Status MakeWorkDirectory(const std::string& path, std::string* made) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ResolvePath(path).native;
+    name += kWorkMark;
+    name += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    if (::mkdir(name.c_str(), 0777) == 0) {
+      Cache().Drop();
+      *made = ProgramText(name);
+      return Status::OK();
+    }
+    if (errno != EEXIST) {
+      return ErrnoStatus(errno, name);
+    }
+  }
+  return Status::IOError(path + ": no work folder name free");
+}
+
+void RemoveStaleWorkDirectories(const std::string& program_dir) {
+  const std::string dir = ResolvePath(program_dir).native;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* ent = ::readdir(d)) {
+    const std::string_view name(ent->d_name);
+    const auto mark = name.rfind(kWorkMark);
+    if (mark != std::string_view::npos && NamesDeadProcess(name.substr(mark + kWorkMark.size()))) {
+      stale.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) {
+    std::string path = dir;
+    path.append("/").append(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+      Cache().Drop();
+    }
+  }
+}
+
+Status RenameNoReplace(const std::string& program_from, const std::string& program_to) {
+  const std::string from = ResolvePath(program_from).native;
+  const std::string to = ResolvePath(program_to).native;
+  Cache().Drop();
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Status::OK();
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return ErrnoStatus(errno, to);
+  }
+  // A file system without the flag: the check and the rename are then two steps.
+  if (Exists(to)) {
+    return Status::IOError(to + ": exists");
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return ErrnoStatus(errno, to);
+  }
+  return Status::OK();
 }
 
 bool IsNativeDirectory(const std::string& native_path) {

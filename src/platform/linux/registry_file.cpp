@@ -27,6 +27,10 @@ constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 // The program's own file stays far below this; anything larger is not a registry we wrote, and
 // reading it whole could exhaust memory.
 constexpr off_t kMaxFileSize = 64L * 1024 * 1024;
+// The limits Windows itself sets: a key path of at most 512 levels, each name at most 255
+// characters. A deeper or longer key is not one the program or a registry export ever made.
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyNameLength = 255;
 
 bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() &&
@@ -58,24 +62,27 @@ struct Key {
   std::map<std::string, NamedValue> values;  // lower-cased name -> value
 };
 
-// The whole registry in memory for one operation.
+// The whole registry in memory for one operation. A key exists when it is held here or when a
+// key below it is (a file may name only "[...\\a\\b\\c]"): parents are never made up while a file
+// is read, so that memory, time and the file written back all grow linearly with the file.
 struct Hive {
   std::map<std::string, Key, KeyPathLess> keys;  // lower-cased path -> key
 
-  // Adds the key and every missing parent; returns the key.
-  Key& Create(std::string_view path) {
-    size_t end = 0;
-    Key* key = nullptr;
-    while (end != std::string_view::npos) {
-      end = path.find('\\', end == 0 ? 0 : end + 1);
-      const std::string_view prefix = path.substr(0, end);
-      auto [it, inserted] = keys.try_emplace(LowerAsciiString(prefix));
-      if (inserted) {
-        it->second.path = std::string(prefix);
-      }
-      key = &it->second;
+  // Adds the key alone (its parents exist through it); returns the key.
+  Key& Add(std::string_view path) {
+    auto [it, inserted] = keys.try_emplace(LowerAsciiString(path));
+    if (inserted) {
+      it->second.path = std::string(path);
     }
-    return *key;
+    return it->second;
+  }
+
+  // Adds the key and every parent not held yet, as a new key is written out with its parents.
+  Key& Create(std::string_view path) {
+    for (size_t sep = path.find('\\'); sep != std::string_view::npos; sep = path.find('\\', sep + 1)) {
+      Add(path.substr(0, sep));
+    }
+    return Add(path);
   }
 
   Key* Find(std::string_view path) {
@@ -85,20 +92,33 @@ struct Hive {
 
   bool HasSubkeys(std::string_view path) const {
     const std::string prefix = LowerAsciiString(path) + '\\';
+    // The separator sorts below every other byte, so the subkeys follow the path directly.
     auto it = keys.upper_bound(LowerAsciiString(path));
     return it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
   }
+
+  bool Exists(std::string_view path) { return Find(path) != nullptr || HasSubkeys(path); }
 };
 
-// A key path is one or more non-empty names separated by "\"; line breaks cannot be stored.
+// A key path is one to kMaxKeyDepth non-empty names of at most kMaxKeyNameLength bytes separated
+// by "\"; line breaks cannot be stored.
 bool ValidKeyPath(std::string_view path) {
-  if (path.empty() || path.front() == '\\' || path.back() == '\\') {
+  if (path.empty() || path.find_first_of("\r\n") != std::string_view::npos) {
     return false;
   }
-  if (path.find("\\\\") != std::string_view::npos) {
-    return false;
+  size_t depth = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t sep = path.find('\\', start);
+    const size_t length = (sep == std::string_view::npos ? path.size() : sep) - start;
+    if (length == 0 || length > kMaxKeyNameLength || ++depth > kMaxKeyDepth) {
+      return false;
+    }
+    if (sep == std::string_view::npos) {
+      return true;
+    }
+    start = sep + 1;
   }
-  return path.find_first_of("\r\n") == std::string_view::npos;
 }
 
 bool ValidValueName(std::string_view name) {
@@ -140,6 +160,11 @@ class Parser {
       if (current == nullptr || !ParseValueLine(line, current)) {
         return false;
       }
+      // A value on the last line of a file that does not end there was cut off: its bytes, and
+      // whatever came after it, are lost, so the file cannot be trusted.
+      if (!last_line_ended_) {
+        return false;
+      }
     }
     // A file of blank lines and comments holds nothing; one with content needs the header.
     return true;
@@ -165,6 +190,7 @@ class Parser {
     }
     const size_t nl = text_.find('\n', pos_);
     const size_t end = nl == std::string_view::npos ? text_.size() : nl;
+    last_line_ended_ = nl != std::string_view::npos;
     *line = text_.substr(pos_, end - pos_);
     if (!line->empty() && line->back() == '\r') {
       line->remove_suffix(1);
@@ -189,7 +215,7 @@ class Parser {
     if (!ValidKeyPath(path)) {
       return nullptr;
     }
-    return &hive->Create(path);
+    return &hive->Add(path);
   }
 
   // Reads a quoted string with "\\" and "\"" escapes from the start of `s`; advances `s`.
@@ -267,7 +293,7 @@ class Parser {
       }
       std::string_view next;
       if (!NextLine(&next)) {
-        break;
+        return false;  // the file ends where the list promised more
       }
       part = TrimRight(TrimLeft(next));
     }
@@ -348,6 +374,7 @@ class Parser {
 
   std::string_view text_;
   size_t pos_ = 0;
+  bool last_line_ended_ = true;  // the line NextLine gave last ended with a line feed
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -517,7 +544,8 @@ Status MakeParents(const std::string& dir) {
 
 class FileRegistry : public RegistryStore {
  public:
-  explicit FileRegistry(std::string path) : path_(std::move(path)) {}
+  FileRegistry(std::string path, RegistryDamageObserver observer)
+      : path_(std::move(path)), observer_(std::move(observer)) {}
 
   Status OpenKey(std::string_view key) override {
     Hive hive;
@@ -525,7 +553,7 @@ class FileRegistry : public RegistryStore {
     if (!s.ok()) {
       return s;
     }
-    return ValidKeyPath(key) && hive.Find(key) != nullptr ? Status::OK() : Status::NotFound();
+    return ValidKeyPath(key) && hive.Exists(key) ? Status::OK() : Status::NotFound();
   }
 
   Status CreateKey(std::string_view key) override {
@@ -533,7 +561,7 @@ class FileRegistry : public RegistryStore {
       return Status::InvalidArgument("bad key path");
     }
     return Write([key](Hive* hive, bool* changed) {
-      if (hive->Find(key) == nullptr) {
+      if (!hive->Exists(key)) {
         hive->Create(key);
         *changed = true;
       }
@@ -542,36 +570,70 @@ class FileRegistry : public RegistryStore {
   }
 
   Status QueryValue(std::string_view key, std::string_view name, size_t buffer_size, RegValue* out) override {
+    std::vector<RegQuery> one(1);
+    one[0].name = std::string(name);
+    one[0].bufferSize = buffer_size;
+    Status s = QueryValues(key, &one);
+    if (!s.ok() && !s.IsNotFound()) {
+      return s;
+    }
+    if (one[0].status.ok()) {
+      *out = std::move(one[0].value);
+    }
+    return one[0].status;
+  }
+
+  Status QueryValues(std::string_view key, std::vector<RegQuery>* queries) override {
     Hive hive;
     Status s = Read(&hive);
     if (!s.ok()) {
+      for (RegQuery& q : *queries) {
+        q.status = s;
+      }
       return s;
     }
     const Key* k = ValidKeyPath(key) ? hive.Find(key) : nullptr;
-    if (k == nullptr) {
-      return Status::NotFound();
+    for (RegQuery& q : *queries) {
+      q.status = Status::NotFound();
+      if (k == nullptr) {
+        continue;
+      }
+      auto it = k->values.find(LowerAsciiString(q.name));
+      if (it == k->values.end()) {
+        continue;
+      }
+      if (RegValueBufferSize(it->second.value) > q.bufferSize) {
+        q.status = Status::BufferTooSmall();
+        continue;
+      }
+      q.value = it->second.value;
+      q.status = Status::OK();
     }
-    auto it = k->values.find(LowerAsciiString(name));
-    if (it == k->values.end()) {
-      return Status::NotFound();
-    }
-    if (RegValueBufferSize(it->second.value) > buffer_size) {
-      return Status::BufferTooSmall();
-    }
-    *out = it->second.value;
-    return Status::OK();
+    return k != nullptr || (ValidKeyPath(key) && hive.Exists(key)) ? Status::OK() : Status::NotFound();
   }
 
   Status SetValue(std::string_view key, std::string_view name, const RegValue& value) override {
-    if (!ValidKeyPath(key) || !ValidValueName(name)) {
-      return Status::InvalidArgument("bad key path or value name");
+    return SetValues(key, {RegNamedValue{std::string(name), value}});
+  }
+
+  Status SetValues(std::string_view key, const std::vector<RegNamedValue>& values) override {
+    if (!ValidKeyPath(key)) {
+      return Status::InvalidArgument("bad key path");
+    }
+    for (const RegNamedValue& v : values) {
+      if (!ValidValueName(v.name)) {
+        return Status::InvalidArgument("bad value name");
+      }
     }
     return Write([&](Hive* hive, bool* changed) {
-      auto [it, inserted] = hive->Create(key).values.try_emplace(LowerAsciiString(name));
-      if (inserted) {
-        it->second.name = std::string(name);
+      Key& k = hive->Find(key) != nullptr ? *hive->Find(key) : hive->Create(key);
+      for (const RegNamedValue& v : values) {
+        auto [it, inserted] = k.values.try_emplace(LowerAsciiString(v.name));
+        if (inserted) {
+          it->second.name = v.name;
+        }
+        it->second.value = v.value;
       }
-      it->second.value = value;
       *changed = true;
       return Status::OK();
     });
@@ -596,13 +658,20 @@ class FileRegistry : public RegistryStore {
       return Status::NotFound();
     }
     return Write([&](Hive* hive, bool* changed) {
-      if (hive->Find(key) == nullptr) {
+      Key* k = hive->Find(key);
+      if (k == nullptr && !hive->HasSubkeys(key)) {
         return Status::NotFound();
       }
       if (hive->HasSubkeys(key)) {
         return Status::InvalidArgument("key has subkeys");
       }
+      // A parent that existed only through this key stays.
+      const std::string spelled = k->path;
       hive->keys.erase(LowerAsciiString(key));
+      const auto sep = spelled.rfind('\\');
+      if (sep != std::string::npos && !hive->Exists(std::string_view(spelled).substr(0, sep))) {
+        hive->Add(std::string_view(spelled).substr(0, sep));
+      }
       *changed = true;
       return Status::OK();
     });
@@ -615,24 +684,32 @@ class FileRegistry : public RegistryStore {
     if (!s.ok()) {
       return s;
     }
-    const Key* k = ValidKeyPath(key) ? hive.Find(key) : nullptr;
-    if (k == nullptr) {
+    if (!ValidKeyPath(key) || !hive.Exists(key)) {
       return Status::NotFound();
     }
     if (subkeys != nullptr) {
       subkeys->clear();
+      // Every key below names its direct subkey in its first component below `key`; the keys of
+      // one subkey follow each other, so a repeat is always the last name taken.
       const std::string prefix = LowerAsciiString(key) + '\\';
+      std::string last;
       for (auto it = hive.keys.upper_bound(LowerAsciiString(key));
            it != hive.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        if (it->first.find('\\', prefix.size()) == std::string::npos) {
-          subkeys->push_back(it->second.path.substr(prefix.size()));
+        const size_t end = it->first.find('\\', prefix.size());
+        const std::string lower =
+            it->first.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
+        if (subkeys->empty() || lower != last) {
+          subkeys->push_back(it->second.path.substr(prefix.size(), lower.size()));
+          last = lower;
         }
       }
     }
     if (values != nullptr) {
       values->clear();
-      for (const auto& [lower, v] : k->values) {
-        values->push_back(v.name);
+      if (const Key* k = hive.Find(key)) {
+        for (const auto& [lower, v] : k->values) {
+          values->push_back(v.name);
+        }
       }
     }
     return Status::OK();
@@ -651,6 +728,18 @@ class FileRegistry : public RegistryStore {
 
   template <typename Change>
   Status Write(Change change) {
+    std::string damaged;
+    std::string copy;
+    Status s = WriteLocked(change, &damaged, &copy);
+    // Told only now that the lock is released: the observer may take its time (a message box).
+    if (s.ok() && !copy.empty() && observer_) {
+      observer_(damaged, copy);
+    }
+    return s;
+  }
+
+  template <typename Change>
+  Status WriteLocked(Change& change, std::string* damaged, std::string* copy) {
     const auto slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0) {
       Status s = MakeParents(path_.substr(0, slash));
@@ -662,9 +751,12 @@ class FileRegistry : public RegistryStore {
     if (!lock.ok()) {
       return Status::IOError(LockPath() + ": cannot lock");
     }
+    // A registry file that is a link (say into a folder of dotfiles) stays one: its target is
+    // what gets replaced.
+    const std::string target = ResolveSymlinks(path_);
     Hive hive;
     FileState state = FileState::kMissing;
-    Status s = Load(path_, &hive, &state);
+    Status s = Load(target, &hive, &state);
     if (!s.ok()) {
       return s;
     }
@@ -674,17 +766,25 @@ class FileRegistry : public RegistryStore {
       return s;
     }
     if (state == FileState::kBad) {
-      // Keep the unreadable file for the user before it is replaced. Renaming is as good as a
-      // copy here (the new file takes its place next) and costs nothing for a huge file.
-      const std::string bad = path_ + ".bad";
-      if (::rename(path_.c_str(), bad.c_str()) != 0) {
-        return Status::IOError(bad + ": " + std::strerror(errno));
+      // The unreadable file is kept for the user before it is replaced, under a name no earlier
+      // copy has.
+      s = KeepNumberedNativeCopy(target, copy);
+      if (!s.ok()) {
+        return s;
       }
+      *damaged = target;
     }
-    return WriteNativeFileAtomic(path_, Format(hive));
+    s = WriteNativeFileAtomic(target, Format(hive));
+    if (!s.ok() && !copy->empty()) {
+      // The damaged file is still in place and will be kept when a later write replaces it.
+      ::unlink(copy->c_str());
+      copy->clear();
+    }
+    return s;
   }
 
   std::string path_;
+  RegistryDamageObserver observer_;
 };
 
 }  // namespace
@@ -714,8 +814,8 @@ std::string DefaultRegistryPath() {
   return config + "/Periscans/registry.reg";
 }
 
-std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path) {
-  return std::make_unique<FileRegistry>(path);
+std::unique_ptr<RegistryStore> OpenFileRegistry(const std::string& path, RegistryDamageObserver observer) {
+  return std::make_unique<FileRegistry>(path, std::move(observer));
 }
 
 }  // namespace periscans

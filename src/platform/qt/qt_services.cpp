@@ -21,13 +21,18 @@ QUrl DesktopUrl(const std::string& location) {
   if (location.empty()) {
     return {};
   }
+  const FileLocation file = SplitFileLocation(location);
   // The file's name on disk, byte for byte: percent-encoded, so that even a name that is not
   // UTF-8 reaches the desktop unchanged.
-  QByteArray native = QByteArray::fromStdString(ResolvePath(location).native);
+  QByteArray native = QByteArray::fromStdString(ResolvePath(file.path).native);
   if (!native.startsWith('/')) {
     native = QFile::encodeName(QDir::currentPath()) + '/' + native;
   }
-  return QUrl::fromEncoded("file://" + native.toPercentEncoding("/"), QUrl::StrictMode);
+  QUrl url = QUrl::fromEncoded("file://" + native.toPercentEncoding("/"), QUrl::StrictMode);
+  if (file.fragment) {
+    url.setFragment(QString::fromStdString(Cp1251ToUtf8(*file.fragment)));
+  }
+  return url;
 }
 
 bool QtDesktopOpener::Open(const std::string& location) {
@@ -42,9 +47,14 @@ std::optional<std::string> FolderPathInCp1251(const QString& path) {
   return Utf8ToCp1251(utf8);
 }
 
-std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title) {
+std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title,
+                                                        const std::string& startFolder) {
+  // The start folder's name on disk, which its Windows-1251 path may spell in another case.
+  const QString start = startFolder.empty()
+                            ? QDir::homePath()
+                            : QFile::decodeName(QByteArray::fromStdString(ResolvePath(startFolder).native));
   while (true) {
-    const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()));
+    const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()), start);
     if (dir.isEmpty()) {
       return std::nullopt;
     }

@@ -15,8 +15,9 @@
 namespace periscans {
 
 // The URL the opener hands to the desktop for `location` (Windows-1251): a URL's text decoded; a
-// path resolved onto the file it names (ResolvePath) and made a file: URL of its name on disk (a
-// relative path taken from the current directory). Empty for an empty location.
+// file location read by SplitFileLocation, its path resolved onto the file it names (ResolvePath)
+// and made a file: URL of its name on disk (a relative path taken from the current directory),
+// with the fragment, if any. Empty for an empty location.
 QUrl DesktopUrl(const std::string& location);
 
 // QDesktopServices::openUrl with DesktopUrl(location), so no text ever reaches a shell.
@@ -36,12 +37,14 @@ inline constexpr char kFolderRefusedText[] =
 std::optional<std::string> FolderPathInCp1251(const QString& path);
 
 // QFileDialog::getExistingDirectory, owned by `parent` (may be null); a folder that
-// FolderPathInCp1251 refuses is reported (warning box) and the dialog shown again.
+// FolderPathInCp1251 refuses is reported (warning box) and the dialog shown again. A start folder
+// that does not exist leaves the choice of the first folder shown to the dialog.
 class QtFolderPrompt : public FolderPrompt {
  public:
   explicit QtFolderPrompt(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
-  std::optional<std::string> ChooseFolder(const std::string& title) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& startFolder = {}) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -1,0 +1,104 @@
+// The whole window from the keyboard, as a user without a mouse meets it.
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTabBar>
+#include <string>
+
+#include "activate.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/frame_fixture.h"
+#include "ui/left_view.h"
+
+namespace periscans::testing {
+namespace {
+
+class FrameKeyboard : public FrameTest {
+ protected:
+  CMainFrame& StartActive() {
+    UseJournals(journals_);
+    CMainFrame& f = Start();
+    ActivateAndWait(f);
+    return f;
+  }
+  // A key typed where the keyboard focus is.
+  static void Type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+  }
+  static QListWidget* List(CMainFrame& f) { return f.m_pLeftView->m_paneContents->m_list; }
+};
+
+TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
+  CMainFrame& f = StartActive();
+  ASSERT_TRUE(f.isActiveWindow());
+  // The window starts on the issue list, which is named after its page.
+  EXPECT_EQ(QApplication::focusWidget(), List(f));
+  EXPECT_EQ(List(f)->accessibleName(), QStringLiteral("Оглавление"));
+
+  Type(Qt::Key_Down);
+  const int issue = f.catalogue().currentIndex;
+  ASSERT_GE(issue, 0);
+  const std::string folder = journals_ + "/izone" + std::to_string(50 + issue);
+  // Choosing an issue hands the keyboard to its articles.
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  QAccessibleInterface* articles = QAccessible::queryAccessibleInterface(f.m_pRightView);
+  EXPECT_EQ(articles->text(QAccessible::Name), QStringLiteral("InternetZone%1").arg(50 + issue));
+  ASSERT_EQ(articles->childCount(), 3);
+  EXPECT_EQ(articles->child(0)->text(QAccessible::Name), QStringLiteral("News"));
+  EXPECT_EQ(articles->child(0)->role(), QAccessible::Heading);
+
+  Type(Qt::Key_Down, Qt::ControlModifier);
+  Type(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(f.m_nCurArticle, 1);
+  EXPECT_FALSE(f.m_bNoArticleSelected);
+  EXPECT_TRUE(articles->child(1)->state().focused);
+  Type(Qt::Key_Return);
+  ASSERT_EQ(opener_.opened().size(), 1u);
+  EXPECT_EQ(opener_.opened()[0], folder + "/art/a1.htm");
+
+  // The default action of an entry opens what a double click on it opens.
+  articles->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  f.m_pRightView->repaint();
+  const Rect second = f.catalogue().issues[static_cast<size_t>(issue)].articles[2].rect;
+  f.m_pRightView->OnLButtonDblClk(QPoint(second.left + 1, second.top + 1));
+  ASSERT_EQ(opener_.opened().size(), 3u);
+  EXPECT_EQ(opener_.opened()[1], folder + "/art/a2.htm");
+  EXPECT_EQ(opener_.opened()[2], opener_.opened()[1]);
+}
+
+TEST_F(FrameKeyboard, TabGoesFromTheTabsToThePageListToTheArticles) {
+  CMainFrame& f = StartActive();
+  ASSERT_EQ(QApplication::focusWidget(), List(f));
+  Type(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  Type(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), List(f));
+  Type(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pLeftView->m_wndTab->tabBar());
+
+  // Another page keeps its place after the tabs.
+  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  QApplication::processEvents();
+  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  QApplication::processEvents();
+  f.m_pLeftView->m_wndTab->tabBar()->setFocus();
+  Type(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), List(f));
+
+  // A new working directory gives a new list, which takes the keyboard.
+  prompt_.answers.push_back(journals_);
+  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(f.focusWidget(), List(f));
+}
+
+}  // namespace
+}  // namespace periscans::testing

@@ -1,0 +1,130 @@
+#include "ui/termination_signals.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "frame_fixture.h"
+#include "platform/registry.h"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace periscans {
+namespace {
+
+// Runs the event loop until `done` holds; a generous limit keeps a broken build from hanging.
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 30000) {
+      return false;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+TEST(TerminationSignals, EachSignalReachesTheEventLoopNotTheHandler) {
+  struct sigaction before = {};
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &before), 0);
+  std::vector<int> got;
+  {
+    const TerminationSignals handlers([&got](int signal) { got.push_back(signal); });
+    EXPECT_FALSE(handlers.received());
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      ASSERT_EQ(::raise(signal), 0);  // would end the test program without the handlers
+    }
+    EXPECT_TRUE(handlers.received());
+    EXPECT_TRUE(got.empty());  // nothing runs inside the signal handler itself
+    ASSERT_TRUE(ProcessEventsUntil([&got] { return got.size() == 3; }));
+  }
+  EXPECT_EQ(got, (std::vector<int>{SIGTERM, SIGHUP, SIGINT}));
+  struct sigaction after = {};
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+using SignalFrameTest = testing::FrameTest;
+
+TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
+  UseJournals(journals_);
+  CMainFrame& frame = Start();
+  ASSERT_TRUE(frame.isVisible());
+  const TerminationSignals handlers([](int signal) { CloseProgramOnSignal(signal, true); });
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_TRUE(ProcessEventsUntil([&frame] { return !frame.isVisible(); }));
+}
+
+#ifdef PERISCANS_APP_PATH
+// The program itself, on the offscreen platform: ended by a signal once its window is up, it
+// ends normally and has saved what its close path saves.
+TEST(ProgramEndedBySignal, SavesWhatClosingSaves) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    testing::TempDir dir;
+    dir.Write("journals/izone57/frame/left.htm", "<li><a href=\"../art/a1.htm\">A</a></li>\n");
+    const std::string cwd = dir.MakeDir("cwd");
+    const std::string registryPath = dir / "registry.reg";
+    {
+      RecordingReporter ignored;
+      auto registry = OpenFileRegistry(registryPath);
+      ASSERT_TRUE(WriteJournals(*registry, dir / "journals/*", ignored));
+    }
+    std::vector<std::string> env = {"PERISCANS_REGISTRY=" + registryPath, "QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      if (!entry.starts_with("PERISCANS_REGISTRY=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
+        env.push_back(entry);
+      }
+    }
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& e : env) {
+      envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = PERISCANS_APP_PATH;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    // The window is up once its left pane has stored its share of the width.
+    auto registry = OpenFileRegistry(registryPath);
+    auto stored = [&registry](const char* name) {
+      RegValue v;
+      return registry->QueryValue(kSettingsKey, name, 1024, &v).ok();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!stored("LeftShare") && timer.elapsed() < 60000) {
+      ::usleep(20000);
+    }
+    ASSERT_TRUE(stored("LeftShare"));
+    EXPECT_FALSE(stored("Size"));
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_TRUE(stored("Size"));  // written by the window's close path
+    EXPECT_TRUE(PathExists(cwd + "/SelFold.dat"));
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace periscans
