@@ -1,39 +1,43 @@
 #!/usr/bin/env bash
-# Start-up cost of the window: the time from starting Periscans on a generated 1,000-issue
-# collection until its window shows the issue list (PERISCANS_EXIT_AFTER_SHOWN=1 ends it there),
-# against `periscans-cli catalogue` on the same collection. One warm-up run of each (file cache,
-# first-start registry writes), then one timed run of each; prints both times and their ratio.
-# Usage: bench_startup.sh [ISSUES]   (QT_QPA_PLATFORM defaults to offscreen)
+# The window's start-up: from starting Periscans on a generated collection until its issue list
+# has been painted with the issues (PERISCANS_EXIT_AFTER_SHOWN=1 ends it there), against the same
+# catalogue build with no window and no output (bench/catalogue_once_bench). The two run in turn
+# (scripts/bench_pairs.py) after a warm-up run of each; prints the medians, their ratio (target: at
+# most 1.3) and the window's peak memory (target at 10,000 issues: at most 100 MiB).
+#
+#   scripts/bench_startup.sh [BUILD_DIR] [ISSUES ...]     (default: build 1000; QT_QPA_PLATFORM
+#                                                          defaults to offscreen)
+# PERISCANS_BENCH_RUNS sets the number of pairs (default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root="$(pwd)"
-issues="${1:-1000}"
-gui="$root/build/src/app/Periscans"
-cli="$root/build/src/cli/periscans-cli"
-for b in "$gui" "$cli"; do
-  [ -x "$b" ] || { echo "build first: $b is missing" >&2; exit 2; }
+source scripts/bench_common.sh
+bench_args "$@"
+runs=${PERISCANS_BENCH_RUNS:-7}
+for target in Periscans catalogue_once_bench; do
+  cmake --build "$build" --target "$target" >/dev/null
 done
-tmp="$(mktemp -d)"
+root=$(pwd)
+gui="$(cd "$build" && pwd)/src/app/Periscans"
+peer="$(cd "$build" && pwd)/bench/catalogue_once_bench"
+
+tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-python3 "$root/scripts/gen_collection.py" "$tmp/journals" --issues "$issues" >/dev/null
-bash "$root/scripts/sample-registry.sh" "$tmp/journals" "$tmp/registry.reg"
-export PERISCANS_REGISTRY="$tmp/registry.reg"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-cd "$tmp"
-
-seconds() {  # runs "$@" once and prints its wall-clock time in seconds
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 ))" | awk '{ printf "%.4f\n", $1 / 1e6 }'
-}
-
-"$cli" catalogue "$tmp/journals" >/dev/null
-PERISCANS_EXIT_AFTER_SHOWN=1 "$gui" >/dev/null
-cli_s=$(seconds "$cli" catalogue "$tmp/journals")
-gui_s=$(seconds env PERISCANS_EXIT_AFTER_SHOWN=1 "$gui")
-echo "issues:                    $issues"
-echo "periscans-cli catalogue:   ${cli_s} s"
-echo "Periscans to issue list:   ${gui_s} s"
-awk -v g="$gui_s" -v c="$cli_s" 'BEGIN { printf "ratio window/catalogue:    %.2f (target <= 1.30)\n", g / c }'
+for issues in "${sizes[@]}"; do
+  collection=$(cd "$root" && bench_collection "$build" "$issues")
+  collection=$(cd "$collection" && pwd)
+  rm -f "$tmp/registry.reg"
+  bash scripts/sample-registry.sh "$collection" "$tmp/registry.reg"
+  mkdir -p "$tmp/cwd"  # the favourites file of the runs
+  echo "== $issues issues"
+  (cd "$tmp/cwd" && PERISCANS_REGISTRY="$tmp/registry.reg" python3 "$root/scripts/bench_pairs.py" \
+    --runs "$runs" --json "$tmp/result.json" \
+    "window to its issue list" "env PERISCANS_EXIT_AFTER_SHOWN=1 '$gui' >/dev/null 2>&1" \
+    "catalogue build, no output" "'$peer'")
+  python3 - "$tmp/result.json" "$issues" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print("target: ratio <= 1.30 (%s); window peak %.1f MiB (at 10,000 issues: <= 100 MiB)"
+      % ("met" if r["ratio_wall"] <= 1.3 else "missed", r["a"]["peak_median_mib"]))
+PY
+done

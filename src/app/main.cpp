@@ -1,6 +1,8 @@
 // Periscans: builds the real services and runs the application.
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QListWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -13,6 +15,29 @@
 #include "ui/app.h"
 #include "ui/qt_translations.h"
 #include "ui/termination_signals.h"
+
+namespace {
+
+// Watches the paint events of every widget and quits the application once the issue list's
+// viewport has been painted while the list holds issues.
+class QuitAfterIssueListPainted : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !quitting_) {
+      const auto* list = qobject_cast<const QListWidget*>(watched->parent());
+      if (list != nullptr && list->objectName() == QLatin1String("list1001") && list->count() > 0) {
+        quitting_ = true;
+        QTimer::singleShot(0, qApp, &QApplication::quit);  // after this paint has been done
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool quitting_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Started again by itself to unpack a .chm file out of harm's way: no window, no Qt.
@@ -50,6 +75,7 @@ int main(int argc, char** argv) {
   services.clipboard = &clipboard;
   services.chm = chm.get();
   services.reporter = &reporter;
+  services.buildInBackground = true;
   services.onGiveUp = [] {
     std::fputs("Periscans: no folder with journal issues was chosen\n", stderr);
     std::exit(1);
@@ -70,11 +96,12 @@ int main(int argc, char** argv) {
   }
   periscans::CMainFrame* frame = application.mainFrame();
   reporter.setParent(frame);
-  frame->show();
-  // For start-up measurements: end as soon as the window with its issue list is up.
+  // For start-up measurements: end as soon as the issue list has been painted with its issues.
+  QuitAfterIssueListPainted quitter;
   if (qEnvironmentVariableIsSet("PERISCANS_EXIT_AFTER_SHOWN")) {
-    QTimer::singleShot(0, &app, &QApplication::quit);
+    app.installEventFilter(&quitter);
   }
+  frame->show();
   const int code = QApplication::exec();
   reporter.setParent(nullptr);
   return code;

@@ -1,7 +1,10 @@
 #include "cli/cli_common.h"
 
+#include <algorithm>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <system_error>
 
 #include "core/scan.h"
 #include "core/settings.h"
@@ -33,7 +36,47 @@ std::string CliPattern(const std::string& dir) {
   return d + "/*";
 }
 
-int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out) {
+namespace {
+
+// The issues of one window, read and parsed.
+struct IssueWindow {
+  Catalogue part;
+  std::vector<std::string> unreadable;
+};
+
+constexpr int kWindowIssues = 256;
+
+IssueWindow ReadWindow(const CliCatalogue& loaded, int first) {
+  const Catalogue& cat = loaded.catalogue;
+  const int count = std::min(kWindowIssues, cat.issueCount - first);
+  IssueWindow window;
+  Catalogue& part = window.part;
+  part.pattern = cat.pattern;
+  part.folderNames.assign(cat.folderNames.begin() + first, cat.folderNames.begin() + first + count);
+  part.displayNames.assign(cat.displayNames.begin() + first, cat.displayNames.begin() + first + count);
+  part.issueCount = count;
+  part.issues.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    part.issues[static_cast<size_t>(i)].displayName = part.displayNames[static_cast<size_t>(i)];
+  }
+  SilentReporter silent;
+  ParseContentsFiles(part, loaded.journalTypes, silent, &window.unreadable, loaded.spellings);
+  return window;
+}
+
+// Starts reading the window at `first` on another thread (on this one when no thread can be had).
+std::future<IssueWindow> StartWindow(const CliCatalogue& loaded, int first) {
+  try {
+    return std::async(std::launch::async, ReadWindow, std::cref(loaded), first);
+  } catch (const std::system_error&) {
+    std::promise<IssueWindow> done;
+    done.set_value(ReadWindow(loaded, first));
+    return done.get_future();
+  }
+}
+
+// Settings, .chm files and the scan of DIR; with `parse`, every contents file too.
+int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& err, CliCatalogue* out) {
   // The first start installs the journal types; a damaged file set aside then is told on stderr.
   out->registry =
       OpenFileRegistry(DefaultRegistryPath(), [](const std::string& file, const std::string& copy) {
@@ -61,7 +104,9 @@ int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, 
   }
 
   SilentReporter silent;
-  const Status status = ScanDirectory(pattern, out->journalTypes, silent, &out->catalogue, &out->unreadable);
+  const Status status =
+      parse ? ScanDirectory(pattern, out->journalTypes, silent, &out->catalogue, &out->unreadable)
+            : ScanFolderNames(pattern, out->journalTypes, &out->catalogue, &out->spellings);
   if (!status.ok()) {
     if (status.IsNotFound() && status.message() == kNoIssueFolder) {
       err << "periscans-cli: no issue folder in " << dir << "\n";
@@ -73,8 +118,38 @@ int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, 
   return 0;
 }
 
+}  // namespace
+
+int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out) {
+  return LoadCli(dir, unpackChm, true, err, out);
+}
+
+int LoadCliFolders(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out) {
+  return LoadCli(dir, unpackChm, false, err, out);
+}
+
+void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue& part, int first)>& fn) {
+  const int count = loaded.catalogue.issueCount;
+  if (count <= 0) {
+    return;
+  }
+  std::future<IssueWindow> next = StartWindow(loaded, 0);
+  for (int first = 0; first < count; first += kWindowIssues) {
+    IssueWindow window = next.get();
+    if (first + kWindowIssues < count) {
+      next = StartWindow(loaded, first + kWindowIssues);
+    }
+    fn(window.part, first);
+    for (std::string& path : window.unreadable) {
+      loaded.unreadable.push_back(std::move(path));
+    }
+  }
+}
+
 std::string CliText(const std::string& cp1251) {
-  return Cp1251ToUtf8(cp1251);
+  std::string utf8;
+  AppendCp1251AsUtf8(cp1251, &utf8);
+  return utf8;
 }
 
 std::string CliPath(const std::string& path) {

@@ -2,6 +2,7 @@
 // Set-up shared by the commands that work on a catalogue (catalogue, search, open-target): the
 // user's settings from the registry file, then a scan of the DIR given on the command line in
 // place of the working-directory look-up (no prompt, nothing stored).
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/catalogue.h"
+#include "core/contents.h"
 #include "core/types.h"
 #include "platform/registry.h"
 
@@ -20,6 +22,7 @@ struct CliCatalogue {
   std::vector<JournalType> journalTypes;    // as the scan left them (compared stems lower-cased)
   Catalogue catalogue;                      // built, at least one issue
   std::vector<std::string> unreadable;      // contents files that could not be opened
+  FolderSpellings spellings;                // how the listing spells the issue folders
 };
 
 // The pattern a DIR argument stands for: DIR followed by "/*" (trailing "/" of DIR dropped).
@@ -30,6 +33,18 @@ std::string CliPattern(const std::string& dir);
 // Returns 0 on success; otherwise prints one line to `err` and returns 1 (DIR cannot be listed or
 // holds no issue folder). Contents files that cannot be opened are only collected, not printed.
 int LoadCliCatalogue(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out);
+
+// LoadCliCatalogue without reading any contents file: `out->catalogue` holds the issues' folder
+// names and display names but no records, for ForEachIssueWindow.
+int LoadCliFolders(const std::string& dir, bool unpackChm, std::ostream& err, CliCatalogue* out);
+
+// Reads and parses the issues of `loaded` (from LoadCliFolders) a few hundred at a time and calls
+// fn(part, first) for each such window, in order, on the calling thread: `part` is a catalogue of
+// the window's issues alone (the same pattern; folder names, display names and parsed records of
+// issues first, first + 1, ...), freed after the call. The next window is read meanwhile on other
+// threads, so memory follows the window, not the collection. Contents files that cannot be opened
+// are appended to `loaded.unreadable`, in issue order.
+void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue& part, int first)>& fn);
 
 // Text for printing: Windows-1251 bytes decoded to UTF-8.
 std::string CliText(const std::string& cp1251);

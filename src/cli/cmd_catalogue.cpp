@@ -1,8 +1,8 @@
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_stream.h"
 
 namespace periscans {
 
@@ -26,34 +26,49 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(positional[0], unpackChm, err, &loaded); rc != 0) {
+  if (const int rc = LoadCliFolders(positional[0], unpackChm, err, &loaded); rc != 0) {
     return rc;
   }
-  const Catalogue& cat = loaded.catalogue;
 
-  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
-  for (int i = 0; i < cat.issueCount; ++i) {
-    const IssueRecord& issue = cat.issues[i];
-    nlohmann::ordered_json articles = nlohmann::ordered_json::array();
-    const int count = issue.ArticleCount();
-    for (int k = 0; k < count; ++k) {
-      articles.push_back(
-          {{"title", CliText(issue.articles[k].title)}, {"link", CliText(issue.articles[k].link)}});
+  // Printed as it is read, issue by issue: {"pattern", "issues", "unreadable"}.
+  JsonStream json(out);
+  json.BeginObject();
+  json.Key("pattern");
+  json.String(CliPath(loaded.catalogue.pattern));
+  json.Key("issues");
+  json.BeginArray();
+  ForEachIssueWindow(loaded, [&json](const Catalogue& part, int /*first*/) {
+    for (int i = 0; i < part.issueCount; ++i) {
+      const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
+      json.BeginObject();
+      json.Key("folder");
+      json.StringCp1251(part.folderNames[static_cast<size_t>(i)]);  // printed as CliPath prints it
+      json.Key("displayName");
+      json.StringCp1251(issue.displayName);
+      json.Key("articles");
+      json.BeginArray();
+      const int count = issue.ArticleCount();
+      for (int k = 0; k < count; ++k) {
+        json.BeginObject();
+        json.Key("title");
+        json.StringCp1251(issue.articles[k].title);
+        json.Key("link");
+        json.StringCp1251(issue.articles[k].link);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.EndObject();
     }
-    issues.push_back({{"folder", CliPath(cat.folderNames[i])},
-                      {"displayName", CliText(issue.displayName)},
-                      {"articles", std::move(articles)}});
-  }
-  nlohmann::ordered_json unreadable = nlohmann::ordered_json::array();
+  });
+  json.EndArray();
+  json.Key("unreadable");
+  json.BeginArray();
   for (const std::string& path : loaded.unreadable) {
-    unreadable.push_back(CliPath(path));
+    json.String(CliPath(path));
   }
-
-  nlohmann::ordered_json doc;
-  doc["pattern"] = CliPath(cat.pattern);
-  doc["issues"] = std::move(issues);
-  doc["unreadable"] = std::move(unreadable);
-  out << CliDump(doc) << "\n";
+  json.EndArray();
+  json.EndObject();
+  json.EndLine();
   return 0;
 }
 

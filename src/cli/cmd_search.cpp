@@ -1,9 +1,10 @@
 #include <atomic>
-#include <nlohmann/json.hpp>
 #include <ostream>
+#include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_stream.h"
 #include "core/search.h"
 #include "platform/codepage.h"
 
@@ -38,38 +39,51 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   CliCatalogue loaded;
-  if (const int rc = LoadCliCatalogue(positional[0], false, err, &loaded); rc != 0) {
+  if (const int rc = LoadCliFolders(positional[0], false, err, &loaded); rc != 0) {
     return rc;
   }
   Catalogue& cat = loaded.catalogue;
-
   const SearchQuery query{BeginSearch(cat, Utf8ToCp1251(positional[1]), matchCase), matchCase, wholeWord};
-  std::vector<int> hits;
-  if (!query.phrase.empty()) {
-    if (inText) {
-      const std::atomic<bool> never{false};
-      hits = FullTextSearch(cat, query, never);
-    } else {
-      hits = SearchTitles(cat, query);
-    }
-  }
 
-  // Keys in the documented order: "phrase" before "issues"; "index", "displayName", "found".
-  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
-  for (const int i : hits) {
-    nlohmann::ordered_json found = nlohmann::ordered_json::array();
-    for (int j = 0; j < kArticleSlots; ++j) {
-      if (cat.issues[i].articles[j].state == Found) {
-        found.push_back(j);
+  // Printed as the issues are searched, a window at a time. Keys in the documented order: "phrase"
+  // before "issues"; "index", "displayName", "found".
+  JsonStream json(out);
+  json.BeginObject();
+  json.Key("phrase");
+  json.StringCp1251(query.phrase);
+  json.Key("issues");
+  json.BeginArray();
+  if (!query.phrase.empty()) {
+    ForEachIssueWindow(loaded, [&](Catalogue& part, int first) {
+      std::vector<int> hits;
+      if (inText) {
+        const std::atomic<bool> never{false};
+        hits = FullTextSearch(part, query, never);
+      } else {
+        hits = SearchTitles(part, query);
       }
-    }
-    issues.push_back(
-        {{"index", i}, {"displayName", CliText(cat.issues[i].displayName)}, {"found", std::move(found)}});
+      for (const int i : hits) {
+        const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
+        json.BeginObject();
+        json.Key("index");
+        json.Number(first + i);
+        json.Key("displayName");
+        json.StringCp1251(issue.displayName);
+        json.Key("found");
+        json.BeginArray();
+        for (int j = 0; j < kArticleSlots; ++j) {
+          if (issue.articles[j].state == Found) {
+            json.Number(j);
+          }
+        }
+        json.EndArray();
+        json.EndObject();
+      }
+    });
   }
-  nlohmann::ordered_json doc;
-  doc["phrase"] = CliText(query.phrase);
-  doc["issues"] = std::move(issues);
-  out << CliDump(doc) << "\n";
+  json.EndArray();
+  json.EndObject();
+  json.EndLine();
   return 0;
 }
 

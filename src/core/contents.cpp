@@ -505,10 +505,14 @@ int ThreadsFor(int issues, int threads) {
 }  // namespace
 
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
-                        std::vector<std::string>* unreadable, const FolderSpellings& spellings, int threads) {
+                        std::vector<std::string>* unreadable, const FolderSpellings& spellings, int threads,
+                        BuildControl* control) {
   const int count = cat.issueCount;
   if (count <= 0) {
     return;
+  }
+  if (control != nullptr) {
+    control->issues.store(count, std::memory_order_relaxed);
   }
   // Issue folders named in another case, or spelt "?" in a listing, need their directory listed;
   // once for all issues.
@@ -526,8 +530,14 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
       std::string bytes;
       for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
            i = next.fetch_add(1, std::memory_order_relaxed)) {
+        if (control != nullptr && control->cancel.load(std::memory_order_relaxed)) {
+          break;
+        }
         if (!ReadIssueContents(cat, i, types, spellings, bytes, &failedPaths[static_cast<size_t>(i)])) {
           failed[static_cast<size_t>(i)] = 1;
+        }
+        if (control != nullptr) {
+          control->parsed.fetch_add(1, std::memory_order_relaxed);
         }
       }
     } catch (...) {

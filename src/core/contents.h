@@ -1,6 +1,7 @@
 #pragma once
 // The contents-page parser: turns an issue's table-of-contents HTML (Windows-1251 bytes, no HTML
 // understanding beyond a few fixed tag texts) into up to 100 article lines.
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,13 +34,22 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
 using FolderSpellings = std::unordered_map<std::string, std::string>;
 // Adds one directory entry; call in listing order.
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name);
+// Shared between a catalogue build that runs on a worker thread and the thread that waits for it.
+struct BuildControl {
+  std::atomic<bool> cancel{false};  // once set, no further contents page is read
+  std::atomic<int> issues{0};       // the issues whose pages are to be read, once known
+  std::atomic<int> parsed{0};       // contents pages read (or found unreadable) so far
+};
+
 // ParseContentsFiles with the spellings already known from a listing of the working directory.
 // `threads` is how many threads read and parse (the calling one included): 0 = one per core, at
 // most 4; fewer when there are few issues. Each thread writes only the records of the issues it
-// takes; the result is the same whatever the number.
+// takes; the result is the same whatever the number. `control` (optional) counts the pages read
+// and can stop the reading early: the issues not reached keep empty article lists and are not
+// reported.
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable, const FolderSpellings& spellings,
-                        int threads = 0);
+                        int threads = 0, BuildControl* control = nullptr);
 
 // Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
 std::string CleanTitle(const std::string& text);

@@ -1,7 +1,5 @@
 #include "core/scan.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -43,10 +41,11 @@ int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalT
   return count;
 }
 
-// Scan steps from the listing on: count, list again, collect, sort, name the issues.
-// `spellings` (optional) receives the issue folders' names as they are on disk.
+// Scan steps from the listing on: count, list again, collect, sort, name the issues; with
+// `records`, also the issues' (empty) records. `spellings` (optional) receives the issue folders'
+// names as they are on disk.
 Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
-                        FolderSpellings* spellings) {
+                        FolderSpellings* spellings, bool records = true) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
   Status status = ListDirectory(dir, &entries);
@@ -85,11 +84,15 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
 
   cat.folderNames = std::move(names);
   cat.issueCount = static_cast<int>(cat.folderNames.size());
-  cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
   cat.displayNames.resize(cat.folderNames.size());
   for (size_t i = 0; i < cat.folderNames.size(); ++i) {
-    cat.issues[i].displayName = MakeDisplayName(cat.folderNames[i], types);
-    cat.displayNames[i] = cat.issues[i].displayName;
+    cat.displayNames[i] = MakeDisplayName(cat.folderNames[i], types);
+  }
+  if (records) {
+    cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
+    for (size_t i = 0; i < cat.folderNames.size(); ++i) {
+      cat.issues[i].displayName = cat.displayNames[i];
+    }
   }
   return Status::OK();
 }
@@ -97,46 +100,6 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
 // A name holding a digit or "-" is taken for an issue folder (izone57, release-gold2).
 bool LooksLikeIssueName(std::string_view name) {
   return name.find_first_of("0123456789-") != std::string_view::npos;
-}
-
-// A folder name as the sort compares it: its first 16 bytes as two big-endian numbers (zero
-// padded), so that most comparisons are two integer compares; names that agree there fall back
-// to the bytes themselves. File names hold no NUL byte, so the padding never ties with a byte.
-struct SortItem {
-  uint64_t head0 = 0;
-  uint64_t head1 = 0;
-  unsigned words = 0;  // the key words the name holds, as bits
-  uint32_t index = 0;  // the name's place in the input
-};
-
-uint64_t BigEndianBytes(std::string_view s, size_t from) {
-  uint64_t v = 0;
-  for (size_t k = 0; k < 8; ++k) {
-    const size_t at = from + k;
-    v = (v << 8) | (at < s.size() ? static_cast<unsigned char>(s[at]) : 0U);
-  }
-  return v;
-}
-
-// Byte order of unsigned characters, a proper prefix first.
-bool SortsAfter(const SortItem& a, const SortItem& b, const std::vector<std::string>& names) {
-  if (a.head0 != b.head0) {
-    return a.head0 > b.head0;
-  }
-  if (a.head1 != b.head1) {
-    return a.head1 > b.head1;
-  }
-  const std::string& x = names[a.index];
-  const std::string& y = names[b.index];
-  const size_t n = x.size() < y.size() ? x.size() : y.size();
-  for (size_t k = 16; k < n; ++k) {
-    const auto cx = static_cast<unsigned char>(x[k]);
-    const auto cy = static_cast<unsigned char>(y[k]);
-    if (cx != cy) {
-      return cx > cy;
-    }
-  }
-  return x.size() > y.size();
 }
 
 // Earlier versions stored "Journals" in the file system's own bytes (UTF-8). Such a value names no
@@ -153,14 +116,6 @@ std::optional<std::string> PatternFromUtf8(const std::string& pattern) {
     return std::nullopt;
   }
   return converted;
-}
-
-// Why a scan of the working directory found nothing.
-PromptReason ReasonFor(const Status& status) {
-  if (status.IsNotFound()) {
-    return status.message() == kNoIssueFolder ? PromptReason::kNoIssue : PromptReason::kMissing;
-  }
-  return PromptReason::kUnreadable;
 }
 
 // Reports nothing: the headless scan collects the paths instead.
@@ -181,59 +136,6 @@ bool IsIssueFolder(std::string_view lowerName, std::vector<JournalType>& types) 
   return false;
 }
 
-void SortFolderNames(std::vector<std::string>& names) {
-  // The words the passes look for, as bits. The O(n^2) rounds exchange small items that carry
-  // each name's bits and leading bytes instead of the strings, and compare flags and integers
-  // instead of searching and comparing the names again.
-  enum : unsigned { kReleaseGold = 1, kRelease = 2, kIzone = 4, kZuvavuziz = 8, kGold = 16 };
-  struct Pass {
-    unsigned key;
-    unsigned skip;  // rounds whose name holds one of these words are skipped
-  };
-  // The comparison is not a consistent ordering: the result is what exactly these exchanges give.
-  static constexpr std::array<Pass, 4> kPasses = {{
-      {kReleaseGold, 0},
-      {kRelease, kGold},
-      {kIzone, kGold | kRelease},
-      {kZuvavuziz, kGold | kRelease | kIzone},
-  }};
-  const size_t n = names.size();
-  std::vector<SortItem> items(n);
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& name = names[i];
-    SortItem& item = items[i];
-    item.head0 = BigEndianBytes(name, 0);
-    item.head1 = BigEndianBytes(name, 8);
-    item.words = (Contains(name, "release-gold") ? kReleaseGold : 0U) |
-                 (Contains(name, "release") ? kRelease : 0U) | (Contains(name, "izone") ? kIzone : 0U) |
-                 (Contains(name, "zuvavuziz") ? kZuvavuziz : 0U) | (Contains(name, "gold") ? kGold : 0U);
-    item.index = static_cast<uint32_t>(i);
-  }
-  for (const Pass& pass : kPasses) {
-    for (size_t i = 0; i < n; ++i) {
-      if ((items[i].words & pass.skip) != 0) {
-        continue;
-      }
-      // The item in place i during the round; written back once the round ends.
-      SortItem held = items[i];
-      for (size_t j = i + 1; j < n; ++j) {
-        const bool aHasKey = (held.words & pass.key) != 0;
-        const bool bHasKey = (items[j].words & pass.key) != 0;
-        if ((!aHasKey && bHasKey) || SortsAfter(held, items[j], names)) {
-          std::swap(held, items[j]);
-        }
-      }
-      items[i] = held;
-    }
-  }
-  std::vector<std::string> sorted;
-  sorted.reserve(n);
-  for (const SortItem& item : items) {
-    sorted.push_back(std::move(names[item.index]));
-  }
-  names = std::move(sorted);
-}
-
 std::string MakeDisplayName(std::string_view folder, const std::vector<JournalType>& types) {
   for (const JournalType& row : types) {
     const size_t c = folder.find(row.folderName);
@@ -245,6 +147,13 @@ std::string MakeDisplayName(std::string_view folder, const std::vector<JournalTy
     return name;
   }
   return {};
+}
+
+PromptReason ReasonFor(const Status& status) {
+  if (status.IsNotFound()) {
+    return status.message() == kNoIssueFolder ? PromptReason::kNoIssue : PromptReason::kMissing;
+  }
+  return PromptReason::kUnreadable;
 }
 
 std::string ChooseFolderTitle(PromptReason reason, const std::string& folder) {
@@ -286,6 +195,27 @@ std::string ChooseFolderStart(PromptReason reason, const std::string& pattern) {
 }
 
 bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
+  if (!BeginBuild(cat)) {
+    return false;
+  }
+  FolderSpellings spellings;
+  while (true) {
+    UnpackChmFiles(cat.pattern);
+    spellings.clear();
+    const Status scanned = ScanIssueFolders(cat.pattern, types, cat, &spellings);
+    if (scanned.ok()) {
+      break;
+    }
+    if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned))) {
+      return false;
+    }
+  }
+  SilentReporter silent;
+  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent, nullptr, spellings);
+  return true;
+}
+
+bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
   cat.currentIndex = -1;
   cat.issueCount = 0;
   const std::string cwd = CurrentDirectory();
@@ -304,20 +234,6 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
       return false;
     }
   }
-  FolderSpellings spellings;
-  while (true) {
-    UnpackChmFiles(cat.pattern);
-    spellings.clear();
-    const Status scanned = ScanIssueFolders(cat.pattern, types, cat, &spellings);
-    if (scanned.ok()) {
-      break;
-    }
-    if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned))) {
-      return false;
-    }
-  }
-  SilentReporter silent;
-  ParseContentsFiles(cat, types, env_.reporter != nullptr ? *env_.reporter : silent, nullptr, spellings);
   return true;
 }
 
@@ -444,8 +360,18 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
   }
 }
 
+Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& types, Catalogue* cat,
+                       FolderSpellings* spellings) {
+  cat->Free();
+  cat->currentIndex = -1;
+  cat->issueCount = 0;
+  cat->pattern = pattern;
+  return ScanIssueFolders(pattern, types, *cat, spellings, false);
+}
+
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
-                     Catalogue* cat, std::vector<std::string>* unreadable, int threads) {
+                     Catalogue* cat, std::vector<std::string>* unreadable, int threads,
+                     BuildControl* control) {
   cat->Free();
   cat->currentIndex = -1;
   cat->issueCount = 0;
@@ -455,7 +381,7 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   if (!status.ok()) {
     return status;
   }
-  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads);
+  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads, control);
   return Status::OK();
 }
 

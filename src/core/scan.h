@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/contents.h"
 #include "core/types.h"
 #include "platform/chm.h"
 #include "platform/clipboard.h"
@@ -43,6 +44,9 @@ enum class PromptReason {
   kNoIssue,     // it holds no issue folder
 };
 
+// Why the prompt comes after a scan of the working directory failed with `scanned`.
+PromptReason ReasonFor(const Status& scanned);
+
 // The prompt's title: kChooseFolderTitle, followed, when something is wrong with the working
 // directory `folder` (as kept by the program), by what it is.
 std::string ChooseFolderTitle(PromptReason reason, const std::string& folder);
@@ -62,6 +66,14 @@ class CatalogueBuilder {
   // are lower-cased in place as they are compared). Returns false when the prompt limit was
   // reached: the caller then ends the program with exit code 1 (one line on stderr).
   bool BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types);
+
+  // BuildCatalogue in the steps between which the user may be asked, for a caller that lists the
+  // directory and reads the contents pages on another thread (ScanDirectory on a copy of the
+  // types). BeginBuild is the start: currentIndex -1, issueCount 0, `cat.pattern` from the
+  // registry value "Journals", else from the folder prompt; false when the prompt limit was
+  // reached. Then, until a scan finds issue folders: UnpackChmFiles(cat.pattern), the scan, and
+  // after a failed scan ChooseWorkingDirectory(cat.pattern, false).
+  bool BeginBuild(Catalogue& cat);
 
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
   // counter (the working-directory command). The prompt opens at `pattern`'s directory and says
@@ -97,12 +109,22 @@ std::string MakeDisplayName(std::string_view folder, const std::vector<JournalTy
 
 inline constexpr char kNoIssueFolder[] = "no issue folder";
 
+// The scan half of ScanDirectory: lists, recognises, sorts and names the issue folders of
+// `pattern`'s directory into `cat` (pattern, folderNames, displayNames, issueCount) and creates no
+// issue record, so that the issues can be parsed a part at a time (ParseContentsFiles on a
+// catalogue holding some of them). `spellings` (optional) receives how the listing spells the
+// folders, for ParseContentsFiles. Failures as ScanDirectory.
+Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& types, Catalogue* cat,
+                       FolderSpellings* spellings = nullptr);
+
 // Scans the directory of `pattern` without prompting or touching the registry (the CLI's DIR):
 // lists, recognises, sorts and names the issue folders and parses their contents pages. NotFound
 // or IOError when the directory cannot be listed; NotFound(kNoIssueFolder) when none is found.
 // `unreadable` (optional) receives the path of every contents file that could not be opened.
 // `threads`: how many threads read the contents pages (see ParseContentsFiles; 0 = automatic).
+// `control` (optional): see ParseContentsFiles.
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
-                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0);
+                     Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0,
+                     BuildControl* control = nullptr);
 
 }  // namespace periscans

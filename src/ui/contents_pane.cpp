@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "core/open_article.h"
@@ -25,6 +26,7 @@ CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
 }
 
 CContentsPane::~CContentsPane() {
+  m_loader.reset();
   DestroyWindow();
   (void)favorites.Save(kFavoritesFileName);
 }
@@ -81,15 +83,77 @@ void CContentsPane::DestroyWindow() {
 void CContentsPane::OnInitDialog() {
   selectionMade = false;
   BuildCatalogue();
+  FillList();
+}
+
+void CContentsPane::BuildCatalogue() {
+  if (catalogue.built()) {
+    return;
+  }
+  const FrameServices& services = m_frame.services();
+  if (!services.buildInBackground) {
+    if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
+      if (services.onGiveUp) {
+        services.onGiveUp();
+      }
+    }
+    m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+    return;
+  }
+  if (!m_loader) {
+    m_loader = std::make_unique<CatalogueLoader>(
+        m_frame.builder(), *services.reporter,
+        [this](const QString& text) {
+          if (QStatusBar* bar = m_frame.m_wndStatusBar) {
+            text.isEmpty() ? bar->clearMessage() : bar->showMessage(text);
+          }
+        },
+        services.buildStatusDelayMs);
+  }
+  // The window made again (another tab was shown meanwhile) goes on with the build in progress,
+  // unless the working directory or the journal types have changed since it began.
+  if (m_loader->Builds(catalogue, m_frame.m_pJournalTypes)) {
+    return;
+  }
+  m_loader->Start(
+      catalogue, m_frame.m_pJournalTypes, [this](Catalogue& built) { OnCatalogueBuilt(built); },
+      [this] {
+        if (m_frame.services().onGiveUp) {
+          m_frame.services().onGiveUp();
+        }
+      });
+}
+
+void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
+  // The catalogue changes under whatever reads it: a search started meanwhile stops first. The
+  // selection (an issue or a favourites section) is kept as it now is.
+  m_frame.StopTextSearch();
+  catalogue.issues = std::move(built.issues);
+  catalogue.folderNames = std::move(built.folderNames);
+  catalogue.displayNames = std::move(built.displayNames);
+  catalogue.issueCount = built.issueCount;
+  catalogue.pattern = std::move(built.pattern);
+  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+  if (m_list != nullptr) {
+    FillList();
+  }
+  m_frame.UpdateCommandUI();
+}
+
+void CContentsPane::FillList() {
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
+  std::string utf8;  // through the code page table: a large collection has many names
   for (const IssueRecord& issue : catalogue.issues) {
-    rows << QString::fromStdString(Cp1251ToUtf8(issue.displayName));
+    utf8.clear();
+    AppendCp1251AsUtf8(issue.displayName, &utf8);
+    rows << QString::fromStdString(utf8);
   }
   // Marks of an earlier search go when the issue list is shown again.
   catalogue.ResetStates();
   {
     const QSignalBlocker block(m_list);
+    m_list->clear();
     m_list->addItems(rows);
     if (catalogue.currentIndex >= 0 && catalogue.currentIndex < m_list->count()) {
       m_list->setCurrentRow(catalogue.currentIndex);
@@ -98,18 +162,6 @@ void CContentsPane::OnInitDialog() {
     }
   }
   m_frame.InvalidateRightView();
-}
-
-void CContentsPane::BuildCatalogue() {
-  if (catalogue.built()) {
-    return;
-  }
-  if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
-    if (m_frame.services().onGiveUp) {
-      m_frame.services().onGiveUp();
-    }
-  }
-  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
 }
 
 void CContentsPane::OnSelChange(int row) {

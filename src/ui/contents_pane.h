@@ -3,10 +3,12 @@
 // the favourites store for the whole life of the left view; its window exists only while the
 // Contents tab is current. GUI thread only.
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "core/catalogue.h"
 #include "core/favorites.h"
+#include "ui/catalogue_loader.h"
 #include "ui/left_view.h"
 
 class QListWidget;
@@ -31,11 +33,17 @@ class CContentsPane : public CPagePane {
   bool hasSelection() const override { return selectionMade; }
 
   // Builds the catalogue when it is not built (the prompt limit ends the program through the
-  // frame's give-up handler). The window's initialisation calls it too.
+  // frame's give-up handler). The window's initialisation calls it too. With
+  // FrameServices::buildInBackground the listing and reading go on after it returns (a build
+  // already running for the same working directory and journal types is kept), and the list, when
+  // the page has a window, fills once they are done.
   void BuildCatalogue();
 
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
+  // The build of the catalogue on a worker thread (see FrameServices::buildInBackground); null
+  // until the first such build.
+  CatalogueLoader* loader() const { return m_loader.get(); }
 
   QListWidget* m_list = nullptr;  // null while there is no window
   Catalogue catalogue;
@@ -45,11 +53,16 @@ class CContentsPane : public CPagePane {
 
  private:
   void OnInitDialog();
+  // Takes over the catalogue a build on the worker thread has made.
+  void OnCatalogueBuilt(Catalogue& built);
+  // The list from the catalogue as it is (clears the search marks).
+  void FillList();
   void OnSelChange(int row);
   void OnDblClk();
 
   CMainFrame& m_frame;
   QPointer<QFrame> m_wnd;
+  std::unique_ptr<CatalogueLoader> m_loader;
 };
 
 }  // namespace periscans

@@ -41,6 +41,12 @@ struct FrameServices {
   // Called when the folder prompt limit is reached while building the catalogue. The program's
   // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
   std::function<void()> onGiveUp;
+  // The Contents page lists the working directory and reads the contents pages on a worker thread
+  // and fills its list when they are read (the program does so; see CatalogueLoader). Otherwise
+  // the catalogue is built in place, before the page's window is made.
+  bool buildInBackground = false;
+  // How long a build on the worker thread runs before the status bar says what it is doing.
+  int buildStatusDelayMs = 300;
 };
 
 // Command ids of the menu, toolbar and accelerators.

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/folder_sort.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
 #include "platform/fake/fakes.h"
@@ -64,6 +66,123 @@ TEST(SortFolderNamesTest, FourExchangePasses) {
     Names names = c.listing;
     SortFolderNames(names);
     EXPECT_EQ(names, c.sorted);
+  }
+}
+
+// The four passes exactly as the rules state them, on the names themselves.
+void ReferenceSort(Names& names) {
+  struct Pass {
+    std::string key;
+    Names skip;
+  };
+  const std::vector<Pass> passes = {{"release-gold", {}},
+                                    {"release", {"gold"}},
+                                    {"izone", {"gold", "release"}},
+                                    {"zuvavuziz", {"gold", "release", "izone"}}};
+  const auto contains = [](const std::string& name, const std::string& word) {
+    return name.find(word) != std::string::npos;
+  };
+  for (const Pass& pass : passes) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (std::any_of(pass.skip.begin(), pass.skip.end(),
+                      [&](const std::string& w) { return contains(names[i], w); })) {
+        continue;
+      }
+      for (size_t j = i + 1; j < names.size(); ++j) {
+        const std::string& a = names[i];
+        const std::string& b = names[j];
+        if (a > b || (!contains(a, pass.key) && contains(b, pass.key))) {
+          std::swap(names[i], names[j]);
+        }
+      }
+    }
+  }
+}
+
+// Names made of the key words, other words, digits and bytes above 0x7F, with many equal names.
+Names RandomNames(std::mt19937& rng, size_t count, size_t variety) {
+  static const Names parts = {
+      "release-gold", "release", "gold", "izone", "zuvavuziz",   "mir", "-", "x", "\xE6", "1", "2",
+      "10",           "57",      "9",    "",      "release-gol", "izon"};
+  Names pool;
+  for (size_t k = 0; k < variety; ++k) {
+    std::string name;
+    const size_t pieces = 1 + rng() % 4;
+    for (size_t p = 0; p < pieces; ++p) {
+      name += parts[rng() % parts.size()];
+    }
+    pool.push_back(name);
+  }
+  Names names;
+  for (size_t k = 0; k < count; ++k) {
+    names.push_back(pool[rng() % pool.size()]);
+  }
+  return names;
+}
+
+TEST(SortFolderNamesTest, SameOrderAsThePlainPassesOnAnyInput) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 400; ++round) {
+    const size_t count = rng() % 40;
+    Names names = RandomNames(rng, count, 1 + rng() % 30);
+    switch (round % 3) {
+      case 0:
+        break;  // any order
+      case 1:
+        std::sort(names.begin(), names.end());  // a listing's order
+        break;
+      default:
+        std::sort(names.rbegin(), names.rend());
+        break;
+    }
+    Names expected = names;
+    ReferenceSort(expected);
+    for (const FolderSortMethod method : {FolderSortMethod::kTree, FolderSortMethod::kPlain}) {
+      Names actual = names;
+      SortFolderNames(actual, method);
+      ASSERT_EQ(actual, expected) << "round " << round;
+    }
+  }
+}
+
+TEST(SortFolderNamesTest, SameOrderOnLargeCollections) {
+  std::mt19937 rng(99);
+  std::vector<Names> inputs;
+  // Generated collections: every journal, in listing order.
+  Names generated;
+  for (int k = 1; k <= 400; ++k) {
+    for (const char* stem : {"izone", "gold", "release", "release-gold", "zuvavuziz"}) {
+      generated.push_back(stem + std::to_string(k));
+    }
+  }
+  std::sort(generated.begin(), generated.end());
+  inputs.push_back(generated);
+  Names shuffled = generated;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  inputs.push_back(shuffled);
+  inputs.push_back(RandomNames(rng, 1500, 700));
+  // A listing's order with a few names out of place, as folder names lower-cased after listing
+  // may be.
+  Names nearly = RandomNames(rng, 1500, 400);
+  std::sort(nearly.begin(), nearly.end());
+  for (int k = 0; k < 30; ++k) {
+    std::swap(nearly[rng() % nearly.size()], nearly[rng() % nearly.size()]);
+  }
+  inputs.push_back(nearly);
+  // An order that makes every chain many separate stretches: falling small names between large
+  // ones.
+  Names zigzag;
+  for (int k = 0; k < 1200; ++k) {
+    zigzag.push_back("m" + std::to_string(5000 - k));
+    zigzag.push_back("y" + std::to_string(k % 7));
+  }
+  inputs.push_back(zigzag);
+  for (const Names& input : inputs) {
+    Names expected = input;
+    ReferenceSort(expected);
+    Names actual = input;
+    SortFolderNames(actual);
+    EXPECT_EQ(actual, expected);
   }
 }
 

@@ -28,6 +28,21 @@ TEST(Codepage, ConvertsBothWays) {
   }
 }
 
+// The table agrees with the converter on every byte and on whole texts.
+TEST(Codepage, TableGivesWhatTheConverterGives) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    const std::string one(1, static_cast<char>(b));
+    std::string viaTable = "x";
+    AppendCp1251AsUtf8(one, &viaTable);
+    EXPECT_EQ(viaTable, "x" + Cp1251ToUtf8(one)) << b;
+  }
+  std::string viaTable;
+  AppendCp1251AsUtf8(all + all, &viaTable);
+  EXPECT_EQ(viaTable, Cp1251ToUtf8(all + all));
+}
+
 TEST(Codepage, EveryByteButOneRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) {

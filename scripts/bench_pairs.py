@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Runs two commands in turn - A B A B ... - and compares them: wall time and peak memory of each
+run, medians, and the ratio A/B (the median of the ratios of the pairs, so that a change in the
+machine's speed during the run touches both sides alike).
+
+    scripts/bench_pairs.py [--runs N] [--warmup W] NAME_A 'COMMAND_A' NAME_B 'COMMAND_B'
+
+Each command is a shell command line run with `exec` under GNU time (/usr/bin/time), so that the
+time and the peak memory are the command's own (its largest resident set, from the operating
+system's accounting of the finished process). Prints one line per side and the ratio; --json FILE also writes them.
+"""
+
+import argparse
+import json
+import statistics
+import subprocess
+import tempfile
+import time
+
+
+def run_once(command):
+    """(wall seconds, peak MiB, cpu seconds) of one run, as GNU time reports them for the command
+    (its own small process is what the command replaces, so the memory floor is low)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        code = subprocess.call(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", report.name,
+                                "/bin/sh", "-c", "exec " + command])
+        wall = time.perf_counter() - start
+        if code != 0:
+            raise SystemExit("command failed (%d): %s" % (code, command))
+        peak_kib, user, system = report.read().split()[-3:]
+    return wall, int(peak_kib) / 1024.0, float(user) + float(system)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--warmup", type=int, default=1)
+    parser.add_argument("--json")
+    parser.add_argument("name_a")
+    parser.add_argument("command_a")
+    parser.add_argument("name_b")
+    parser.add_argument("command_b")
+    args = parser.parse_args()
+
+    for _ in range(args.warmup):
+        run_once(args.command_a)
+        run_once(args.command_b)
+    runs = {"a": [], "b": []}
+    for _ in range(args.runs):
+        runs["a"].append(run_once(args.command_a))
+        runs["b"].append(run_once(args.command_b))
+
+    result = {}
+    for side, name in (("a", args.name_a), ("b", args.name_b)):
+        walls = [r[0] for r in runs[side]]
+        result[side] = {
+            "name": name,
+            "wall_median_s": statistics.median(walls),
+            "wall_min_s": min(walls),
+            "wall_max_s": max(walls),
+            "cpu_median_s": statistics.median(r[2] for r in runs[side]),
+            "peak_median_mib": statistics.median(r[1] for r in runs[side]),
+        }
+        print("%-28s wall %8.3f s (min %.3f, max %.3f)  cpu %8.3f s  peak %7.1f MiB"
+              % (name, result[side]["wall_median_s"], result[side]["wall_min_s"], result[side]["wall_max_s"],
+                 result[side]["cpu_median_s"], result[side]["peak_median_mib"]))
+    ratios = [a[0] / b[0] for a, b in zip(runs["a"], runs["b"])]
+    cpu_ratios = [a[2] / b[2] for a, b in zip(runs["a"], runs["b"]) if b[2] > 0]
+    result["ratio_wall"] = statistics.median(ratios)
+    result["ratio_cpu"] = statistics.median(cpu_ratios) if cpu_ratios else float("nan")
+    print("ratio %s / %s: %.2f wall, %.2f cpu (medians of %d pairs)"
+          % (args.name_a, args.name_b, result["ratio_wall"], result["ratio_cpu"], args.runs))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(result, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,265 @@
+#include "cli/json_stream.h"
+
+#include <array>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "platform/codepage.h"
+
+namespace periscans {
+namespace {
+
+// Output is written out in pieces of about this size.
+constexpr size_t kFlushSize = size_t{1} << 20;
+
+// How the compact dump escapes the quote, the backslash and the control characters inside a
+// string. Writes at most 6 bytes at `p`; returns the end.
+char* PutEscaped(char c, char* p) {
+  const char* escape = nullptr;
+  switch (c) {
+    case '"':
+      escape = "\\\"";
+      break;
+    case '\\':
+      escape = "\\\\";
+      break;
+    case '\b':
+      escape = "\\b";
+      break;
+    case '\f':
+      escape = "\\f";
+      break;
+    case '\n':
+      escape = "\\n";
+      break;
+    case '\r':
+      escape = "\\r";
+      break;
+    case '\t':
+      escape = "\\t";
+      break;
+    default:
+      break;
+  }
+  if (escape != nullptr) {
+    *p++ = escape[0];
+    *p++ = escape[1];
+    return p;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto b = static_cast<unsigned char>(c);
+  for (const char e : {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]}) {
+    *p++ = e;
+  }
+  return p;
+}
+
+// True for a byte the dump writes as it is.
+bool Unescaped(unsigned char b) {
+  return b >= 0x20 && b != '"' && b != '\\';
+}
+
+// True when `s` is well-formed UTF-8 as the dump reads it (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsWellFormedUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      lo = c == 0xE0 ? 0xA0 : 0x80;
+      hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      lo = c == 0xF0 ? 0x90 : 0x80;
+      hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (i + extra >= s.size()) {
+      return false;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
+        return false;
+      }
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// How a Windows-1251 byte appears inside a printed string: its UTF-8 form, escaped where the
+// dump escapes. Eight bytes an entry, so that a byte's form is copied with one 8-byte move.
+struct PrintedByte {
+  char bytes[7];
+  unsigned char size;
+};
+static_assert(sizeof(PrintedByte) == 8);
+
+const std::array<PrintedByte, 256>& PrintedBytes() {
+  static const std::array<PrintedByte, 256> table = [] {
+    std::array<PrintedByte, 256> t{};
+    const Cp1251Utf8Table& utf8 = Cp1251ToUtf8Table();
+    for (int b = 0; b < 256; ++b) {
+      PrintedByte& entry = t[static_cast<size_t>(b)];
+      const char c = static_cast<char>(b);
+      char* end = entry.bytes;
+      if (b >= 0x80) {
+        std::memcpy(entry.bytes, utf8.bytes[static_cast<size_t>(b)].data(), 4);
+        end += utf8.size[static_cast<size_t>(b)];
+      } else if (Unescaped(static_cast<unsigned char>(b))) {
+        *end++ = c;
+      } else {
+        end = PutEscaped(c, entry.bytes);
+      }
+      entry.size = static_cast<unsigned char>(end - entry.bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+JsonStream::JsonStream(std::ostream& out) : out_(out), buf_(kFlushSize + 4096) {}
+
+JsonStream::~JsonStream() {
+  Flush();
+}
+
+char* JsonStream::Room(size_t bytes) {
+  if (used_ + bytes > buf_.size()) {
+    Flush();
+    if (bytes > buf_.size()) {
+      buf_.resize(bytes);
+    }
+  }
+  return buf_.data() + used_;
+}
+
+void JsonStream::Put(char c) {
+  *Room(1) = c;
+  ++used_;
+}
+
+void JsonStream::BeforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (!empty_.empty()) {
+    if (!empty_.back()) {
+      Put(',');
+    }
+    empty_.back() = false;
+  }
+}
+
+void JsonStream::Open(char bracket) {
+  BeforeValue();
+  Put(bracket);
+  empty_.push_back(true);
+}
+
+void JsonStream::Close(char bracket) {
+  Put(bracket);
+  empty_.pop_back();
+}
+
+void JsonStream::BeginObject() {
+  Open('{');
+}
+
+void JsonStream::EndObject() {
+  Close('}');
+}
+
+void JsonStream::BeginArray() {
+  Open('[');
+}
+
+void JsonStream::EndArray() {
+  Close(']');
+}
+
+void JsonStream::Key(std::string_view utf8) {
+  String(utf8);
+  Put(':');
+  afterKey_ = true;
+}
+
+void JsonStream::String(std::string_view utf8) {
+  BeforeValue();
+  if (!IsWellFormedUtf8(utf8)) {
+    // The dump's own replacement of invalid bytes, which only it knows in every detail.
+    const std::string dumped =
+        nlohmann::json(std::string(utf8)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::memcpy(Room(dumped.size()), dumped.data(), dumped.size());
+    used_ += dumped.size();
+    return;
+  }
+  // Room for the worst case: every byte escaped as \u00XX.
+  char* const begin = Room(6 * utf8.size() + 2);
+  char* p = begin;
+  *p++ = '"';
+  for (const char c : utf8) {
+    if (Unescaped(static_cast<unsigned char>(c))) {
+      *p++ = c;  // bytes above 0x7F too: the text is UTF-8 already
+    } else {
+      p = PutEscaped(c, p);
+    }
+  }
+  *p++ = '"';
+  used_ += static_cast<size_t>(p - begin);
+}
+
+void JsonStream::StringCp1251(std::string_view cp1251) {
+  BeforeValue();
+  // Converted and escaped in one go, a table entry a byte. Room for the longest form of every
+  // byte and for the last entry's whole eight bytes.
+  const std::array<PrintedByte, 256>& table = PrintedBytes();
+  char* const begin = Room(6 * cp1251.size() + 2 + sizeof(PrintedByte));
+  char* p = begin;
+  *p++ = '"';
+  for (const char c : cp1251) {
+    const PrintedByte& printed = table[static_cast<unsigned char>(c)];
+    std::memcpy(p, &printed, sizeof printed);
+    p += printed.size;
+  }
+  *p++ = '"';
+  used_ += static_cast<size_t>(p - begin);
+}
+
+void JsonStream::Number(int64_t value) {
+  BeforeValue();
+  const std::string digits = std::to_string(value);
+  std::memcpy(Room(digits.size()), digits.data(), digits.size());
+  used_ += digits.size();
+}
+
+void JsonStream::EndLine() {
+  Put('\n');
+  Flush();
+}
+
+void JsonStream::Flush() {
+  if (used_ > 0) {
+    out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
+  out_.flush();
+}
+
+}  // namespace periscans

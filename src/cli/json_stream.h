@@ -1,0 +1,56 @@
+#pragma once
+// Writes one JSON document to a stream a piece at a time, byte for byte as nlohmann::json's
+// compact dump (no indentation, invalid UTF-8 replaced; see CliDump) prints the same document,
+// without holding the document: the catalogue of a large collection is printed issue by issue.
+//
+// The caller nests the calls as the document nests (a Key before every member's value). Output is
+// kept in a buffer and written to the stream whenever the buffer is full, and by Flush(),
+// EndLine() and the destructor. Not thread-safe.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace periscans {
+
+class JsonStream {
+ public:
+  explicit JsonStream(std::ostream& out);
+  ~JsonStream();
+  JsonStream(const JsonStream&) = delete;
+  JsonStream& operator=(const JsonStream&) = delete;
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // A member's name (UTF-8).
+  void Key(std::string_view utf8);
+  // A string value given in UTF-8.
+  void String(std::string_view utf8);
+  // A string value given in Windows-1251, printed in UTF-8 (as CliText converts it).
+  void StringCp1251(std::string_view cp1251);
+  void Number(int64_t value);
+  // Ends the document's line ("\n") and writes everything out.
+  void EndLine();
+  void Flush();
+
+ private:
+  // The "," before a value that is not the first of its array or object.
+  void BeforeValue();
+  // An array or object begins or ends.
+  void Open(char bracket);
+  void Close(char bracket);
+  // Where `bytes` more bytes can be written (flushing first when the buffer is full).
+  char* Room(size_t bytes);
+  void Put(char c);
+
+  std::ostream& out_;
+  std::vector<char> buf_;
+  size_t used_ = 0;
+  std::vector<bool> empty_;  // for each open array or object: nothing in it yet
+  bool afterKey_ = false;
+};
+
+}  // namespace periscans

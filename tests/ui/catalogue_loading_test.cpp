@@ -1,0 +1,188 @@
+// The catalogue built on a worker thread while the window goes on (the program's way): the list
+// fills when the contents pages are read, the user's steps stay on the GUI thread in their order,
+// the status bar says what is happening, and another tab, a new working directory or closing the
+// window in the middle of a build all come out right.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "ui/contents_pane.h"
+#include "ui/frame_fixture.h"
+#include "ui/left_view.h"
+
+namespace periscans::testing {
+namespace {
+
+class BackgroundBuild : public FrameTest {
+ protected:
+  CMainFrame& StartInBackground() {
+    FrameServices services = Services();
+    services.buildInBackground = true;
+    services.buildStatusDelayMs = 0;
+    frame_ = std::make_unique<CMainFrame>(services);
+    frame_->show();
+    QApplication::processEvents();
+    return *frame_;
+  }
+
+  CContentsPane& Contents() { return *frame_->m_pLeftView->m_paneContents; }
+  QListWidget* List() { return Contents().m_list; }
+  bool Building() { return Contents().loader() != nullptr && Contents().loader()->running(); }
+
+  // Runs the event loop until `done` holds (false after a generous minute).
+  static bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > 60000) {
+        return false;
+      }
+      // A few milliseconds of the event loop, then look again.
+      QEventLoop loop;
+      QTimer::singleShot(5, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    return true;
+  }
+
+  // Makes the next builds wait on their worker thread until Release().
+  void HoldBuilds() {
+    Contents().loader()->workerStarts = [this] {
+      ++held_;
+      gate_.wait();
+    };
+  }
+  void Release() { release_.set_value(); }
+
+  // Starts on the sample collection, waits for its list, then runs the working-directory command
+  // with `chosen` as the answer and waits until that build holds on its worker thread.
+  CMainFrame& StartThenHoldARebuild(const std::string& chosen) {
+    UseJournals(journals_);
+    CMainFrame& f = StartInBackground();
+    EXPECT_TRUE(WaitFor([&] { return List()->count() == 7; }));
+    HoldBuilds();
+    prompt_.answers.push_back(chosen);
+    f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return held_ == 1; }));
+    return f;
+  }
+
+  std::promise<void> release_;
+  std::shared_future<void> gate_ = release_.get_future().share();
+  std::atomic<int> held_{0};
+};
+
+TEST_F(BackgroundBuild, ListFillsWhenTheContentsPagesAreRead) {
+  dir_.MakeDir("journals/izone99");  // no contents page: one message
+  dir_.MakeDir("journals/ZuvavUziz4");
+  prompt_.answers.push_back(journals_);
+  CMainFrame& f = StartInBackground();
+  // The prompt came first, on this thread, and stored its answer; the list fills later.
+  ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() == 9; }));
+  EXPECT_FALSE(Building());
+  EXPECT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(Value("Journals"), journals_ + "/*");
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
+  // No issue chosen (the focus may have put the list's cursor on the first row, unselected).
+  EXPECT_TRUE(List()->selectedItems().isEmpty());
+  EXPECT_EQ(Contents().catalogue.currentIndex, -1);
+  ASSERT_EQ(reporter_.entries.size(), 2u);  // izone99 and ZuvavUziz4
+  EXPECT_EQ(reporter_.entries[0].caption, "Ошибка открытия файла");
+  // The scan lower-cased the stems it compared, in the frame's own table.
+  EXPECT_EQ(f.m_pJournalTypes.back().folderName, "zuvavuziz");
+  EXPECT_EQ(f.m_nJournalTypes, 5);
+  EXPECT_EQ(Contents().catalogue.issues[0].articles[1].title, "     First article");
+  EXPECT_TRUE(f.m_wndStatusBar->currentMessage().isEmpty());
+  EXPECT_FALSE(gaveUp_);
+}
+
+TEST_F(BackgroundBuild, EmptyDirectoryPromptsAgainOnTheGuiThread) {
+  UseJournals(dir_.MakeDir("empty"));
+  prompt_.answers.push_back(journals_);
+  StartInBackground();
+  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
+  EXPECT_EQ(prompt_.titles.size(), 1u);
+  EXPECT_EQ(Value("Journals"), journals_ + "/*");
+  EXPECT_FALSE(gaveUp_);
+}
+
+TEST_F(BackgroundBuild, PromptLimitGivesUp) {
+  UseJournals(dir_.MakeDir("empty"));  // every prompt is cancelled
+  StartInBackground();
+  ASSERT_TRUE(WaitFor([&] { return gaveUp_; }));
+  EXPECT_EQ(prompt_.titles.size(), 5u);
+  EXPECT_FALSE(Building());
+  EXPECT_EQ(List()->count(), 0);
+}
+
+TEST_F(BackgroundBuild, RebuildShowsItsProgressAndKeepsTheWindowGoing) {
+  const std::string other = MakeCollection("other", 10, 3);
+  CMainFrame& f = StartThenHoldARebuild(other);
+  // The prompt and its registry write are done; the listing waits on the worker thread.
+  EXPECT_EQ(Value("Journals"), other + "/*");
+  ASSERT_TRUE(WaitFor([&] { return !f.m_wndStatusBar->currentMessage().isEmpty(); }));
+  EXPECT_EQ(f.m_wndStatusBar->currentMessage(), QStringLiteral("Поиск номеров журналов..."));
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_FALSE(Contents().catalogue.built());
+  // Another tab and back: the same build goes on.
+  f.m_pLeftView->m_wndTab->setCurrentIndex(2);
+  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  EXPECT_TRUE(Building());
+  Release();
+  ASSERT_TRUE(WaitFor([&] { return List()->count() == 3; }));
+  EXPECT_EQ(held_, 1);
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone10"));
+  EXPECT_TRUE(f.m_wndStatusBar->currentMessage().isEmpty());
+  EXPECT_EQ(Contents().catalogue.currentIndex, -1);
+}
+
+TEST_F(BackgroundBuild, NewDirectoryDuringABuildStartsOver) {
+  const std::string other = MakeCollection("other", 10, 3);
+  const std::string third = MakeCollection("third", 20, 2);
+  CMainFrame& f = StartThenHoldARebuild(other);
+  // The held build is abandoned once its worker may go on; the new one is the one delivered.
+  Contents().loader()->workerStarts = nullptr;
+  prompt_.answers.push_back(third);
+  std::thread releaser([this] { Release(); });
+  f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
+  releaser.join();
+  ASSERT_TRUE(WaitFor([&] { return !Building(); }));
+  ASSERT_EQ(List()->count(), 2);
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone20"));
+}
+
+// A rebuild on another tab (new journal types) builds in the background too; the Contents tab
+// shows the new catalogue once it is read.
+TEST_F(BackgroundBuild, RebuildOnAnotherTab) {
+  UseJournals(journals_);
+  CMainFrame& f = StartInBackground();
+  ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
+  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  f.m_pJournalTypes.push_back({"izone5", ".\\frame\\left.htm", "Five"});
+  f.RebuildCatalogue();
+  EXPECT_FALSE(Contents().catalogue.built());
+  ASSERT_TRUE(WaitFor([&] { return Contents().catalogue.built(); }));
+  EXPECT_EQ(f.m_nJournalTypes, 6);
+  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  ASSERT_EQ(List()->count(), 7);
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
+}
+
+TEST_F(BackgroundBuild, ClosingDuringABuild) {
+  StartThenHoldARebuild(journals_);
+  Release();
+  Stop();  // waits for the worker; nothing is delivered to the window that is gone
+  QApplication::processEvents();
+  EXPECT_FALSE(gaveUp_);
+}
+
+}  // namespace
+}  // namespace periscans::testing
