@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Times `periscans-cli search --text` against `grep -r -F -i -l` and `rg -F -i -l` on the same
-# generated collection, with every file in the page cache, and prints the ratios.
+# generated collection, with every file in the page cache, and prints the ratios. Then times the
+# main window's text search (build/bench/window_search_driver: the window on the offscreen
+# platform, the Search page's search started and awaited) against `periscans-cli search --text`,
+# checks that both list the same issues and prints the ratio.
 #
 #   scripts/bench_search.sh [DIR]
 #
 # DIR (default build/bench-collection) is generated on first use: ISSUES issues (default 300) of
 # 100 articles of about ARTICLE_KB KB (default 20) of Windows-1251 HTML each. RUNS (default 10)
-# sets the runs per command. Needs a build (build/src/cli/periscans-cli), hyperfine, grep and rg.
+# sets the runs per command. Needs a build (build/src/cli/periscans-cli,
+# build/bench/window_search_driver), hyperfine, grep and rg.
 # The phrases are Latin, so that all three tools fold case the same way; grep runs in the C locale.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 cli="$root/build/src/cli/periscans-cli"
+window="$root/build/bench/window_search_driver"
 dir="${1:-$root/build/bench-collection}"
 issues="${ISSUES:-300}"
 kb="${ARTICLE_KB:-20}"
 runs="${RUNS:-10}"
 
 [ -x "$cli" ] || { echo "build periscans-cli first (cmake --build build)" >&2; exit 1; }
+[ -x "$window" ] || { echo "build the window driver first (cmake --build build)" >&2; exit 1; }
 for tool in hyperfine grep rg python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -64,3 +70,31 @@ EOF
 done
 echo
 echo "grep/ours > 1: faster than grep. ours/rg <= 1.5: within 1.5 times ripgrep. Medians of $runs runs."
+
+printf '\nThe main window'"'"'s text search against periscans-cli search --text. Whole processes (each builds the\n'
+printf 'catalogue first; the window also starts Qt), then the search alone in the window'"'"'s process: the\n'
+printf 'window'"'"'s search (worker, progress dialog, rows) against FullTextSearch called directly, in turn:\n'
+printf '%-11s %9s %9s %8s | %9s %9s %8s %8s\n' "phrase" "window" "cli" "ratio" "search" "engine" "wall" "cpu"
+for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
+  hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/w.json" \
+    -n window "QT_QPA_PLATFORM=offscreen '$window' '$dir' '$phrase'" \
+    -n cli "'$cli' search --text '$dir' '$phrase'" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
+  QT_QPA_PLATFORM=offscreen "$window" --compare "$runs" "$dir" "$phrase" 2>/dev/null >"$work/window.json"
+  "$cli" search --text "$dir" "$phrase" >"$work/cli.json"
+  python3 - "$work/w.json" "$phrase" "$work/window.json" "$work/cli.json" <<'EOF'
+import json, sys
+res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+window, cli = res["window"]["median"], res["cli"]["median"]
+inner = json.load(open(sys.argv[3]))
+engine = [i["index"] for i in json.load(open(sys.argv[4]))["issues"]]
+if inner["issues"] != engine:
+    sys.exit("%s: the window lists %s, periscans-cli %s" % (sys.argv[2], inner["issues"], engine))
+print("%-11s %8.3fs %8.3fs %7.2fx | %8.3fs %8.3fs %7.2fx %7.2fx   issues listed %d (the same)"
+      % (sys.argv[2], window, cli, window / cli, inner["searchSeconds"], inner["engineSeconds"],
+         inner["searchSeconds"] / inner["engineSeconds"], inner["searchCpuSeconds"] / inner["engineCpuSeconds"],
+         len(engine)))
+EOF
+done
+echo
+echo "Search alone, window/engine <= 1.10: the window adds at most 10% to the engine's time (processor time is"
+echo "the steadier figure on a shared machine). Medians of $runs runs."

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-gtk-platformtheme
   libchm-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdg-utils imagemagick xdotool
-  fp-utils ripgrep python3 time
+  fp-utils ripgrep hyperfine python3 time
   appstream desktop-file-utils qt6-translations-l10n librsvg2-bin dpkg-dev groff-base
 )
 

@@ -8,37 +8,9 @@
 #include "ui/contents_pane.h"
 #include "ui/favorites_pane.h"
 #include "ui/main_frame.h"
+#include "ui/search_pane.h"
 
 namespace periscans {
-
-namespace {
-
-// The frame every page window has (the static edge of the page dialogs).
-QFrame* NewPageFrame(QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setFrameShape(QFrame::StyledPanel);
-  frame->setFrameShadow(QFrame::Sunken);
-  frame->setAutoFillBackground(true);
-  return frame;
-}
-
-}  // namespace
-
-CEmptyPane::~CEmptyPane() {
-  DestroyWindow();
-}
-
-QWidget* CEmptyPane::Create(QWidget* parent) {
-  DestroyWindow();
-  m_wnd = NewPageFrame(parent);
-  m_wnd->show();
-  return m_wnd;
-}
-
-void CEmptyPane::DestroyWindow() {
-  delete m_wnd;
-  m_wnd = nullptr;
-}
 
 QRect CTabCtrl::DisplayRect() const {
   QStyleOptionTabWidgetFrame option;
@@ -49,7 +21,7 @@ QRect CTabCtrl::DisplayRect() const {
 CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
     : QFrame(parent),
       m_paneContents(std::make_unique<CContentsPane>(frame)),
-      m_paneSearch(std::make_unique<CEmptyPane>()),
+      m_paneSearch(std::make_unique<CSearchPane>(frame)),
       m_paneFavorites(std::make_unique<CFavoritesPane>(frame)),
       m_frame(frame) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower

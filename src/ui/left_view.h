@@ -10,6 +10,7 @@ namespace periscans {
 
 class CMainFrame;
 class CContentsPane;
+class CSearchPane;
 
 // A page of the left pane: an object that lives as long as the view and a window that exists
 // only while its tab is current.
@@ -27,19 +28,6 @@ class CPagePane {
   // Rebuilds what the window shows from the object's data (the favourites sections after one
   // disappeared). Nothing by default.
   virtual void Reload() {}
-};
-
-// A page with no controls yet: a framed empty window.
-class CEmptyPane : public CPagePane {
- public:
-  CEmptyPane() = default;
-  ~CEmptyPane() override;
-  QWidget* Create(QWidget* parent) override;
-  void DestroyWindow() override;
-  QWidget* window() const override { return m_wnd; }
-
- private:
-  QWidget* m_wnd = nullptr;
 };
 
 // The tab control; knows its display area (the rectangle inside the frame below the tabs).
@@ -61,7 +49,7 @@ class CLeftView : public QFrame {
   CTabCtrl* m_wndTab = nullptr;
   CPagePane* m_pCurrentPage = nullptr;
   std::unique_ptr<CContentsPane> m_paneContents;
-  std::unique_ptr<CPagePane> m_paneSearch;
+  std::unique_ptr<CSearchPane> m_paneSearch;
   std::unique_ptr<CPagePane> m_paneFavorites;
   int m_nSavedIndex = -1;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "ui/font_chooser.h"
 #include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
+#include "ui/search_pane.h"
 
 namespace periscans {
 
@@ -574,7 +576,16 @@ void CMainFrame::OnFavoritesReload() {
 }
 
 void CMainFrame::StopTextSearch() {
-  // No full-text search runs from the window yet.
+  if (m_pLeftView) {
+    m_pLeftView->m_paneSearch->StopSearch();
+    m_pLeftView->m_paneSearch->ForgetResults();
+  }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The search's progress dialog goes with the search, so no window of the program stays open.
+  StopTextSearch();
+  QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::OnFonts() {

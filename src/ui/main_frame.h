@@ -14,6 +14,7 @@
 #include "core/types.h"
 #include "ui/article_view_host.h"
 #include "ui/favorites_pane.h"
+#include "ui/search_pane_host.h"
 
 class QAction;
 class QSplitter;
@@ -66,7 +67,10 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = 59393,
 };
 
-class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesPaneHost {
+class CMainFrame : public QMainWindow,
+                   public ArticleViewHost,
+                   public FavoritesPaneHost,
+                   public SearchPaneHost {
   Q_OBJECT
 
  public:
@@ -84,11 +88,14 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   void openArticle(const std::string& link, bool inCatalogue) override;
   MessageReporter& reporter() override { return *m_services.reporter; }
   void favoriteRemoved(int item, bool sectionRemoved) override;
-  // FavoritesPaneHost
+  // FavoritesPaneHost and SearchPaneHost
   void setArticleListMode(bool issueMode) override;
   void repaintArticleList() override { InvalidateRightView(); }
   void sectionChosen() override;
   void selectionChanged() override { UpdateCommandUI(); }
+  // SearchPaneHost
+  void focusArticleList() override { FocusRightView(); }
+  QWidget* dialogOwner() override { return this; }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -117,8 +124,9 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   void OnLeftViewSized(int cx);
   // The article list removed a favourites section: the Favourites page rebuilds its list.
   void OnFavoritesReload();
-  // Stops a running full-text search and waits until its worker has ended; nothing when none
-  // runs. Every path that frees or rebuilds the catalogue calls it first.
+  // Stops a running full-text search and waits until its worker has ended, and empties the
+  // Search page's result list, whose rows name issues of the catalogue about to change. Every
+  // path that frees or rebuilds the catalogue calls it first; closing the window too.
   void StopTextSearch();
   // Repaints the article list (erasing it).
   void InvalidateRightView();
@@ -158,6 +166,7 @@ class CMainFrame : public QMainWindow, public ArticleViewHost, public FavoritesP
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }
 
  private:

@@ -15,6 +15,7 @@
 #include "ui/foliant_view.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
+#include "ui/search_pane.h"
 
 namespace periscans::testing {
 namespace {

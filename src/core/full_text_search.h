@@ -1,0 +1,52 @@
+#pragma once
+// The full-text search: every issue's article files, read and scanned (core/text_scanner.h) on
+// the calling thread and on helper threads (core/search_ahead_pool.h), reported in catalogue
+// order.
+//
+// Threads: FullTextSearch is meant for a worker thread (a QThread or std::jthread started by the
+// GUI): it may start helper threads of its own, but every callback runs on the thread that called
+// it. While it runs the catalogue must not be rebuilt or freed; other threads may read the marks
+// (they are Relaxed) and set the cancel flag.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/match_text.h"
+
+namespace periscans {
+
+// The file that holds article `link` of issue `issue`: the path rules of opening an article ("mi"
+// tested on the folder name), mapped onto the file system, or the file FindLinkedFile finds for
+// them (without the fragment). nullopt for links the full-text search skips: empty ones, those
+// containing "http:" or "file:" and URLs (FindLinkedFile).
+std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, const std::string& link);
+
+// Reports of the full-text search, called on the thread that runs it, in catalogue order:
+// issueBegins(i) when issue i's turn comes, then issueDone(i, hasHits) when it is finished.
+// Either may be empty.
+struct FullTextCallbacks {
+  std::function<void(int issue)> issueBegins;
+  std::function<void(int issue, bool hasHits)> issueDone;
+};
+
+// The full-text search. Walks the issues in catalogue order: each visited slot (up to and
+// including the first empty title) becomes Plain, or Found when a line of its article file
+// matched; `hasHits` is set on issues with hits (call BeginSearch first to clear it). Links that
+// are empty or hold "http:" or "file:", URLs and files that cannot be opened are skipped silently.
+// An article file is read where ArticleFilePath finds it.
+//
+// `cancel` is read at every issue boundary: once it is true no further issue begins; the issue
+// in progress is finished and reported first. Returns the issues with hits that were reported.
+//
+// `threads` > 1 lets that many helper threads search issues ahead of the one being reported
+// (0: one per processor). The marks of an issue are written just before its issueDone, in
+// catalogue order, so results, `hasHits` and every `state` are those of the one-by-one walk,
+// also after a cancel: issues searched ahead but not reached leave the catalogue untouched. All
+// helper threads have ended when the call returns.
+std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
+                                const FullTextCallbacks& callbacks = {}, int threads = 0);
+
+}  // namespace periscans

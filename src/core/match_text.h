@@ -1,0 +1,45 @@
+#pragma once
+// The matcher that the title search and the full-text search share, and the first step of every
+// search.
+//
+// Texts are Windows-1251 bytes. A phrase "as searched" is the words exactly as typed, lower-cased
+// (LowerCp1251) unless case matters; BeginSearch produces it.
+//
+// Threads: MatchText and BeginSearch run on the caller's thread and write the search marks
+// (`hasHits`, `state`) directly; other threads may read the marks meanwhile (they are Relaxed).
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/catalogue.h"
+
+namespace periscans {
+
+// The phrase and the two options of one search.
+struct SearchQuery {
+  std::string phrase;  // as searched: lower-cased already unless matchCase
+  bool matchCase = false;
+  bool wholeWord = false;
+};
+
+// Bytes below this one separate words; every other byte (digits, letters, the punctuation from
+// 0x3A up, everything from 0x80 up) belongs to a word.
+inline constexpr unsigned char kWordByte = 0x30;
+
+// Matches `phrase` in `text`, which it lower-cases in place when `matchCase` is false. Only the
+// first occurrence counts; with `wholeWord` it must have a byte below kWordByte (or the text's
+// edge) on both sides. On a match sets `issue.hasHits` and the state of slot `article` to Found.
+bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
+               int article);
+
+// What every search does first, in either mode: clears `hasHits` of every issue, sets
+// `currentIndex` to -1 and returns the phrase as searched (`words` lower-cased unless
+// `matchCase`). An empty result means: search nothing.
+std::string BeginSearch(Catalogue& cat, std::string_view words, bool matchCase);
+
+// The number of issues a search walks: `issueCount`, never more than the issue records held.
+inline int SearchedIssueCount(const Catalogue& cat) {
+  return std::min(cat.issueCount, static_cast<int>(cat.issues.size()));
+}
+
+}  // namespace periscans

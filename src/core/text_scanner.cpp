@@ -1,0 +1,421 @@
+#include "core/text_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "core/line_treatment.h"
+#include "core/text.h"
+#include "platform/fs.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PERISCANS_SSSE3_DISPATCH 1
+#include <tmmintrin.h>
+#endif
+
+namespace periscans {
+namespace {
+
+constexpr size_t kNone = std::string::npos;
+
+std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = LowerCp1251(static_cast<unsigned char>(c));
+  }
+  return t;
+}
+const std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+inline unsigned char U(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+// The first of the places i + k, for the bits k set in `mask` from the lowest up, that `joins`
+// accepts; kNone when it accepts none.
+template <typename Joins>
+inline size_t FirstJoin(unsigned mask, size_t i, Joins& joins) {
+  while (mask != 0) {
+    const size_t x = i + static_cast<size_t>(__builtin_ctz(mask));
+    if (joins(x)) {
+      return x;
+    }
+    mask &= mask - 1;
+  }
+  return kNone;
+}
+
+#if defined(PERISCANS_SSSE3_DISPATCH)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+
+// Looks through [i, end) 16 bytes at a time for a "<" whose previous byte belongs to the set given
+// by `nibbles` (see TextScanner::cutNibbles_), tested for all 16 at once with byte shuffles; calls
+// `joins` for each such "<" and returns the first it accepts. Leaves `i` where the 16-byte steps
+// stopped (fewer than 16 bytes left) when none is accepted. `i` must be at least 1.
+template <typename Joins>
+__attribute__((target("ssse3"))) size_t ScanCutsSsse3(const char* bytes, size_t& i, size_t end,
+                                                      const unsigned char* nibbles, Joins joins) {
+  const __m128i lowA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+  const __m128i lowB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
+  const __m128i highBit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lt = _mm_set1_epi8('<');
+  // Without a branch on the "<" alone: they are in about every other block, too irregular to guess.
+  while (i + 16 <= end) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+    const __m128i lo = _mm_and_si128(prev, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(prev, 4), nibble);
+    const __m128i high = _mm_cmplt_epi8(prev, zero);  // bytes from 0x80 up take the second table
+    const __m128i bits = _mm_or_si128(_mm_and_si128(high, _mm_shuffle_epi8(lowB, lo)),
+                                      _mm_andnot_si128(high, _mm_shuffle_epi8(lowA, lo)));
+    const __m128i out = _mm_cmpeq_epi8(_mm_and_si128(bits, _mm_shuffle_epi8(highBit, hi)), zero);
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(out, _mm_cmpeq_epi8(cur, lt))));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
+    }
+    i += 16;
+  }
+  return kNone;
+}
+#endif
+
+}  // namespace
+
+TextScanner::TextScanner(SearchQuery query, size_t pieceSize)
+    : query_(std::move(query)), piece_(std::max<size_t>(pieceSize, 1)) {
+  const std::string& p = query_.phrase;
+  // No line holds a line break, and a lower-cased line holds no capital letter.
+  if (p.find_first_of("\r\n") != kNone) {
+    impossible_ = true;
+  }
+  if (!query_.matchCase) {
+    for (char c : p) {
+      if (kFold[U(c)] != U(c)) {
+        impossible_ = true;
+      }
+    }
+  }
+  if (p.empty() || impossible_) {
+    return;
+  }
+  auto reads = [this](int b, unsigned char c) { return query_.matchCase ? b == c : kFold[b] == c; };
+  auto sources = [&](unsigned char c, unsigned char* out) {
+    int n = 0;
+    for (int b = 0; b < 256 && n < 2; ++b) {
+      if (reads(b, c)) {
+        out[n++] = static_cast<unsigned char>(b);
+      }
+    }
+    if (n == 1) {
+      out[1] = out[0];
+    }
+  };
+  sources(U(p.front()), first_);
+  sources(U(p.back()), last_);
+  for (size_t k = 1; k < p.size(); ++k) {
+    for (int b = 0; b < 256; ++b) {
+      if (reads(b, U(p[k - 1]))) {
+        prefixEnds_[b].push_back(static_cast<uint32_t>(k));
+        endsPrefix_[b] = true;
+        const int high = b >> 4;
+        cutNibbles_[(high < 8 ? 0 : 16) + (b & 0x0F)] |= static_cast<unsigned char>(1u << (high & 7));
+      }
+    }
+  }
+}
+
+size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
+  const std::string& p = query_.phrase;
+  const size_t m = p.size();
+  if (m == 0) {
+    return from < end ? from : kNone;
+  }
+  if (from >= end || end - from < m) {
+    return kNone;
+  }
+  const bool fold = !query_.matchCase;
+  auto equal = [&](const char* at) {
+    if (!fold) {
+      return std::memcmp(at, p.data(), m) == 0;
+    }
+    for (size_t k = 0; k < m; ++k) {
+      if (kFold[U(at[k])] != U(p[k])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  size_t i = from;
+#if defined(__SSE2__)
+  // Candidates are the places where both the first and the last byte fit; only those are compared.
+  const size_t lastOffset = m - 1;
+  const __m128i f0 = _mm_set1_epi8(static_cast<char>(first_[0]));
+  const __m128i f1 = _mm_set1_epi8(static_cast<char>(first_[1]));
+  const __m128i l0 = _mm_set1_epi8(static_cast<char>(last_[0]));
+  const __m128i l1 = _mm_set1_epi8(static_cast<char>(last_[1]));
+  while (i + lastOffset + 16 <= end) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + lastOffset));
+    const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(mask));
+      if (equal(text + i + k)) {
+        return i + k;
+      }
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+#endif
+  for (; i + m <= end; ++i) {
+    const unsigned char c = U(text[i]);
+    if ((c == first_[0] || c == first_[1]) && equal(text + i)) {
+      return i;
+    }
+  }
+  return kNone;
+}
+
+// [from, end) is a run of kept lines, each followed by "\n"; `from` is the start of one.
+bool TextScanner::MatchSegments(const char* text, size_t from, size_t end) const {
+  const size_t m = query_.phrase.size();
+  while (from < end) {
+    const size_t pos = Find(text, from, end);
+    if (pos == kNone) {
+      return false;
+    }
+    if (!query_.wholeWord) {
+      return true;
+    }
+    // The "\n" around a line reads as a separator, as the edge of the line would.
+    const bool before = pos == 0 || U(text[pos - 1]) < kWordByte;
+    const bool after = U(text[pos + m]) < kWordByte;
+    if (before && after) {
+      return true;
+    }
+    // Only a line's first occurrence counts: go on with the next line.
+    const void* lf = std::memchr(text + pos + m, '\n', end - (pos + m));
+    if (lf == nullptr) {
+      return false;
+    }
+    from = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
+  }
+  return false;
+}
+
+class TextScanner::Stripper {
+ public:
+  Stripper(const TextScanner& scanner, Scratch& scratch) : scanner_(scanner), text_(scratch.text) {}
+
+  // Strips the next piece of the file; true when a finished line matched.
+  bool Feed(const char* p, size_t n) {
+    if (text_.size() < st_.out + n + kStripSlack) {
+      text_.resize(st_.out + n + kStripSlack);
+    }
+    StripTags(p, p + n, text_.data(), st_);
+    if (scanner_.MatchSegments(text_.data(), 0, st_.lineStart)) {
+      return true;
+    }
+    // Keep only the unfinished line.
+    const size_t keep = st_.out - st_.lineStart;
+    std::memmove(text_.data(), text_.data() + st_.lineStart, keep);
+    if (st_.gtCut != kNone) {
+      st_.gtCut -= st_.lineStart;
+    }
+    st_.out = keep;
+    st_.lineStart = 0;
+    return false;
+  }
+
+  // The last line, which has no line break after it.
+  bool Finish() {
+    if (text_.size() < st_.out + kStripSlack) {
+      text_.resize(st_.out + kStripSlack);
+    }
+    st_.EndLine(text_.data());
+    return scanner_.MatchSegments(text_.data(), 0, st_.lineStart);
+  }
+
+ private:
+  const TextScanner& scanner_;
+  std::vector<char>& text_;
+  TagStripState st_;
+};
+
+// The first "<" in [start, end) that has, right before it and after `from`, a beginning of the
+// phrase (at least one byte, not all of it): a place where cutting its tag can join the phrase.
+size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const {
+  auto joins = [&](size_t x) {
+    const unsigned char before = U(bytes[x - 1]);
+    if (!endsPrefix_[before]) {
+      return false;
+    }
+    for (const uint32_t k : prefixEnds_[before]) {
+      if (k > x - from) {
+        break;
+      }
+      const char* at = bytes + x - k;
+      bool equal = true;
+      for (size_t q = 0; q < k && equal; ++q) {
+        equal = query_.matchCase ? at[q] == query_.phrase[q] : kFold[U(at[q])] == U(query_.phrase[q]);
+      }
+      if (equal) {
+        return true;
+      }
+    }
+    return false;
+  };
+  size_t i = std::max(start, from + 1);  // a "<" at `from` has nothing before it on its line
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasSsse3()) {
+    const size_t x = ScanCutsSsse3(bytes, i, end, cutNibbles_.data(), joins);
+    if (x != kNone) {
+      return x;
+    }
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  while (i + 16 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
+    }
+    i += 16;
+  }
+#endif
+  for (; i < end; ++i) {
+    if (bytes[i] == '<' && joins(i)) {
+      return i;
+    }
+  }
+  return kNone;
+}
+
+// A line can match only where the phrase stands in its bytes, or where a beginning of the phrase
+// stands before a "<" (the rest may follow the cut tag). Only the lines with such a place are
+// treated. The in-tag flag at a line's start is what the nearest "<" or ">" before it says: a line
+// with tags leaves the flag telling whether its last tag is open, a line with only ">" clears it,
+// and a line with neither keeps it.
+bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch) const {
+  size_t from = 0;
+  size_t direct = kNone;  // next place where the phrase stands, once looked for
+  bool directKnown = false;
+  // The "<" places are looked for only up to the next direct place, which comes first anyway:
+  // those before `cutScanned` are known, and `cut` is the one found there, if any.
+  size_t cut = kNone;
+  size_t cutScanned = 0;
+  size_t knownAt = 0;  // a line start at which the in-tag flag is known
+  bool knownInTag = false;
+  while (from < size) {
+    if (!directKnown || (direct != kNone && direct < from)) {
+      direct = Find(bytes, from, size);
+      directKnown = true;
+    }
+    if (cut != kNone && cut < from) {
+      cut = kNone;
+    }
+    const size_t limit = direct == kNone ? size : direct;
+    if (cut == kNone && cutScanned < limit) {
+      cut = NextCutCandidate(bytes, from, std::max(from, cutScanned), limit);
+      cutScanned = cut == kNone ? limit : cut + 1;
+    }
+    const size_t at = std::min(direct, cut);
+    if (at == kNone) {
+      return false;
+    }
+    size_t lineStart = at;
+    while (lineStart > from && !IsLineBreak(bytes[lineStart - 1])) {
+      --lineStart;
+    }
+    size_t lineEnd = at;
+    while (lineEnd < size && !IsLineBreak(bytes[lineEnd])) {
+      ++lineEnd;
+    }
+    bool inTag = knownInTag;
+    for (size_t q = lineStart; q > knownAt; --q) {
+      if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
+        inTag = bytes[q - 1] == '<';
+        break;
+      }
+    }
+    knownAt = lineStart;
+    knownInTag = inTag;
+    const size_t len = lineEnd - lineStart;
+    if (scratch.text.size() < len + kStripSlack) {
+      scratch.text.resize(len + kStripSlack);
+    }
+    TagStripState st;
+    st.inTag = inTag;
+    StripTags(bytes + lineStart, bytes + lineEnd, scratch.text.data(), st);
+    st.EndLine(scratch.text.data());
+    if (MatchSegments(scratch.text.data(), 0, st.lineStart)) {
+      return true;
+    }
+    from = lineEnd;
+  }
+  return false;
+}
+
+bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
+  if (impossible_) {
+    return false;
+  }
+  if (!query_.phrase.empty() && bytes.size() < piece_) {
+    return WholeMatches(bytes.data(), bytes.size(), scratch);
+  }
+  Stripper stripper(*this, scratch);
+  for (size_t at = 0; at < bytes.size(); at += piece_) {
+    if (stripper.Feed(bytes.data() + at, std::min(piece_, bytes.size() - at))) {
+      return true;
+    }
+  }
+  return stripper.Finish();
+}
+
+bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
+  return file && FileMatches(file.get(), scratch);
+}
+
+bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {
+  if (impossible_) {
+    return false;
+  }
+  // Unbuffered: each read goes straight into our own buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  if (scratch.input.size() < piece_) {
+    scratch.input.resize(piece_);
+  }
+  size_t n = std::fread(scratch.input.data(), 1, piece_, file);
+  if (n < piece_ && !query_.phrase.empty()) {
+    // The whole file (or all of it that could be read).
+    return WholeMatches(scratch.input.data(), n, scratch);
+  }
+  Stripper stripper(*this, scratch);
+  for (;;) {
+    if (n > 0 && stripper.Feed(scratch.input.data(), n)) {
+      return true;
+    }
+    if (n < piece_) {
+      break;  // end of file, or a read error: what was read counts
+    }
+    n = std::fread(scratch.input.data(), 1, piece_, file);
+  }
+  return stripper.Finish();
+}
+
+}  // namespace periscans

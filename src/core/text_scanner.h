@@ -1,0 +1,67 @@
+#pragma once
+// The scanner of the full-text search: decides whether one article file's bytes hold the phrase
+// on a line as the line treatment (core/line_treatment.h) leaves it, with 16-byte vector steps.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/match_text.h"
+
+namespace periscans {
+
+// Matches one article file's bytes as the full-text search does: lines ending at CR LF, LF or CR,
+// each treated by TreatLine with the in-tag flag cleared at the start, and matched like
+// MatchText. True when any line matched. Thread-safe (one scanner may serve several threads,
+// each with its own Scratch).
+//
+// A file that fits in one piece is searched for the places where the phrase could be (where it
+// stands in the bytes, or where a beginning of it stands before a "<" whose tag may be cut out)
+// and only the lines holding such a place are treated; a longer one is treated line by line, one
+// piece after the other. Both give the result of the plain line-by-line treatment.
+class TextScanner {
+ public:
+  static constexpr size_t kDefaultPiece = size_t{1} << 20;
+
+  // `pieceSize` (at least 1): the size of each read, and of the largest file held whole.
+  explicit TextScanner(SearchQuery query, size_t pieceSize = kDefaultPiece);
+
+  // Per-thread scratch space, reused from file to file.
+  struct Scratch {
+    std::vector<char> input;
+    std::vector<char> text;
+  };
+
+  bool BytesMatch(std::string_view bytes, Scratch& scratch) const;
+  // Reads the file (a file-system path) in large sequential reads. A file that cannot be opened
+  // or read does not match.
+  bool FileMatches(const std::string& path, Scratch& scratch) const;
+  // The same for a file opened for reading with nothing read from it yet (left open).
+  bool FileMatches(std::FILE* file, Scratch& scratch) const;
+
+ private:
+  class Stripper;
+  bool WholeMatches(const char* bytes, size_t size, Scratch& scratch) const;
+  size_t NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const;
+  size_t Find(const char* text, size_t from, size_t end) const;
+  bool MatchSegments(const char* text, size_t from, size_t end) const;
+
+  SearchQuery query_;
+  size_t piece_;
+  bool impossible_ = false;  // no line can hold the phrase (a line break in it, a capital without case)
+  // Bytes that read as the phrase's first and last byte (two each; equal when only one).
+  unsigned char first_[2] = {0, 0};
+  unsigned char last_[2] = {0, 0};
+  // For each byte value: the lengths k (1 <= k < phrase length) of the beginnings of the phrase
+  // whose last byte it reads as.
+  std::array<std::vector<uint32_t>, 256> prefixEnds_;
+  std::array<bool, 256> endsPrefix_{};  // prefixEnds_ not empty
+  // The same set of bytes by nibbles: entry n (and 16 + n) has bit h & 7 set when the byte
+  // h * 16 + n is in it, for h below 8 (and from 8 up).
+  std::array<unsigned char, 32> cutNibbles_{};
+};
+
+}  // namespace periscans

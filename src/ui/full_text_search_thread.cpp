@@ -1,0 +1,138 @@
+#include "ui/full_text_search_thread.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "core/full_text_search.h"
+
+namespace periscans {
+
+FullTextSearchThread::FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads, QObject* parent,
+                                           IssueObserver observer)
+    : QObject(parent),
+      m_cat(cat),
+      m_query(std::move(query)),
+      m_nThreads(threads),
+      m_observer(std::move(observer)) {
+  m_interval.setSingleShot(true);
+  m_interval.setInterval(kReportIntervalMs);
+  connect(&m_interval, &QTimer::timeout, this, &FullTextSearchThread::OnIntervalEnd);
+  m_worker = std::thread([this] { Run(); });
+}
+
+FullTextSearchThread::~FullTextSearchThread() {
+  Stop();
+}
+
+void FullTextSearchThread::Cancel() {
+  m_cancel->store(true);
+}
+
+void FullTextSearchThread::Stop() {
+  m_cancel->store(true);
+  if (m_worker.joinable()) {
+    m_worker.join();
+  }
+  m_interval.stop();
+  if (!m_bEnded) {
+    m_bStopped = true;
+  }
+}
+
+template <typename Change>
+void FullTextSearchThread::Publish(Change change, bool now) {
+  bool post = false;
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    change();
+    post = !m_bReportDue || now;
+    m_bReportDue = true;
+  }
+  // The object outlives the worker (Stop joins it), so the call cannot reach a destroyed object;
+  // a call still queued when the object goes is dropped with it.
+  if (post) {
+    QMetaObject::invokeMethod(this, &FullTextSearchThread::Report, Qt::QueuedConnection);
+  }
+}
+
+void FullTextSearchThread::Run() {
+  FullTextCallbacks callbacks;
+  callbacks.issueBegins = [this](int issue) {
+    Publish([&] { m_nBegun = issue; });
+    if (m_observer) {
+      m_observer(issue);
+    }
+  };
+  callbacks.issueDone = [this](int issue, bool hasHits) {
+    if (hasHits) {
+      Publish([&] { m_found.push_back(issue); });
+    }
+  };
+  try {
+    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads);
+  } catch (...) {
+    // A search that fails (no memory for a file) ends as a cancelled one: what it reported stays.
+  }
+  // The end is reported at once, not at the end of the interval.
+  Publish([this] { m_bDone = true; }, true);
+}
+
+void FullTextSearchThread::Report() {
+  if (m_bStopped || m_bEnded) {
+    return;
+  }
+  int begun = -1;
+  std::vector<int> found;
+  bool done = false;
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    begun = m_nBegun;
+    found.swap(m_found);
+    done = m_bDone;
+    // Until the interval ends, the worker's changes wait for it instead of queuing a call each.
+    m_bReportDue = !done;
+  }
+  ++m_nReports;
+  if (done) {
+    // The worker has nothing left to do but return.
+    m_worker.join();
+    m_bEnded = true;
+    m_interval.stop();
+  } else {
+    m_interval.start();
+  }
+  // A slot may stop or even delete this object.
+  const QPointer<FullTextSearchThread> self(this);
+  if (begun != m_nBegunReported) {
+    m_nBegunReported = begun;
+    emit issueBegun(begun);
+    if (!self || m_bStopped) {
+      return;
+    }
+  }
+  if (!found.empty()) {
+    emit issuesFound(QList<int>(found.begin(), found.end()));
+    if (!self || m_bStopped) {
+      return;
+    }
+  }
+  if (done) {
+    emit finished();
+  }
+}
+
+void FullTextSearchThread::OnIntervalEnd() {
+  bool changed = false;
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    changed = m_bDone || !m_found.empty() || m_nBegun != m_nBegunReported;
+    if (!changed) {
+      m_bReportDue = false;
+    }
+  }
+  if (changed) {
+    Report();
+  }
+}
+
+}  // namespace periscans

@@ -1,0 +1,382 @@
+#include "ui/search_pane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "core/match_text.h"
+#include "core/title_search.h"
+#include "platform/codepage.h"
+#include "platform/qt/dialog_units.h"
+#include "ui/full_text_search_thread.h"
+#include "ui/search_pane_host.h"
+
+namespace periscans {
+
+namespace {
+
+// The page's window: lays its controls out on every resize; Enter anywhere on it that no control
+// takes presses the default button.
+class SearchPageWindow : public QFrame {
+ public:
+  SearchPageWindow(QWidget* parent, std::function<void()> onSize, std::function<void()> onEnter)
+      : QFrame(parent), m_onSize(std::move(onSize)), m_onEnter(std::move(onEnter)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    m_onSize();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      m_onEnter();
+      return;
+    }
+    QFrame::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> m_onSize;
+  std::function<void()> m_onEnter;
+};
+
+const QString kWordsCaption = QStringLiteral("Слово(а) для поиска:");
+const QString kResultsCaption = QStringLiteral("Номера журналов с этим словом:");
+
+QString Shown(const std::string& cp1251) {
+  return QString::fromStdString(Cp1251ToUtf8(cp1251));
+}
+
+// Control `id` of the template at `rect` (dialog units).
+template <typename Widget>
+Widget* Control(Widget* widget, int id, const QRect& rect) {
+  widget->setObjectName(QStringLiteral("control%1").arg(id));
+  widget->setGeometry(rect);
+  return widget;
+}
+
+QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) {
+  QLabel* label = Control(new QLabel(text, parent), id, rect);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+}  // namespace
+
+CSearchPane::CSearchPane(SearchPaneHost& host) : m_host(host) {}
+
+DialogUnits CSearchPane::TemplateUnits(const QFont& font) {
+  // Captions wider than the template's boxes in the font at hand widen the units, so that the
+  // page keeps its proportions and the captions stay whole.
+  DialogUnits du(font);
+  const QFontMetrics fm(font);
+  du.FitWidth(fm.horizontalAdvance(kWordsCaption) + 2, 69);
+  du.FitWidth(fm.horizontalAdvance(kResultsCaption) + 2, 138);
+  return du;
+}
+
+CSearchPane::~CSearchPane() {
+  DestroyWindow();
+}
+
+QWidget* CSearchPane::Create(QWidget* parent) {
+  DestroyWindow();
+  auto* wnd = new SearchPageWindow(
+      parent, [this] { OnSize(); },
+      [this] {
+        if (m_btnSearch && m_btnSearch->isEnabled()) {
+          m_btnSearch->click();
+        }
+      });
+  m_wnd = wnd;
+  wnd->setObjectName(QStringLiteral("page131"));
+  wnd->setFrameShape(QFrame::StyledPanel);
+  wnd->setFrameShadow(QFrame::Sunken);
+  wnd->setAutoFillBackground(true);
+  wnd->setFont(DialogFont());
+  const DialogUnits du = TemplateUnits(wnd->font());
+
+  // Dialog 131, in the template's order, which is also the order of the Tab key.
+  m_stcWords = Static(wnd, kWordsCaption, kWordsLabelId, du.Rect(8, 0, 69, 10));
+  m_cbWords = Control(new QComboBox(wnd), kWordsId, du.Rect(7, 11, 138, 58));
+  m_chkWholeWord =
+      Control(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), kWholeWordId, du.Rect(7, 25, 66, 10));
+  m_chkMatchCase =
+      Control(new QCheckBox(QStringLiteral("С учетом регистра"), wnd), kMatchCaseId, du.Rect(7, 36, 74, 10));
+  m_btnSearch = Control(new QPushButton(QStringLiteral("Искать"), wnd), kSearchId, du.Rect(108, 25, 37, 12));
+  m_grpWhere = Control(new QGroupBox(QStringLiteral("Где искать"), wnd), kWhereId, du.Rect(7, 45, 138, 18));
+  m_radInTitles =
+      Control(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId, du.Rect(19, 53, 54, 9));
+  m_radInText = Control(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId, du.Rect(92, 53, 42, 9));
+  m_stcResults = Static(wnd, kResultsCaption, kResultsLabelId, du.Rect(7, 63, 138, 10));
+  m_lbResults = Control(new QListWidget(wnd), kResultsId, du.Rect(7, 74, 138, 59));
+
+  m_cbWords->setEditable(true);
+  // The list is the history, kept by the page; typed words are neither added nor completed.
+  m_cbWords->setInsertPolicy(QComboBox::NoInsert);
+  m_cbWords->setCompleter(nullptr);
+  m_stcWords->setBuddy(m_cbWords);
+  m_btnSearch->setDefault(true);
+  m_lbResults->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_lbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_lbResults->setUniformItemSizes(true);
+  m_stcResults->setBuddy(m_lbResults);
+  // A list view does not take its name from its label.
+  m_lbResults->setAccessibleName(m_stcResults->text());
+  wnd->setFocusProxy(m_cbWords);
+
+  QObject::connect(m_btnSearch, &QPushButton::clicked, wnd, [this] { OnSearch(); });
+  QObject::connect(m_radInTitles, &QRadioButton::clicked, wnd, [this] { m_bInTitles = true; });
+  QObject::connect(m_radInText, &QRadioButton::clicked, wnd, [this] { m_bInTitles = false; });
+  // A change of selection picks the issue (the current row alone is not enough: the list makes
+  // the first row current, unselected, when it gains the focus with none chosen), and a click on
+  // the row already picked picks it again.
+  QObject::connect(m_lbResults->selectionModel(), &QItemSelectionModel::selectionChanged, wnd,
+                   [this](const QItemSelection& selected) {
+                     if (!selected.isEmpty() && !selected.indexes().isEmpty()) {
+                       OnSelChange(selected.indexes().first().row());
+                     }
+                   });
+  QObject::connect(m_lbResults, &QListWidget::clicked, wnd, [this](const QModelIndex& index) {
+    if (m_lbResults->selectionModel()->isSelected(index)) {
+      OnSelChange(index.row());
+    }
+  });
+  QObject::connect(m_lbResults, &QListWidget::itemDoubleClicked, wnd,
+                   [this](QListWidgetItem*) { OnDblClk(); });
+
+  OnInitDialog();
+  wnd->show();
+  OnSize();
+  return wnd;
+}
+
+void CSearchPane::OnInitDialog() {
+  UpdateData(false);
+  m_pFoundIssues.clear();
+  m_bResultSelected = false;
+  m_radInTitles->setChecked(true);
+  m_bInTitles = true;
+  m_strHistory.FillRows();
+  ShowHistoryRows();
+}
+
+void CSearchPane::UpdateData(bool save) {
+  if (save) {
+    m_strWords = Utf8ToCp1251(m_cbWords->currentText().toStdString());
+    m_bWholeWord = m_chkWholeWord->isChecked() ? 1 : 0;
+    m_bMatchCase = m_chkMatchCase->isChecked() ? 1 : 0;
+  } else {
+    m_cbWords->setEditText(Shown(m_strWords));
+    m_chkWholeWord->setChecked(m_bWholeWord != 0);
+    m_chkMatchCase->setChecked(m_bMatchCase != 0);
+  }
+}
+
+void CSearchPane::ShowHistoryRows() {
+  // Filling the list must not replace the words in the edit field.
+  const QString words = m_cbWords->currentText();
+  const QSignalBlocker block(m_cbWords);
+  m_cbWords->clear();
+  for (const std::string& row : m_strHistory.rows()) {
+    m_cbWords->addItem(Shown(row));
+  }
+  m_cbWords->setCurrentIndex(-1);
+  m_cbWords->setEditText(words);
+}
+
+void CSearchPane::DestroyWindow() {
+  StopSearch();
+  m_bResultSelected = false;
+  if (m_wnd) {
+    QWidget* wnd = m_wnd;
+    m_wnd = nullptr;
+    m_stcWords = nullptr;
+    m_cbWords = nullptr;
+    m_chkWholeWord = nullptr;
+    m_chkMatchCase = nullptr;
+    m_btnSearch = nullptr;
+    m_grpWhere = nullptr;
+    m_radInTitles = nullptr;
+    m_radInText = nullptr;
+    m_stcResults = nullptr;
+    m_lbResults = nullptr;
+    wnd->disconnect();
+    delete wnd;
+  }
+}
+
+void CSearchPane::OnSize() {
+  if (!m_wnd || !m_stcWords || !m_stcResults) {
+    return;
+  }
+  const QRect client = m_wnd->contentsRect();
+  const int W = client.width();
+  const int H = client.height();
+  auto place = [&](QWidget* control, int x, int y, int width, int height) {
+    control->setGeometry(client.x() + x, client.y() + y, width, height);
+    control->update();
+  };
+  const int h1009 = m_stcWords->height();
+  const int h1005 = m_chkWholeWord->height();
+  const int h1006 = m_chkMatchCase->height();
+  const int h1013 = m_radInTitles->height();
+  const int h1014 = m_radInText->height();
+  const int h1010 = m_stcResults->height();
+  const int yA = h1009 + 5 + h1005 + 5;
+  const int yB = yA + h1006;
+  const int yC = yB + h1006 + 15;
+  const int g = static_cast<int>(h1014 * 2.1);
+  const int b = yC + h1013 + h1014 / 5;
+  const int yL = b + 5 + h1010 + 5;
+  place(m_stcWords, 20, 5, m_stcWords->width(), h1009);
+  place(m_cbWords, 7, h1009 + 5, W - 14, kWordBoxHeight);
+  place(m_chkWholeWord, 10, yA, m_chkWholeWord->width(), h1005);
+  place(m_btnSearch, W - 7 - m_btnSearch->width(), yA, m_btnSearch->width(), m_btnSearch->height());
+  place(m_chkMatchCase, 10, yB, m_chkMatchCase->width(), h1006);
+  place(m_radInTitles, 20, yC, m_radInTitles->width(), h1013);
+  place(m_radInText, W - 10 - m_radInText->width(), yC, m_radInText->width(), h1013);
+  place(m_grpWhere, 7, b - g, W - 14, g);
+  place(m_stcResults, 7, b + 5, m_stcResults->width(), h1010);
+  place(m_lbResults, 7, yL, W - 14, H - 5 - yL);
+}
+
+void CSearchPane::OnSearch() {
+  if (!m_wnd || searchRunning()) {
+    return;
+  }
+  m_lbResults->clear();
+  m_pFoundIssues.clear();
+  UpdateData(true);
+  Catalogue& cat = m_host.catalogue();
+  // Clears every issue's hits and the article list's issue; gives the phrase as searched.
+  m_strPhrase = BeginSearch(cat, m_strWords, m_bMatchCase != 0);
+  m_host.repaintArticleList();
+  if (m_strPhrase.empty()) {
+    return;
+  }
+  if (m_bInTitles) {
+    const SearchQuery query{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0};
+    for (const int issue : SearchTitles(cat, query)) {
+      AppendResult(issue);
+    }
+  } else {
+    StartTextSearch();
+  }
+  // The words as typed go to the top of the history unless a row shows them already.
+  if (m_strHistory.Record(m_strWords)) {
+    ShowHistoryRows();
+  }
+}
+
+void CSearchPane::AppendResult(int issue) {
+  const Catalogue& cat = m_host.catalogue();
+  if (!m_lbResults || issue < 0 || issue >= static_cast<int>(cat.issues.size()) ||
+      m_pFoundIssues.size() >= cat.issues.size()) {
+    return;
+  }
+  m_pFoundIssues.push_back(issue);
+  m_lbResults->addItem(Shown(cat.issues[issue].displayName));
+}
+
+void CSearchPane::StartTextSearch() {
+  Catalogue& cat = m_host.catalogue();
+  const int issueCount = SearchedIssueCount(cat);
+  m_pFoundIssues.reserve(static_cast<size_t>(issueCount));
+  auto* search = new FullTextSearchThread(cat, SearchQuery{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0},
+                                          0, m_host.dialogOwner(), m_workerObserver);
+  m_search = search;
+  QObject::connect(search, &FullTextSearchThread::issueBegun, search, [this](int issue) {
+    const Catalogue& c = m_host.catalogue();
+    if (issue >= 0 && issue < static_cast<int>(c.issues.size())) {
+      m_dlgProgress.OnSearchProgress(issue, c.issues[issue].displayName);
+    }
+  });
+  QObject::connect(search, &FullTextSearchThread::issuesFound, search, [this](const QList<int>& issues) {
+    for (const int issue : issues) {
+      AppendResult(issue);
+    }
+  });
+  QObject::connect(search, &FullTextSearchThread::finished, search, [this] { OnTextSearchEnded(); });
+  m_btnSearch->setEnabled(false);
+  m_dlgProgress.Create(m_host.dialogOwner(), issueCount, [this] {
+    if (m_search) {
+      m_search->Cancel();
+    }
+  });
+}
+
+void CSearchPane::OnTextSearchEnded() {
+  m_dlgProgress.OnSearchProgress(-1);
+  if (m_search) {
+    // Deleted once its signal has returned.
+    m_search->deleteLater();
+    m_search = nullptr;
+  }
+  if (m_btnSearch) {
+    m_btnSearch->setEnabled(true);
+  }
+}
+
+bool CSearchPane::searchRunning() const {
+  return m_search && m_search->running();
+}
+
+void CSearchPane::StopSearch() {
+  if (!m_search) {
+    return;
+  }
+  FullTextSearchThread* search = m_search;
+  m_search = nullptr;
+  search->Stop();
+  search->disconnect();
+  search->deleteLater();
+  m_dlgProgress.DestroyWindow();
+  if (m_btnSearch) {
+    m_btnSearch->setEnabled(true);
+  }
+}
+
+void CSearchPane::ForgetResults() {
+  m_pFoundIssues.clear();
+  if (m_lbResults) {
+    const QSignalBlocker block(m_lbResults);
+    m_lbResults->clear();
+  }
+  if (m_bResultSelected) {
+    m_bResultSelected = false;
+    m_host.selectionChanged();
+  }
+}
+
+void CSearchPane::OnSelChange(int row) {
+  if (row < 0 || row >= static_cast<int>(m_pFoundIssues.size())) {
+    return;
+  }
+  m_host.catalogue().currentIndex = m_pFoundIssues[static_cast<size_t>(row)];
+  m_host.repaintArticleList();
+  m_host.focusArticleList();
+  m_bResultSelected = true;
+  m_host.selectionChanged();
+}
+
+void CSearchPane::OnDblClk() {
+  m_host.openArticle(std::string(), true);
+}
+
+}  // namespace periscans

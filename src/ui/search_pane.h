@@ -1,0 +1,124 @@
+#pragma once
+// The Search page (tab "Поиск", dialog 131): words typed into a box with the history of the last
+// five, two options, the choice between the article titles and the article texts, and the list
+// of the issues with hits. Picking a row shows that issue in the article list, its found articles
+// in the found style; a double click opens the issue's start page.
+//
+// The page object lives as long as the left view and keeps the words, the options, the history,
+// the result table and the progress dialog; its window exists only while the tab is current and
+// starts in title mode each time. The title search runs at once; the text search runs on a worker
+// (FullTextSearchThread) with the progress dialog, one at a time ("Искать" is disabled meanwhile),
+// and is stopped when the window goes. GUI thread only.
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "core/search_history.h"
+#include "platform/qt/dialog_units.h"
+#include "ui/full_text_search_thread.h"
+#include "ui/left_view.h"
+#include "ui/search_progress_dlg.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace periscans {
+
+class SearchPaneHost;
+
+class CSearchPane : public CPagePane {
+ public:
+  // Control ids of dialog 131.
+  enum ControlId {
+    kResultsId = 1001,
+    kSearchId = 1003,
+    kWholeWordId = 1005,
+    kMatchCaseId = 1006,
+    kWordsId = 1007,
+    kWordsLabelId = 1009,
+    kResultsLabelId = 1010,
+    kInTitlesId = 1013,
+    kInTextId = 1014,
+    kWhereId = 1022,
+  };
+  // The height the layout gives the word box.
+  static constexpr int kWordBoxHeight = 20;
+
+  // The dialog units of the page's template in `font`.
+  static DialogUnits TemplateUnits(const QFont& font);
+
+  // `host` outlives the page.
+  explicit CSearchPane(SearchPaneHost& host);
+  // Stops a running text search and destroys the window.
+  ~CSearchPane() override;
+
+  // Creates the window over `parent`: the controls take the words and options kept, the history
+  // fills the word box's list in alphabetical order, title mode is chosen, the list is empty.
+  QWidget* Create(QWidget* parent) override;
+  // Stops a running text search first; m_bResultSelected becomes false.
+  void DestroyWindow() override;
+  QWidget* window() const override { return m_wnd; }
+  bool hasSelection() const override { return m_bResultSelected; }
+
+  // The button "Искать" (and Enter on the page): searches the words typed, in the titles at once
+  // or in the texts on the worker. Nothing while a text search runs.
+  void OnSearch();
+  // Stops a running text search and waits until its worker has ended; the rows listed so far
+  // stay. Nothing when none runs.
+  void StopSearch();
+  // Empties the result list and table: their rows name issues of a catalogue about to change.
+  void ForgetResults();
+  bool searchRunning() const;
+
+  // Controls; all null while there is no window.
+  QLabel* m_stcWords = nullptr;           // 1009
+  QComboBox* m_cbWords = nullptr;         // 1007
+  QCheckBox* m_chkWholeWord = nullptr;    // 1005
+  QCheckBox* m_chkMatchCase = nullptr;    // 1006
+  QPushButton* m_btnSearch = nullptr;     // 1003
+  QGroupBox* m_grpWhere = nullptr;        // 1022
+  QRadioButton* m_radInTitles = nullptr;  // 1013
+  QRadioButton* m_radInText = nullptr;    // 1014
+  QLabel* m_stcResults = nullptr;         // 1010
+  QListWidget* m_lbResults = nullptr;     // 1001
+
+  int m_bWholeWord = 0;
+  int m_bMatchCase = 0;
+  std::string m_strWords;  // Windows-1251, as typed
+  SearchHistory m_strHistory;
+  CSearchProgressDlg m_dlgProgress;
+  // Row r of the result list shows issue m_pFoundIssues[r]; never longer than the catalogue
+  // searched.
+  std::vector<int> m_pFoundIssues;
+  // The phrase of the last search as searched (lower-cased unless case is matched).
+  std::string m_strPhrase;
+  bool m_bResultSelected = false;
+  bool m_bInTitles = true;
+  // The running text search, or null.
+  QPointer<FullTextSearchThread> m_search;
+  // Handed to every text search's worker (FullTextSearchThread::IssueObserver); none by default.
+  FullTextSearchThread::IssueObserver m_workerObserver;
+
+ private:
+  void OnInitDialog();
+  // Dialog data exchange: `save` takes the controls' values into the members, else the reverse.
+  void UpdateData(bool save);
+  void OnSize();
+  void OnSelChange(int row);
+  void OnDblClk();
+  void StartTextSearch();
+  void OnTextSearchEnded();
+  void AppendResult(int issue);
+  void ShowHistoryRows();
+
+  SearchPaneHost& m_host;
+  QPointer<QFrame> m_wnd;
+};
+
+}  // namespace periscans

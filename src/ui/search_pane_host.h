@@ -1,0 +1,30 @@
+#pragma once
+// What the Search page needs from the window that holds it (the main frame): the catalogue, the
+// article list it makes show a result, the opening of an issue, the commands whose state follows
+// its selection and the owner of its progress dialog. GUI thread only; the host outlives the page.
+#include <string>
+
+#include "core/catalogue.h"
+
+class QWidget;
+
+namespace periscans {
+
+class SearchPaneHost {
+ public:
+  virtual ~SearchPaneHost() = default;
+  // The catalogue; its currentIndex names the issue the article list shows (-1: none).
+  virtual Catalogue& catalogue() = 0;
+  // Hands a link to OpenArticle (relative to the current issue when `inCatalogue`).
+  virtual void openArticle(const std::string& link, bool inCatalogue) = 0;
+  // The article list draws the current issue again (erased first).
+  virtual void repaintArticleList() = 0;
+  // The article list takes the keyboard focus.
+  virtual void focusArticleList() = 0;
+  // The page's selection changed: the commands that depend on it are re-evaluated.
+  virtual void selectionChanged() = 0;
+  // The window that owns the page's dialogs (the main window).
+  virtual QWidget* dialogOwner() = 0;
+};
+
+}  // namespace periscans

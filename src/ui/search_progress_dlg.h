@@ -1,0 +1,56 @@
+#pragma once
+// Dialog 140, "Поиск слов в текстах статей": the progress of a full-text search, with the issue
+// searched and the button "Прервать". The object lives as long as the Search page and keeps the
+// name of the issue shown last; its window exists only while a search is shown. GUI thread only.
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace periscans {
+
+class CSearchProgressDlg {
+ public:
+  static constexpr int kProgressId = 1024;
+  static constexpr int kJournalId = 1023;
+  // After a cancel the hidden window is destroyed by this timer or by the search's end.
+  static constexpr int kTimerId = 1;
+  static constexpr int kTimerDelayMs = 1000;
+
+  CSearchProgressDlg();
+  ~CSearchProgressDlg();
+  CSearchProgressDlg(const CSearchProgressDlg&) = delete;
+  CSearchProgressDlg& operator=(const CSearchProgressDlg&) = delete;
+
+  // Creates and shows the window, owned by `owner` and centred on its screen, with the keyboard
+  // focus: the bar runs from 1 to `issueCount` + 1 and stands at 1; the journal field shows
+  // m_strJournal. `onCancel` is called when the user cancels (button, Escape or close box). A
+  // window left from an earlier search is destroyed first.
+  void Create(QWidget* owner, int issueCount, std::function<void()> onCancel);
+  // The search of issue `index` (named `displayName`, Windows-1251) has begun: the bar stands at
+  // its step (index + 2: full when the last issue begins) and the field shows the name. A
+  // negative index ends the search: the window is destroyed. Nothing happens without a window.
+  void OnSearchProgress(int index, const std::string& displayName = std::string());
+  // The cancel command: hides the window at once, reports the cancel and starts the timer.
+  void OnCancel();
+  void DestroyWindow();
+  // The window, or null.
+  QDialog* window() const { return m_wnd; }
+
+  QProgressBar* m_progress = nullptr;  // null without a window
+  QLineEdit* m_editJournal = nullptr;  // null without a window
+  QPushButton* m_btnCancel = nullptr;  // null without a window
+  std::string m_strJournal = "Dudi";   // Windows-1251
+
+ private:
+  QPointer<QDialog> m_wnd;
+  std::function<void()> m_onCancel;
+  QTimer m_timer;
+};
+
+}  // namespace periscans

@@ -1,0 +1,679 @@
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/frame_logic.h"
+#include "core/full_text_search.h"
+#include "core/text.h"
+#include "platform/codepage.h"
+#include "platform/qt/dialog_units.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/frame_fixture.h"
+#include "ui/full_text_search_thread.h"
+#include "ui/left_view.h"
+#include "ui/search_pane.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace periscans::testing {
+namespace {
+
+// Runs the event loop until `done` holds; false after `timeoutMs` (generous: the machine may be
+// loaded).
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) {
+      return false;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void PressKey(QWidget* widget, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void ClickRow(QListWidget* list, int row, bool twice = false) {
+  const QPoint p = list->visualItemRect(list->item(row)).center();
+  QWidget* port = list->viewport();
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(p), QPointF(p), QPointF(port->mapToGlobal(p)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(port, &event);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  if (twice) {
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+  }
+}
+
+QString AccessibleName(QObject* object) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+  return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+QStringList Rows(const QListWidget* list) {
+  QStringList rows;
+  for (int r = 0; r < list->count(); ++r) {
+    rows << list->item(r)->text();
+  }
+  return rows;
+}
+
+QStringList DropDownRows(const QComboBox* box) {
+  QStringList rows;
+  for (int r = 0; r < box->count(); ++r) {
+    rows << box->itemText(r);
+  }
+  return rows;
+}
+
+// Holds a text search's worker when the turn of one issue comes, until released: the search then
+// stands in the middle of that issue for as long as a test needs.
+class IssueGate {
+ public:
+  explicit IssueGate(int issue) : issue_(issue) {}
+
+  // The worker's observer: waits at the gate's issue while the gate is shut.
+  void Arrive(int issue) {
+    if (issue != issue_) {
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!open_ && !(watch_ && watch_->load())) {
+      cv_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    watch_.reset();
+  }
+  // Lets every worker through from now on.
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  // Workers wait again.
+  void Shut() {
+    const std::lock_guard<std::mutex> lock(mu_);
+    open_ = false;
+    watch_.reset();
+  }
+  // Lets the worker through once `flag` becomes true.
+  void OpenWhen(std::shared_ptr<const std::atomic<bool>> flag) {
+    const std::lock_guard<std::mutex> lock(mu_);
+    watch_ = std::move(flag);
+  }
+
+ private:
+  const int issue_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = true;
+  std::shared_ptr<const std::atomic<bool>> watch_;
+};
+
+struct Article {
+  const char* title;  // UTF-8
+  const char* text;   // UTF-8; written as Windows-1251
+};
+
+class SearchPageTest : public FrameTest {
+ protected:
+  void TearDown() override {
+    // A search held at the gate must be able to end while the frame goes.
+    gate_.Open();
+    FrameTest::TearDown();
+  }
+
+  // Issue izone<number> of collection `name` with the articles given (links ../art/a<k>.htm).
+  void WriteIssue(const std::string& name, int number, const std::vector<Article>& articles) {
+    const std::string issue = name + "/izone" + std::to_string(number);
+    std::string contents = "<html><body>\n";
+    for (size_t k = 0; k < articles.size(); ++k) {
+      const std::string link = "../art/a" + std::to_string(k + 1) + ".htm";
+      contents += "<li><a href=\"" + link + "\">" + Utf8ToCp1251(articles[k].title) + "</a></li>\n";
+      if (articles[k].text != nullptr) {
+        dir_.Write(issue + "/art/a" + std::to_string(k + 1) + ".htm", Utf8ToCp1251(articles[k].text));
+      }
+    }
+    dir_.Write(issue + "/frame/left.htm", contents + "</body></html>\n");
+    dir_.Write(issue + "/index.htm", "<html></html>");
+  }
+
+  // Six issues whose titles show the rules of the matcher.
+  std::string MakeTitles() {
+    WriteIssue("titles", 1, {{"Обзор Windows, часть 1", ""}, {"Про Linux", ""}});
+    WriteIssue("titles", 2, {{"Вирусы (windows) и другие", ""}, {"Windows2000 изнутри", ""}});
+    WriteIssue("titles", 3, {{"Windowsовый мир и Windows", ""}});
+    WriteIssue("titles", 4, {{"windows: итоги", ""}, {"windows_api", ""}});
+    WriteIssue("titles", 5, {{"Журнал ПРОГРАММИСТ", ""}, {"Программист и компьютер", ""}});
+    WriteIssue("titles", 6, {{"Pentium новый", ""}, {"Новый Pentium 4", ""}});
+    return dir_ / "titles";
+  }
+
+  // Eight issues whose article texts hold "pentium" in issues 1, 3, 4, 5 and 7 (indexes 0, 2, 3,
+  // 4, 6).
+  std::string MakeTexts() {
+    WriteIssue("texts", 1, {{"Обзор", "<p>A new Pentium 4 review</p>"}, {"Другое", "nothing here"}});
+    WriteIssue("texts", 2, {{"Ссылки", "<a href=\"pentium.htm\">a link</a>"}});
+    WriteIssue("texts", 3, {{"Первая", "plain"}, {"Вторая", "<b>PENTIUM</b> inside"}});
+    WriteIssue("texts", 4, {{"Держит", "<p>pentium</p>"}});
+    WriteIssue("texts", 5, {{"Снова", "pentium again"}});
+    WriteIssue("texts", 6, {{"Пусто", "empty"}});
+    WriteIssue("texts", 7, {{"Ещё", "Pentium"}});
+    WriteIssue("texts", 8, {{"Последняя", "the end"}});
+    return dir_ / "texts";
+  }
+
+  // Starts the frame on `journals` with the Search tab chosen.
+  CSearchPane& OpenSearch(const std::string& journals) {
+    UseJournals(journals);
+    CMainFrame& f = Start();
+    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    QApplication::processEvents();
+    CSearchPane& page = *f.m_pLeftView->m_paneSearch;
+    EXPECT_NE(page.window(), nullptr);
+    page.m_workerObserver = [this](int issue) { gate_.Arrive(issue); };
+    return page;
+  }
+
+  CSearchPane& Page() { return *frame_->m_pLeftView->m_paneSearch; }
+
+  void Search(CSearchPane& page, const QString& words, bool inText = false, bool wholeWord = false,
+              bool matchCase = false) {
+    page.m_cbWords->lineEdit()->setText(words);
+    page.m_chkWholeWord->setChecked(wholeWord);
+    page.m_chkMatchCase->setChecked(matchCase);
+    (inText ? page.m_radInText : page.m_radInTitles)->click();
+    page.m_btnSearch->click();
+  }
+
+  // A text search for "pentium" held at issue izone4 (index 3), whose turn has begun: the bar
+  // stands at its step.
+  void SearchUntilHeld(CSearchPane& page) {
+    gate_.Shut();
+    Search(page, QStringLiteral("pentium"), true);
+    ASSERT_TRUE(page.searchRunning());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return page.m_dlgProgress.m_progress && page.m_dlgProgress.m_progress->value() == 5; }));
+    EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("InternetZone4"));
+    ASSERT_TRUE(page.searchRunning());
+  }
+
+  // Held searches stop at issue izone4 (index 3); the gate is open unless a test shuts it.
+  IssueGate gate_{3};
+};
+
+using SearchPageLayout = SearchPageTest;
+using TitleSearch = SearchPageTest;
+using SearchHistoryRows = SearchPageTest;
+using TextSearch = SearchPageTest;
+
+TEST_F(SearchPageLayout, ControlsCaptionsAndAccessibleNames) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  struct Control {
+    QWidget* widget;
+    const char* caption;
+  };
+  const Control controls[] = {
+      {page.m_cbWords, "Слово(а) для поиска:"},
+      {page.m_chkWholeWord, "Cлово целиком"},
+      {page.m_chkMatchCase, "С учетом регистра"},
+      {page.m_btnSearch, "Искать"},
+      {page.m_grpWhere, "Где искать"},
+      {page.m_radInTitles, "В названиях"},
+      {page.m_radInText, "В тексте"},
+      {page.m_lbResults, "Номера журналов с этим словом:"},
+  };
+  for (const Control& c : controls) {
+    EXPECT_EQ(AccessibleName(c.widget), QString::fromUtf8(c.caption)) << c.caption;
+  }
+  // "Cлово целиком" begins with a Latin C.
+  EXPECT_EQ(page.m_chkWholeWord->text().at(0), QChar('C'));
+  EXPECT_EQ(page.m_stcWords->text(), QStringLiteral("Слово(а) для поиска:"));
+  EXPECT_EQ(page.m_stcResults->text(), QStringLiteral("Номера журналов с этим словом:"));
+  EXPECT_TRUE(page.m_btnSearch->isDefault());
+  EXPECT_TRUE(page.m_radInTitles->isChecked());
+  EXPECT_TRUE(page.m_cbWords->isEditable());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(page.m_lbResults)->role(), QAccessible::List);
+
+  // A screen reader reads the rows.
+  Search(page, QStringLiteral("windows"));
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.m_lbResults);
+  ASSERT_EQ(list->childCount(), page.m_lbResults->count());
+  ASSERT_GT(list->childCount(), 0);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("InternetZone1"));
+}
+
+TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  const DialogUnits du = CSearchPane::TemplateUnits(page.window()->font());
+  // Template heights and widths of the controls that keep their size.
+  const int h1009 = du.Y(10), w1009 = du.X(69), h1005 = du.Y(10), w1005 = du.X(66), h1006 = du.Y(10),
+            w1006 = du.X(74), w1003 = du.X(37), h1003 = du.Y(12), w1013 = du.X(54), h1013 = du.Y(9),
+            w1014 = du.X(42), h1014 = du.Y(9), w1010 = du.X(138), h1010 = du.Y(10);
+  // Captions are not cut.
+  EXPECT_GE(w1009, page.m_stcWords->sizeHint().width());
+  EXPECT_GE(w1010, page.m_stcResults->sizeHint().width());
+  for (const QSize size : {QSize(300, 420), QSize(220, 260), page.window()->size()}) {
+    page.window()->resize(size);
+    const QRect c = page.window()->contentsRect();
+    const int W = c.width(), H = c.height();
+    const int yA = h1009 + 5 + h1005 + 5;
+    const int yB = yA + h1006;
+    const int yC = yB + h1006 + 15;
+    const int g = static_cast<int>(h1014 * 2.1);
+    const int b = yC + h1013 + h1014 / 5;
+    const int yL = b + 5 + h1010 + 5;
+    struct Expected {
+      QWidget* widget;
+      QRect rect;
+    };
+    const Expected expected[] = {
+        {page.m_stcWords, {20, 5, w1009, h1009}},
+        {page.m_cbWords, {7, h1009 + 5, W - 14, 20}},
+        {page.m_chkWholeWord, {10, yA, w1005, h1005}},
+        {page.m_btnSearch, {W - 7 - w1003, yA, w1003, h1003}},
+        {page.m_chkMatchCase, {10, yB, w1006, h1006}},
+        {page.m_radInTitles, {20, yC, w1013, h1013}},
+        {page.m_radInText, {W - 10 - w1014, yC, w1014, h1013}},
+        {page.m_grpWhere, {7, b - g, W - 14, g}},
+        {page.m_stcResults, {7, b + 5, w1010, h1010}},
+        {page.m_lbResults, {7, yL, W - 14, H - 5 - yL}},
+    };
+    for (const Expected& e : expected) {
+      EXPECT_EQ(e.widget->geometry(), e.rect.translated(c.topLeft()))
+          << e.widget->objectName().toStdString() << " at " << W << "x" << H;
+    }
+  }
+}
+
+TEST_F(TitleSearch, MarksAndRowsFollowTheMatcher) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  Catalogue& cat = frame_->catalogue();
+  struct Case {
+    const char* words;
+    bool wholeWord;
+    bool matchCase;
+    std::vector<std::vector<int>> found;  // per issue, the Found slots
+  };
+  const Case cases[] = {
+      {"WINDOWS", false, false, {{0}, {0, 1}, {0}, {0, 1}, {}, {}}},
+      // A comma or parentheses end a word; a digit, a colon or an underscore do not; only the
+      // first occurrence of a title counts.
+      {"windows", true, false, {{0}, {0}, {}, {}, {}, {}}},
+      {"Windows", false, true, {{0}, {1}, {0}, {}, {}, {}}},
+      {"WINDOWS", false, true, {{}, {}, {}, {}, {}, {}}},
+      {"программист", false, false, {{}, {}, {}, {}, {0, 1}, {}}},
+      {"ПРОГРАММИСТ", false, true, {{}, {}, {}, {}, {0}, {}}},
+      // Two words with exactly one space between them.
+      {"новый pentium", false, false, {{}, {}, {}, {}, {}, {1}}},
+  };
+  for (const Case& c : cases) {
+    Search(page, QString::fromUtf8(c.words), false, c.wholeWord, c.matchCase);
+    QStringList expectedRows;
+    std::vector<int> expectedIssues;
+    for (int i = 0; i < 6; ++i) {
+      std::vector<int> found;
+      for (int j = 0; j < kArticleSlots; ++j) {
+        if (cat.issues[i].articles[j].state == Found) {
+          found.push_back(j);
+        }
+      }
+      EXPECT_EQ(found, c.found[i]) << c.words << " issue " << i;
+      EXPECT_EQ(static_cast<bool>(cat.issues[i].hasHits), !c.found[i].empty()) << c.words << " issue " << i;
+      if (!c.found[i].empty()) {
+        expectedRows << QStringLiteral("InternetZone%1").arg(i + 1);
+        expectedIssues.push_back(i);
+      }
+    }
+    EXPECT_EQ(Rows(page.m_lbResults), expectedRows) << c.words;
+    EXPECT_EQ(page.m_pFoundIssues, expectedIssues) << c.words;
+    EXPECT_EQ(page.m_strPhrase, c.matchCase ? Utf8ToCp1251(c.words) : LowerCp1251Copy(Utf8ToCp1251(c.words)));
+  }
+
+  // An empty word box empties the list and searches nothing.
+  Search(page, QString());
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+  for (const IssueRecord& issue : cat.issues) {
+    EXPECT_FALSE(issue.hasHits);
+  }
+}
+
+TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  CMainFrame& f = *frame_;
+  f.activateWindow();
+  // Enter in the word box searches.
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("windows"));
+  page.m_cbWords->lineEdit()->setFocus();
+  PressKey(page.m_cbWords->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(Rows(page.m_lbResults),
+            (QStringList{"InternetZone1", "InternetZone2", "InternetZone3", "InternetZone4"}));
+  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
+
+  f.m_bNoArticleSelected = false;  // the page leaves it alone
+  ClickRow(page.m_lbResults, 1);
+  EXPECT_EQ(f.catalogue().currentIndex, 1);
+  EXPECT_TRUE(page.m_bResultSelected);
+  EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
+  EXPECT_FALSE(f.m_bNoArticleSelected);
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  // The article list shows the issue with its matching articles found.
+  EXPECT_EQ(f.catalogue().issues[1].articles[0].state, Found);
+  EXPECT_EQ(f.catalogue().issues[1].articles[1].state, Found);
+
+  ClickRow(page.m_lbResults, 3, true);
+  EXPECT_EQ(f.catalogue().currentIndex, 3);
+  ASSERT_EQ(opener_.opened().size(), 1u);
+  EXPECT_EQ(opener_.opened()[0], dir_ / "titles/izone4/index.htm");
+
+  // A new search forgets the issue shown.
+  Search(page, QStringLiteral("linux"));
+  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone1"});
+}
+
+TEST_F(SearchHistoryRows, NewestOnTopThenAlphabeticalOnTheNextShowing) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  const QStringList words = {"Яблоко", "арбуз", "Banana", "ёлка", "apple"};
+  for (const QString& w : words) {
+    Search(page, w);
+  }
+  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
+  // The same words again (typed exactly so) change nothing.
+  Search(page, QStringLiteral("арбуз"));
+  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
+  EXPECT_EQ(page.m_cbWords->currentText(), QStringLiteral("арбуз"));
+  // A sixth drops the fifth row; rows differ by case.
+  Search(page, QStringLiteral("Елена"));
+  const QStringList newestFirst = {"Елена", "apple", "ёлка", "Banana", "арбуз"};
+  EXPECT_EQ(DropDownRows(page.m_cbWords), newestFirst);
+  Search(page, QStringLiteral("APPLE"));
+  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"APPLE", "Елена", "apple", "ёлка", "Banana"}));
+  std::array<std::string, SearchHistory::kSize> entries;
+  const QStringList kept = {"APPLE", "Елена", "apple", "ёлка", "Banana"};
+  for (int k = 0; k < SearchHistory::kSize; ++k) {
+    entries[k] = Utf8ToCp1251(kept[k].toStdString());
+  }
+  EXPECT_EQ(page.m_strHistory.entries(), entries);
+
+  // Contents and back: the history in alphabetical order (case aside, Ё after Е).
+  frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
+  frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  const QStringList rows = DropDownRows(Page().m_cbWords);
+  EXPECT_EQ(rows, (QStringList{"APPLE", "apple", "Banana", "Елена", "ёлка"}));
+}
+
+TEST_F(SearchHistoryRows, LongWordsAreComparedWhole) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  const QString stem(120, QChar(u'ж'));
+  Search(page, stem + QStringLiteral("а"));
+  Search(page, stem + QStringLiteral("б"));
+  Search(page, stem + QStringLiteral("а"));
+  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{stem + "б", stem + "а"}));
+}
+
+TEST_F(SearchHistoryRows, EachShowingStartsInTitleModeWithWordsAndOptionsKept) {
+  CSearchPane& page = OpenSearch(MakeTitles());
+  Search(page, QStringLiteral("Windows"), true, true, true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("typed, not searched"));
+  for (int tab : {kTabContents, kTabFavorites}) {
+    frame_->m_pLeftView->m_wndTab->setCurrentIndex(tab);
+    frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    CSearchPane& again = Page();
+    EXPECT_TRUE(again.m_radInTitles->isChecked()) << tab;
+    EXPECT_FALSE(again.m_radInText->isChecked()) << tab;
+    EXPECT_TRUE(again.m_bInTitles) << tab;
+    // The words of the last search, as the data exchange took them.
+    EXPECT_EQ(again.m_cbWords->currentText(), QStringLiteral("Windows")) << tab;
+    EXPECT_TRUE(again.m_chkWholeWord->isChecked()) << tab;
+    EXPECT_TRUE(again.m_chkMatchCase->isChecked()) << tab;
+    EXPECT_EQ(again.m_lbResults->count(), 0) << tab;
+    EXPECT_FALSE(again.m_bResultSelected) << tab;
+  }
+}
+
+TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
+  CSearchPane& page = OpenSearch(MakeTexts());
+  CMainFrame& f = *frame_;
+  EXPECT_EQ(page.m_dlgProgress.m_strJournal, "Dudi");
+  Search(page, QStringLiteral("pentium"), true);
+
+  // The dialog is up before the first report, with the name of the issue searched last.
+  QDialog* dlg = page.m_dlgProgress.window();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_FALSE(dlg->isModal());
+  EXPECT_EQ(dlg->parentWidget(), &f);
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Поиск слов в текстах статей"));
+  EXPECT_NE(dlg->findChild<QLabel*>(), nullptr);
+  QStringList labels;
+  for (const QLabel* l : dlg->findChildren<QLabel*>()) {
+    labels << l->text();
+  }
+  EXPECT_TRUE(labels.contains(QStringLiteral("Поиск может занять некоторое время, подождите.")));
+  EXPECT_TRUE(labels.contains(QStringLiteral("Поиск идет в журнале:")));
+  for (const QLabel* l : dlg->findChildren<QLabel*>()) {
+    EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();  // not cut
+  }
+  EXPECT_EQ(page.m_dlgProgress.m_btnCancel->text(), QStringLiteral("Прервать"));
+  EXPECT_EQ(AccessibleName(page.m_dlgProgress.m_editJournal), QStringLiteral("Поиск идет в журнале:"));
+  EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("Dudi"));
+  EXPECT_EQ(page.m_dlgProgress.m_progress->minimum(), 1);
+  EXPECT_EQ(page.m_dlgProgress.m_progress->maximum(), 9);
+  EXPECT_EQ(page.m_dlgProgress.m_progress->value(), 1);
+  // One search at a time: "Искать" and Enter do nothing meanwhile.
+  EXPECT_FALSE(page.m_btnSearch->isEnabled());
+  const FullTextSearchThread* running = page.m_search;
+  PressKey(page.m_cbWords->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(page.m_search.data(), running);
+
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
+  EXPECT_TRUE(page.m_btnSearch->isEnabled());
+  EXPECT_EQ(page.m_dlgProgress.m_strJournal, "InternetZone8");
+  const QStringList rows = {"InternetZone1", "InternetZone3", "InternetZone4", "InternetZone5",
+                            "InternetZone7"};
+  EXPECT_EQ(Rows(page.m_lbResults), rows);
+  EXPECT_EQ(page.m_pFoundIssues, (std::vector<int>{0, 2, 3, 4, 6}));
+  EXPECT_EQ(f.catalogue().issues[2].articles[0].state, Plain);
+  EXPECT_EQ(f.catalogue().issues[2].articles[1].state, Found);
+  EXPECT_EQ(DropDownRows(page.m_cbWords), QStringList{"pentium"});
+
+  // The engine on its own finds the same issues.
+  const std::atomic<bool> never{false};
+  Catalogue copy = f.catalogue();
+  EXPECT_EQ(FullTextSearch(copy, SearchQuery{"pentium", false, false}, never), page.m_pFoundIssues);
+
+  // The next search starts with the name shown last.
+  Search(page, QStringLiteral("review"), true, true);
+  ASSERT_NE(page.m_dlgProgress.m_editJournal, nullptr);
+  EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("InternetZone8"));
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone1"});
+}
+
+TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
+  CSearchPane& page = OpenSearch(MakeTexts());
+  const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
+      {"button", [&](QDialog*) { page.m_dlgProgress.m_btnCancel->click(); }},
+      {"Escape", [&](QDialog* dlg) { PressKey(dlg, Qt::Key_Escape); }},
+      {"close box", [&](QDialog* dlg) { dlg->close(); }},
+  };
+  bool first = true;
+  for (const auto& [way, cancel] : ways) {
+    SearchUntilHeld(page);
+    // Rows appear as each issue finishes.
+    EXPECT_EQ(Rows(page.m_lbResults), (QStringList{"InternetZone1", "InternetZone3"})) << way;
+
+    QDialog* dlg = page.m_dlgProgress.window();
+    cancel(dlg);
+    EXPECT_FALSE(dlg->isVisible()) << way;
+    ASSERT_TRUE(page.m_search->cancelRequested()) << way;
+    EXPECT_TRUE(page.searchRunning()) << way;
+    EXPECT_FALSE(page.m_btnSearch->isEnabled()) << way;
+    if (first) {
+      // Hidden, the window goes after a second even while the issue is still being searched.
+      ASSERT_TRUE(WaitUntil([&] { return page.m_dlgProgress.window() == nullptr; })) << way;
+      EXPECT_TRUE(page.searchRunning()) << way;
+      first = false;
+    }
+
+    gate_.Open();
+    ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); })) << way;
+    // The issue in progress is finished and listed; no further issue is searched.
+    EXPECT_EQ(Rows(page.m_lbResults), (QStringList{"InternetZone1", "InternetZone3", "InternetZone4"}))
+        << way;
+    EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
+    EXPECT_TRUE(page.m_btnSearch->isEnabled()) << way;
+    const Catalogue& cat = frame_->catalogue();
+    EXPECT_TRUE(cat.issues[3].hasHits) << way;
+    EXPECT_FALSE(cat.issues[4].hasHits) << way;
+    EXPECT_FALSE(cat.issues[6].hasHits) << way;
+  }
+}
+
+TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
+  const std::string texts = MakeTexts();
+  enum Way { kContentsTab, kFavouritesTab, kCloseBox, kDestroyed };
+  for (const Way way : {kContentsTab, kFavouritesTab, kCloseBox, kDestroyed}) {
+    CSearchPane& page = OpenSearch(texts);
+    SearchUntilHeld(page);
+    // The search can end only once asked to stop, so it is stopped while it runs.
+    gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+    switch (way) {
+      case kContentsTab:
+      case kFavouritesTab: {
+        CLeftView& left = *frame_->m_pLeftView;
+        left.m_wndTab->setCurrentIndex(way == kContentsTab ? kTabContents : kTabFavorites);
+        EXPECT_EQ(page.window(), nullptr) << way;
+        EXPECT_TRUE(page.m_search.isNull()) << way;
+        EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
+        EXPECT_FALSE(frame_->catalogue().issues[4].hasHits) << way;
+        QApplication::processEvents();  // a report still queued goes nowhere
+        left.m_wndTab->setCurrentIndex(kTabSearch);
+        EXPECT_EQ(page.m_lbResults->count(), 0) << way;
+        EXPECT_TRUE(page.m_btnSearch->isEnabled()) << way;
+        break;
+      }
+      case kCloseBox:
+        frame_->close();
+        EXPECT_TRUE(page.m_search.isNull()) << way;
+        EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
+        QApplication::processEvents();
+        break;
+      case kDestroyed:
+        break;
+    }
+    Stop();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
+  CSearchPane& page = OpenSearch(MakeTexts());
+  CMainFrame& f = *frame_;
+  SearchUntilHeld(page);
+  ClickRow(page.m_lbResults, 0);
+  ASSERT_TRUE(page.m_bResultSelected);
+  gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+
+  f.StopTextSearch();
+  EXPECT_TRUE(page.m_search.isNull());
+  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_TRUE(page.m_pFoundIssues.empty());
+  EXPECT_FALSE(page.m_bResultSelected);
+  EXPECT_TRUE(page.m_btnSearch->isEnabled());
+  // The worker has ended: the catalogue may be rebuilt.
+  f.catalogue().Free();
+  ASSERT_TRUE(f.builder().BuildCatalogue(f.catalogue(), f.m_pJournalTypes));
+  QApplication::processEvents();
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+
+  gate_.Open();
+  Search(page, QStringLiteral("again"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone5"});
+}
+
+TEST_F(TextSearch, TheWorkerNeverWaitsForTheWindowAndReportsAreCoalesced) {
+  UseJournals(MakeTexts());
+  CMainFrame& f = Start();
+  Catalogue& cat = f.catalogue();
+  (void)BeginSearch(cat, "pentium", false);
+  {
+    FullTextSearchThread search(cat, SearchQuery{"pentium", false, false});
+    // No event is processed: the worker gets through every issue on its own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cat.issues[6].hasHits && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(cat.issues[6].hasHits);
+    QList<int> found;
+    QObject::connect(&search, &FullTextSearchThread::issuesFound,
+                     [&](const QList<int>& issues) { found << issues; });
+    ASSERT_TRUE(WaitUntil([&] { return !search.running(); }));
+    EXPECT_EQ(found, (QList<int>{0, 2, 3, 4, 6}));
+  }
+
+  // Ten thousand issues without articles: a handful of reports, not one per issue.
+  Catalogue many;
+  many.issues.resize(10000);
+  many.issueCount = 10000;
+  many.folderNames.assign(10000, "izone");
+  many.displayNames.assign(10000, "X");
+  many.pattern = dir_ / "nothing/*";
+  FullTextSearchThread search(many, SearchQuery{"pentium", false, false});
+  int begun = 0;
+  int last = -1;
+  bool finished = false;
+  QObject::connect(&search, &FullTextSearchThread::issueBegun, [&](int issue) {
+    ++begun;
+    last = issue;
+  });
+  QObject::connect(&search, &FullTextSearchThread::finished, [&] { finished = true; });
+  ASSERT_TRUE(WaitUntil([&] { return finished; }));
+  EXPECT_EQ(last, 9999);
+  EXPECT_LT(search.reportCount(), 1000);
+  EXPECT_LE(begun, search.reportCount());
+}
+
+}  // namespace
+}  // namespace periscans::testing
