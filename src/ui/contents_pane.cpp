@@ -9,6 +9,7 @@
 
 #include "core/open_article.h"
 #include "platform/codepage.h"
+#include "ui/choice_list.h"
 #include "ui/main_frame.h"
 
 namespace periscans {
@@ -40,7 +41,7 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   m_wnd->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(m_wnd);
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
-  m_list = new QListWidget(m_wnd);
+  m_list = new CChoiceList(m_wnd);
   m_list->setObjectName(QStringLiteral("list1001"));
   m_list->setAccessibleName(QStringLiteral("Оглавление"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);

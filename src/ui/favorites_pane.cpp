@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/codepage.h"
+#include "ui/choice_list.h"
 
 namespace periscans {
 
@@ -32,7 +33,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
   m_wnd->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(m_wnd);
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
-  m_lbSections = new QListWidget(m_wnd);
+  m_lbSections = new CChoiceList(m_wnd);
   m_lbSections->setObjectName(QStringLiteral("list%1").arg(kSectionListId));
   m_lbSections->setAccessibleName(QStringLiteral("Разделы избранного"));
   m_lbSections->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "platform/codepage.h"
 #include "platform/qt/dialog_units.h"
+#include "ui/choice_list.h"
 #include "ui/context_help.h"
 
 namespace periscans {
@@ -187,7 +188,7 @@ CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageRepor
 
   // Created in the template's order, which is also the order of the Tab key.
   QLabel* listLabel = NewLabel(listCaption, du.Rect(7, 7, 191, 12), this);
-  m_list = new QListWidget(this);
+  m_list = new CChoiceList(this);
   m_list->setObjectName(QStringLiteral("list1026"));
   m_list->setAccessibleName(listCaption);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -22,6 +22,7 @@
 #include "core/title_search.h"
 #include "platform/codepage.h"
 #include "platform/qt/dialog_units.h"
+#include "ui/choice_list.h"
 #include "ui/full_text_search_thread.h"
 #include "ui/search_pane_host.h"
 
@@ -124,7 +125,7 @@ QWidget* CSearchPane::Create(QWidget* parent) {
       Control(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId, du.Rect(19, 53, 54, 9));
   m_radInText = Control(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId, du.Rect(92, 53, 42, 9));
   m_stcResults = Static(wnd, kResultsCaption, kResultsLabelId, du.Rect(7, 63, 138, 10));
-  m_lbResults = Control(new QListWidget(wnd), kResultsId, du.Rect(7, 74, 138, 59));
+  m_lbResults = Control(new CChoiceList(wnd), kResultsId, du.Rect(7, 74, 138, 59));
 
   m_cbWords->setEditable(true);
   // The list is the history, kept by the page; typed words are neither added nor completed.

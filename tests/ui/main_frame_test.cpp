@@ -409,10 +409,10 @@ TEST_F(FrameTabs, FocusOnTheListChoosesNoIssue) {
     EXPECT_FALSE(f.m_pLeftView->m_paneContents->selectionMade) << reason;
     EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled()) << reason;
   }
-  // A row chosen by the keyboard is chosen as by the mouse.
+  // A row chosen by the keyboard is chosen as by the mouse; the first Down chooses the first issue.
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(List(f), &down);
-  EXPECT_GE(f.catalogue().currentIndex, 0);
+  EXPECT_EQ(f.catalogue().currentIndex, 0);
   EXPECT_EQ(f.catalogue().currentIndex, List(f)->currentRow());
   EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
 }
