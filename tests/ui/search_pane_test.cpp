@@ -32,7 +32,9 @@
 #include "ui/foliant_view.h"
 #include "ui/frame_fixture.h"
 #include "ui/full_text_search_thread.h"
+#include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
+#include "ui/modal.h"
 #include "ui/search_pane.h"
 
 // Readable failure messages.
@@ -627,6 +629,30 @@ TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
   QApplication::processEvents();
   EXPECT_EQ(page.m_lbResults->count(), 0);
 
+  gate_.Open();
+  Search(page, QStringLiteral("again"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone5"});
+}
+
+TEST_F(TextSearch, JournalTypesOkDuringASearchStopsItBeforeTheCatalogueIsRebuilt) {
+  CSearchPane& page = OpenSearch(MakeTexts());
+  CMainFrame& f = *frame_;
+  SearchUntilHeld(page);
+  gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+  const int issues = f.catalogue().issueCount;
+
+  testing::AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) { dlg.m_btnOK->click(); });
+  f.CommandAction(ID_JOURNAL_TYPES)->trigger();
+  EXPECT_TRUE(page.m_search.isNull());
+  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
+  EXPECT_EQ(f.catalogue().issueCount, issues);
+  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  ASSERT_NE(page.window(), nullptr);
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_TRUE(page.m_btnSearch->isEnabled());
+
+  // The new catalogue is searched as usual.
   gate_.Open();
   Search(page, QStringLiteral("again"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
