@@ -279,10 +279,17 @@ void CMainFrame::CreateToolBar() {
   m_wndToolBar->addAction(CommandAction(ID_APP_ABOUT));
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
   CommandAction(ID_VIEW_TOOLBAR)->setChecked(true);
+  // Names for screen readers: the bar by its menu command, and the button that shows what a
+  // narrow window leaves out.
+  m_wndToolBar->setAccessibleName(QStringLiteral("Панель инструментов"));
+  if (auto* more = m_wndToolBar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(QStringLiteral("Остальные кнопки"));
+  }
 }
 
 void CMainFrame::CreateStatusBar() {
   m_wndStatusBar = new QStatusBar(this);
+  m_wndStatusBar->setAccessibleName(QStringLiteral("Строка состояния"));
   // A normal widget: temporary prompts cover it and it shows again when they end.
   auto* ready = new QLabel(QStringLiteral("Готово"), m_wndStatusBar);
   ready->setObjectName(QStringLiteral("messagePane"));

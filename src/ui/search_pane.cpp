@@ -1,5 +1,6 @@
 #include "ui/search_pane.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -132,6 +133,9 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_cbWords->setInsertPolicy(QComboBox::NoInsert);
   m_cbWords->setCompleter(nullptr);
   m_stcWords->setBuddy(m_cbWords);
+  // The box's own field and drop-down list are what a screen reader lands on: they carry its name.
+  m_cbWords->lineEdit()->setAccessibleName(m_stcWords->text());
+  m_cbWords->view()->setAccessibleName(m_stcWords->text());
   m_btnSearch->setDefault(true);
   m_lbResults->setSelectionMode(QAbstractItemView::SingleSelection);
   m_lbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "activate.h"
+#include "core/frame_logic.h"
 #include "ui/contents_pane.h"
 #include "ui/foliant_view.h"
 #include "ui/frame_fixture.h"
@@ -98,6 +99,36 @@ TEST_F(FrameKeyboard, TabGoesFromTheTabsToThePageListToTheArticles) {
   f.CommandAction(ID_WORKING_DIRECTORY)->trigger();
   QApplication::processEvents();
   EXPECT_EQ(f.focusWidget(), List(f));
+}
+
+// Every control of the window that a screen reader lists, on each of the three pages, in the tree
+// it walks: the bars, buttons, lists, tabs and fields each carry a name.
+void CollectUnnamed(QAccessibleInterface* node, const QString& path, QStringList* unnamed) {
+  static const QList<QAccessible::Role> kNamedRoles = {
+      QAccessible::ToolBar,     QAccessible::StatusBar,    QAccessible::Button,   QAccessible::CheckBox,
+      QAccessible::RadioButton, QAccessible::List,         QAccessible::PageTab,  QAccessible::PageTabList,
+      QAccessible::ComboBox,    QAccessible::EditableText, QAccessible::MenuItem, QAccessible::ButtonMenu};
+  const QString here = path + "/" + QString::number(node->role(), 16);
+  if (kNamedRoles.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+    *unnamed << here;
+  }
+  for (int i = 0; i < node->childCount(); ++i) {
+    if (QAccessibleInterface* child = node->child(i)) {
+      CollectUnnamed(child, here, unnamed);
+    }
+  }
+}
+
+TEST_F(FrameKeyboard, EveryControlOfTheWindowHasAName) {
+  CMainFrame& f = StartActive();
+  for (int tab : {kTabContents, kTabSearch, kTabFavorites}) {
+    f.m_pLeftView->m_wndTab->setCurrentIndex(tab);
+    QApplication::processEvents();
+    QStringList unnamed;
+    CollectUnnamed(QAccessible::queryAccessibleInterface(&f), QString(), &unnamed);
+    EXPECT_TRUE(unnamed.isEmpty()) << "tab " << tab << ": "
+                                   << unnamed.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 }  // namespace
