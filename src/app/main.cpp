@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
   }
   QTranslator qtTexts;
   periscans::InstallRussianQtTranslations(qtTexts);
+  // A desktop's own file and colour choosers (GTK's under GNOME) speak the user's language, not
+  // the program's: Qt's dialogs, translated above, keep every dialog in Russian.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
   periscans::QtMessageReporter reporter;
   // A damaged settings file is replaced only with a copy kept, and the user is told where.
