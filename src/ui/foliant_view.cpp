@@ -149,6 +149,7 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
 void CFoliantView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   LayOut(&painter, event->rect());
+  AnnounceFoundChanges();
   if (hasFocus()) {
     DrawFocusCue(painter);
   }
@@ -177,7 +178,30 @@ void CFoliantView::SyncList() {
   }
   m_listKey = key;
   m_nCursor = -1;
+  m_foundToldOf = FoundEntries();  // a new list is announced as a whole
   AnnounceListChanged(*this);
+}
+
+std::vector<bool> CFoliantView::FoundEntries() {
+  std::vector<bool> found;
+  VisitList([&](auto entries) {
+    const int count = ReachableCount(entries, m_bIssueMode);
+    for (int k = 0; k < count; ++k) {
+      const int state = entries[static_cast<size_t>(k)].state;
+      found.push_back(state == Found || (state == Selected && m_nSavedState == Found));
+    }
+  });
+  return found;
+}
+
+void CFoliantView::AnnounceFoundChanges() {
+  std::vector<bool> found = FoundEntries();
+  for (size_t k = 0; k < found.size() && k < m_foundToldOf.size(); ++k) {
+    if (found[k] != m_foundToldOf[k]) {
+      AnnounceEntryDescription(*this, static_cast<int>(k));
+    }
+  }
+  m_foundToldOf = std::move(found);
 }
 
 CFoliantView::ListKey CFoliantView::CurrentListKey() {
@@ -414,7 +438,10 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
     case AddFavoriteResult::kAdded:
       // Shown as selected; the entry selected by the last left press stays so too.
       if (catalogue.currentIndex == issue && static_cast<size_t>(issue) < catalogue.issues.size()) {
-        catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].state = Selected;
+        SyncList();
+        ChangeSelection([&] {
+          catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].state = Selected;
+        });
       }
       break;
     case AddFavoriteResult::kEmpty:

@@ -150,6 +150,12 @@ class CFoliantView : public QWidget {
   template <typename Fn>
   void ChangeSelection(Fn&& change);
   std::vector<bool> SelectedEntries();
+  // Which entries of the current list are articles the search found (a selected one by the state
+  // it had before it was selected, as its description tells).
+  std::vector<bool> FoundEntries();
+  // Tells assistive technology of each entry whose found mark changed since the list was last
+  // laid out: a search marks the entries from its worker, so nothing else notices.
+  void AnnounceFoundChanges();
   // The tallest a block is laid out: what the tallest screen shows.
   int BlockHeightLimit() const;
   void OnScrollBarAction(int action);
@@ -168,7 +174,8 @@ class CFoliantView : public QWidget {
   ArticleListLayout m_layout;
   ListKey m_listKey;
   int m_nCursor = -1;
-  int m_nWheelDelta = 0;  // eighths of a degree not yet scrolled
+  std::vector<bool> m_foundToldOf;  // FoundEntries() as last announced, for m_listKey's list
+  int m_nWheelDelta = 0;            // eighths of a degree not yet scrolled
 };
 
 }  // namespace periscans

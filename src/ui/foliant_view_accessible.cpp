@@ -98,6 +98,12 @@ void AnnounceEntrySelection(CFoliantView& view, int index, bool selected) {
   Announce(event);
 }
 
+void AnnounceEntryDescription(CFoliantView& view, int index) {
+  QAccessibleEvent event(&view, QAccessible::DescriptionChanged);
+  event.setChild(index);
+  Announce(event);
+}
+
 FoliantViewAccessible::FoliantViewAccessible(CFoliantView* view)
     : QAccessibleWidget(view, QAccessible::List) {}
 

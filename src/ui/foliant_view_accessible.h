@@ -34,10 +34,12 @@ void InstallFoliantViewAccessibility();
 
 // Announcements of the view: another list is shown (or the list changed its entries); entry
 // `index` became the keyboard's current entry while the view has the focus; entry `index` was
-// selected or deselected. Each costs nothing while no assistive technology listens.
+// selected or deselected; its found mark changed. Each costs nothing while no assistive technology listens.
 void AnnounceListChanged(CFoliantView& view);
 void AnnounceEntryFocus(CFoliantView& view, int index);
 void AnnounceEntrySelection(CFoliantView& view, int index, bool selected);
+// Entry `index`'s description changed (the search found it, or a new search cleared the mark).
+void AnnounceEntryDescription(CFoliantView& view, int index);
 
 // Every announcement is shown to `watcher` before it goes to QAccessible (which passes it on only
 // while assistive technology listens); an empty watcher ends the watching. For tests.

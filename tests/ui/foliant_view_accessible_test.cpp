@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +211,37 @@ TEST_F(AccessibleViewTest, ActionsOpenSelectAndStartTheGesture) {
   ASSERT_EQ(host.favs.sections.size(), 1u);
   ASSERT_EQ(host.favs.sections[0].items.size(), 1u);
   EXPECT_EQ(host.favs.sections[0].items[0].title, "     Plain article");
+}
+
+// The search marks entries from its worker and the favourites gesture selects the entry it
+// added: both are told as soon as the list shows them.
+TEST_F(AccessibleViewTest, SearchMarksAndAddedFavouritesAreAnnounced) {
+  heard.clear();
+  Entry(0, 2).state = Found;
+  Paint();
+  EXPECT_EQ(heard, (std::vector<Heard>{{QAccessible::DescriptionChanged, 2}}));
+  EXPECT_EQ(Text(2, QAccessible::Description), QStringLiteral("найдено"));
+  heard.clear();
+  Paint();
+  EXPECT_TRUE(heard.empty());
+  Entry(0, 1).state = Plain;
+  Entry(0, 2).state = Plain;
+  Paint();
+  EXPECT_EQ(heard,
+            (std::vector<Heard>{{QAccessible::DescriptionChanged, 1}, {QAccessible::DescriptionChanged, 2}}));
+
+  heard.clear();
+  ModalAnswerer answers;
+  answers.Then([](QDialog& d) {
+    auto& sections = static_cast<CFavSectionDlg&>(d);
+    sections.m_cbSection->setEditText(QStringLiteral("S"));
+    sections.m_btnOk->click();
+  });
+  list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  ASSERT_EQ(answers.answered(), 1);
+  EXPECT_EQ(Entry(0, 1).state, Selected);
+  EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{QAccessible::Selection, 1}), heard.end());
+  EXPECT_TRUE(list->child(1)->state().selected);
 }
 
 TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {
