@@ -49,6 +49,11 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onRequest, QObje
   // Interrupted system calls resume: the event loop, not the interrupted call, deals with it.
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) {
+    // A signal ignored from the start stays ignored: that is how `nohup` keeps a program running
+    // after its terminal goes, and how a shell keeps Ctrl+C away from its background jobs.
+    if (::sigaction(kSignals[i], nullptr, &m_previous[i]) == 0 && m_previous[i].sa_handler == SIG_IGN) {
+      continue;
+    }
     ::sigaction(kSignals[i], &action, &m_previous[i]);
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT (a session logout, `kill`, Ctrl+C in the terminal) handled as a
 // request to close the program the way the user would, so that the window's close path runs and
-// everything is saved, instead of the process ending where it stands. GUI thread only; at most one
+// everything is saved, instead of the process ending where it stands. A signal that was ignored
+// when the object was made (as under `nohup`) stays ignored. GUI thread only; at most one
 // object at a time.
 #include <QObject>
 #include <csignal>

@@ -54,6 +54,26 @@ TEST(TerminationSignals, EachSignalReachesTheEventLoopNotTheHandler) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+TEST(TerminationSignals, ASignalIgnoredFromTheStartStaysIgnored) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before = {};
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);  // as `nohup` starts a program
+  std::vector<int> got;
+  {
+    const TerminationSignals handlers([&got](int signal) { got.push_back(signal); });
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&got] { return !got.empty(); }));
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(got, (std::vector<int>{SIGTERM}));
+  struct sigaction after = {};
+  ASSERT_EQ(::sigaction(SIGHUP, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 using SignalFrameTest = testing::FrameTest;
 
 TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
