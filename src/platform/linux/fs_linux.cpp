@@ -377,7 +377,31 @@ ResolvedPath ResolvePath(std::string_view path) {
   result.program.clear();
   bool lost = false;  // a component matched nothing: the rest is converted as it stands
   const std::vector<std::string_view> parts = SplitComponents(path);
-  for (size_t i = 0; i < parts.size(); ++i) {
+  // Mostly only the last component or two are missing (a link to an article that is not there),
+  // so the longest prefix that exists as converted is looked for from the end: its components
+  // need no look-up, and an existing prefix means every shorter one exists too.
+  size_t first = 0;
+  {
+    std::vector<std::string> natives;  // natives[k]: the first k + 1 components converted
+    natives.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      natives.push_back((i == 0 ? std::string() : natives.back() + '/') + NativeText(parts[i]));
+    }
+    for (size_t k = parts.size() - 1; k > 0; --k) {
+      if (!natives[k - 1].empty() && Exists(natives[k - 1])) {
+        first = k;
+        result.native = std::move(natives[k - 1]);
+        for (size_t i = 0; i < k; ++i) {
+          if (i > 0) {
+            result.program += '/';
+          }
+          result.program += parts[i];
+        }
+        break;
+      }
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     // The first component lives in the current directory; an empty path before a later one is the
     // root.
