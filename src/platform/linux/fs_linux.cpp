@@ -707,11 +707,7 @@ Status KeepNumberedNativeCopy(const std::string& path_given, std::string* copy) 
     }
   }
   for (int n = 0; n < kMaxNumberedCopies; ++n) {
-    std::string name = path + ".bad";
-    if (n > 0) {
-      name += '.';
-      name += std::to_string(n);
-    }
+    const std::string name = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
     if (link) {
       if (::link(path.c_str(), name.c_str()) == 0) {
         *copy = name;
