@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
   }
   QTranslator qtTexts;
   periscans::InstallRussianQtTranslations(qtTexts);
+  periscans::FileTypeNamesRu fileTypes;
+  QApplication::installTranslator(&fileTypes);
   // A desktop's own file and colour choosers (GTK's under GNOME) speak the user's language, not
   // the program's: Qt's dialogs, translated above, keep every dialog in Russian.
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

@@ -14,4 +14,15 @@ QString QtTranslationsFolder();
 // loaded: Qt's texts then stay English. The translation ends when `translator` is destroyed.
 bool InstallRussianQtTranslations(QTranslator& translator, const QString& folder = QtTranslationsFolder());
 
+// The names of file types that Qt's file dialogs show in their "Тип" column ("Folder", "htm
+// File", ...), which Qt's Russian catalogue leaves untranslated. Install it like any translator,
+// next to the catalogue; it translates nothing else.
+class FileTypeNamesRu : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                    int n = -1) const override;
+};
+
 }  // namespace periscans

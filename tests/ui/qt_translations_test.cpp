@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -82,6 +84,22 @@ TEST(QtTranslations, QtDialogsSpeakRussianWhateverTheLocale) {
   // The translation ends with its translator.
   EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
   QLocale::setDefault(previous);
+}
+
+// The dialogs' type column: Qt's catalogue has no Russian for a folder's. (Files are named by the
+// MIME database, in the user's language.)
+TEST(QtTranslations, FileTypeNamesInRussian) {
+  TempDir dir;
+  const QAbstractFileIconProvider provider;
+  const QFileInfo folder(QString::fromStdString(dir.path()));
+  EXPECT_EQ(provider.type(folder), QStringLiteral("Folder"));
+  {
+    FileTypeNamesRu names;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&names));
+    EXPECT_EQ(provider.type(folder), QStringLiteral("Папка"));
+    EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));  // nothing else
+  }
+  EXPECT_EQ(provider.type(folder), QStringLiteral("Folder"));
 }
 
 TEST(QtTranslations, MissingCatalogueInstallsNothing) {
