@@ -237,7 +237,7 @@ TEST_F(AccessibleViewTest, AHugeTitleIsNamedByItsStart) {
   while (huge.size() < 10u * 1024 * 1024) {
     huge += "word ";
   }
-  Entry(0, 2).title = huge;
+  SetTitle(0, 2, huge);
   const QString name = Text(2, QAccessible::Name);
   EXPECT_EQ(name.size(), static_cast<qsizetype>(kMaxSpokenLength));
   EXPECT_TRUE(name.startsWith(QStringLiteral("word word")));
