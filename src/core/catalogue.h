@@ -42,7 +42,12 @@ class StateRef {
  public:
   explicit StateRef(uint8_t* mark) : mark_(mark) {}
   StateRef(const StateRef&) = default;
-  StateRef& operator=(const StateRef& other) { return *this = static_cast<int32_t>(other); }
+  StateRef& operator=(const StateRef& other) {
+    if (this != &other) {
+      *this = static_cast<int32_t>(other);
+    }
+    return *this;
+  }
   ~StateRef() = default;
   operator int32_t() const {  // NOLINT(google-explicit-constructor)
     return std::atomic_ref<uint8_t>(*mark_).load(std::memory_order_relaxed);

@@ -415,7 +415,7 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
   // allocation per entry.
   thread_local std::string text;
   thread_local std::string joined;  // blocks that span several lines
-  std::array<uint32_t, 2 * kArticleSlots> ends{};
+  std::array<uint32_t, size_t{2} * kArticleSlots> ends{};
   text.clear();
   size_t linkEnd = 0;  // the end of the link of the slot being filled
   LineReader reader(bytes);
