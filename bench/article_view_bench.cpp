@@ -53,12 +53,12 @@ std::string HugeTitle() {
 void FillIssue(Host& host, bool huge) {
   auto& articles = host.cat.issues[0].articles;
   for (int i = 0; i < kArticleSlots; ++i) {
-    articles[i].title =
-        "     Article number " + std::to_string(i) + " about something\r\nIts summary, a line long";
-    articles[i].link = "a.htm";
+    articles.Set(static_cast<size_t>(i),
+                 "     Article number " + std::to_string(i) + " about something\r\nIts summary, a line long",
+                 "a.htm");
   }
   if (huge) {
-    articles[0].title = HugeTitle();
+    articles.SetTitle(0, HugeTitle());
   }
 }
 

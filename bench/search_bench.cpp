@@ -2,6 +2,7 @@
 // article's bytes (no file system).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,10 +60,18 @@ Catalogue MakeCatalogue(int issues) {
   Catalogue cat;
   cat.issues.resize(issues);
   cat.issueCount = issues;
+  // Every slot titled, no links: laid out as the slots keep their texts, in one assignment.
+  std::string text;
+  std::vector<uint32_t> ends;
   for (auto& issue : cat.issues) {
-    for (auto& a : issue.articles) {
-      a.title = "     " + Sentence(rng, 3 + static_cast<int>(rng() % 6));
+    text.clear();
+    ends.clear();
+    for (int k = 0; k < kArticleSlots; ++k) {
+      ends.push_back(static_cast<uint32_t>(text.size()));
+      text += "     " + Sentence(rng, 3 + static_cast<int>(rng() % 6));
+      ends.push_back(static_cast<uint32_t>(text.size()));
     }
+    issue.articles.AssignPacked(ends.data(), ends.size() / 2, text);
   }
   return cat;
 }

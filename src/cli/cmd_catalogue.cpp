@@ -51,9 +51,9 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
       for (int k = 0; k < count; ++k) {
         json.BeginObject();
         json.Key("title");
-        json.StringCp1251(issue.articles[k].title);
+        json.StringCp1251(issue.articles.Title(static_cast<size_t>(k)));
         json.Key("link");
-        json.StringCp1251(issue.articles[k].link);
+        json.StringCp1251(issue.articles.Link(static_cast<size_t>(k)));
         json.EndObject();
       }
       json.EndArray();

@@ -72,7 +72,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         json.Key("found");
         json.BeginArray();
         for (int j = 0; j < kArticleSlots; ++j) {
-          if (issue.articles[j].state == Found) {
+          if (issue.articles.State(static_cast<size_t>(j)) == Found) {
             json.Number(j);
           }
         }

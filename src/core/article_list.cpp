@@ -1,11 +1,13 @@
 #include "core/article_list.h"
 
+#include <array>
+
 namespace periscans {
 
-TitleParts SplitTitle(const std::string& text) {
+TitleParts SplitTitle(std::string_view text) {
   TitleParts parts;
   const size_t crlf = text.find("\r\n");
-  if (crlf == std::string::npos) {
+  if (crlf == std::string_view::npos) {
     parts.title = text;
     return parts;
   }
@@ -23,7 +25,7 @@ TitleParts SplitTitle(const std::string& text) {
   return parts;
 }
 
-FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& link) {
+FontSet::Element TitleElement(int32_t state, bool issueMode, std::string_view link) {
   if (issueMode && link.empty()) {
     return FontSet::kSectionTitle;
   }
@@ -34,6 +36,25 @@ FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& 
     return FontSet::kFoundTitle;
   }
   return FontSet::kSelectedTitle;
+}
+
+std::span<ShownArticle> ShownIssue::Refresh(IssueRecord& issue) {
+  const auto walk = static_cast<size_t>(issue.WalkCount());
+  const bool same = issue_ == &issue && slots_ == issue.articles.data() && entries_.size() == walk;
+  issue_ = &issue;
+  slots_ = issue.articles.data();
+  // Everything but the rectangles is read anew every time: cheap, and never stale.
+  std::array<Rect, kArticleSlots> rects{};
+  if (same) {
+    for (size_t j = 0; j < walk; ++j) {
+      rects[j] = entries_[j].rect;
+    }
+  }
+  entries_.clear();
+  for (size_t j = 0; j < walk; ++j) {
+    entries_.push_back({issue.articles.Title(j), issue.articles.Link(j), issue.articles.Mark(j), rects[j]});
+  }
+  return entries_;
 }
 
 std::string EntryName(std::string_view text, size_t maxBytes) {

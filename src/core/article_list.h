@@ -4,7 +4,7 @@
 // goes and how far the content may scroll, what a left press selects and how the scroll offset
 // moves. The view supplies the drawing; everything here is plain data and arithmetic.
 //
-// The templates work on both kinds of entry, `ArticleEntry` (issue mode) and `FavoritesItem`
+// The templates work on both kinds of entry, `ShownArticle` (issue mode) and `FavoritesItem`
 // (favourites mode): each has `title`, `link`, `rect` and an int32_t-like `state`.
 // Called on the GUI thread; a search worker may change `state` concurrently (single relaxed
 // accesses), which only shows at the next paint.
@@ -30,12 +30,12 @@ struct TitleParts {
   bool hasSummary = false;
   std::string summary;
 };
-TitleParts SplitTitle(const std::string& text);
+TitleParts SplitTitle(std::string_view text);
 
 // The element that draws an entry's title block: a heading of an issue's contents (empty link,
 // issue mode only) is drawn as a section title whatever its state; otherwise Plain draws as an
 // article title, Found as a found title and any other state as a selected title.
-FontSet::Element TitleElement(int32_t state, bool issueMode, const std::string& link);
+FontSet::Element TitleElement(int32_t state, bool issueMode, std::string_view link);
 
 // Draws `text` with `element` into `box` (word-wrapped at its width, clipped to it) and returns
 // the height the drawing reports; an empty text draws nothing and has height 0.
@@ -168,12 +168,42 @@ std::vector<int> HitEntries(std::span<Entry> entries, int32_t x, int32_t y) {
   return hits;
 }
 
-// Calls fn(std::span<ArticleEntry>) with the current issue's walk (up to and including the end
-// mark, never past the last slot) in issue mode, or fn(std::span<FavoritesItem>) with the current
-// section's items in favourites mode, and returns true. Returns false without calling `fn` when
-// there is no current list: `currentIndex` below 0 or naming nothing in the mode's array.
+// One entry of the issue a list shows: the catalogue slot's texts and mark, and where the list
+// last drew its title block, which the list keeps itself (the catalogue holds no rectangles).
+struct ShownArticle {
+  std::string_view title;
+  std::string_view link;
+  StateRef state;
+  Rect rect;
+};
+
+// A list's record of the issue it shows. Not copyable: the entries refer to the catalogue.
+class ShownIssue {
+ public:
+  ShownIssue() = default;
+  ShownIssue(const ShownIssue&) = delete;
+  ShownIssue& operator=(const ShownIssue&) = delete;
+  ~ShownIssue() = default;
+
+  // The walk of `issue` (up to and including the end mark, never past the last slot), read anew
+  // from the catalogue. The rectangles stay as last drawn while the same slots of the same issue
+  // are shown, and start empty for another issue or slots stored anew. Stores nothing. Valid until the next
+  // call or a change of the issue's slots.
+  std::span<ShownArticle> Refresh(IssueRecord& issue);
+
+ private:
+  std::vector<ShownArticle> entries_;
+  const IssueRecord* issue_ = nullptr;
+  const void* slots_ = nullptr;
+};
+
+// Calls fn(std::span<ShownArticle>) with the current issue's walk as `shown` keeps it in issue
+// mode, or fn(std::span<FavoritesItem>) with the current section's items in favourites mode, and
+// returns true. Returns false without calling `fn` when there is no current list: `currentIndex`
+// below 0 or naming nothing in the mode's array.
 template <typename Fn>
-bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issueMode, Fn&& fn) {
+bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issueMode, ShownIssue& shown,
+                      Fn&& fn) {
   const int index = catalogue.currentIndex;
   if (index < 0) {
     return false;
@@ -182,8 +212,7 @@ bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issu
     if (static_cast<size_t>(index) >= catalogue.issues.size()) {
       return false;
     }
-    IssueRecord& issue = catalogue.issues[static_cast<size_t>(index)];
-    fn(std::span<ArticleEntry>(issue.articles.data(), static_cast<size_t>(issue.WalkCount())));
+    fn(shown.Refresh(catalogue.issues[static_cast<size_t>(index)]));
   } else {
     if (static_cast<size_t>(index) >= favorites.sections.size()) {
       return false;

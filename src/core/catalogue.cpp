@@ -1,6 +1,7 @@
 #include "core/catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -8,57 +9,142 @@
 
 namespace periscans {
 
-const ArticleEntry& ArticleSlots::Empty() {
-  static const ArticleEntry empty;
-  return empty;
+namespace {
+
+// The words a block of `slots` slots and `text` bytes of texts takes.
+size_t BlockWords(size_t slots, size_t text) {
+  return 2 * slots + (slots + text + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+}
+
+uint32_t Offset(size_t size) {
+  if (size > UINT32_MAX) {
+    throw std::length_error("article texts");
+  }
+  return static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+ArticleSlots::ArticleSlots(const ArticleSlots& other) {
+  const size_t words = BlockWords(other.stored_, other.TextSize());
+  Allocate(other.stored_, other.TextSize());
+  if (words > 0) {
+    std::memcpy(block_.get(), other.block_.get(), words * sizeof(uint32_t));
+  }
+}
+
+ArticleSlots& ArticleSlots::operator=(const ArticleSlots& other) {
+  if (this != &other) {
+    ArticleSlots copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+ArticleView ArticleSlots::at(size_t i) const {
+  if (i >= size()) {
+    throw std::out_of_range("article slot");
+  }
+  return (*this)[i];
+}
+
+StateRef ArticleSlots::Mark(size_t i) {
+  if (i >= size()) {
+    throw std::out_of_range("article slot");
+  }
+  if (i >= stored_) {
+    Store(i + 2);
+  }
+  return StateRef(Marks() + i);
+}
+
+void ArticleSlots::ResetMarks() {
+  for (size_t i = 0; i < stored_; ++i) {
+    StateRef(Marks() + i) = Plain;
+  }
+}
+
+void ArticleSlots::SetTitle(size_t i, std::string_view title) {
+  Set(i, title, Link(i), State(i));
+}
+
+void ArticleSlots::SetLink(size_t i, std::string_view link) {
+  Set(i, Title(i), link, State(i));
+}
+
+void ArticleSlots::Set(size_t i, std::string_view title, std::string_view link, int32_t state) {
+  if (i >= size()) {
+    throw std::out_of_range("article slot");
+  }
+  Rebuild(std::min<size_t>(std::max(stored_, i + 2), kArticleSlots), i, title, link);
+  SetState(i, state);
 }
 
 void ArticleSlots::Store(size_t count) {
   count = std::min<size_t>(count, kArticleSlots);
-  if (stored_.size() < count) {
-    stored_.resize(count);
+  if (stored_ < count) {
+    Rebuild(count, kArticleSlots, {}, {});
   }
 }
 
-const ArticleEntry& ArticleSlots::at(size_t i) const {
-  if (i >= size()) {
-    throw std::out_of_range("article slot");
+void ArticleSlots::Rebuild(size_t count, size_t i, std::string_view title, std::string_view link) {
+  // The texts are gathered first: `title` and `link` may point into the current block.
+  std::string text;
+  std::vector<uint32_t> ends(2 * count);
+  std::vector<uint8_t> marks(count, Plain);
+  for (size_t k = 0; k < count; ++k) {
+    text.append(k == i ? link : Link(k));
+    ends[2 * k] = Offset(text.size());
+    text.append(k == i ? title : Title(k));
+    ends[2 * k + 1] = Offset(text.size());
+    marks[k] = static_cast<uint8_t>(State(k));
   }
-  return (*this)[i];
+  ArticleSlots slots{Unallocated{}};
+  slots.Allocate(count, text.size());
+  std::memcpy(slots.Ends(), ends.data(), ends.size() * sizeof(uint32_t));
+  std::memcpy(slots.Marks(), marks.data(), marks.size());
+  std::memcpy(slots.TextArea(), text.data(), text.size());
+  *this = std::move(slots);
 }
 
-ArticleEntry& ArticleSlots::at(size_t i) {
-  if (i >= size()) {
-    throw std::out_of_range("article slot");
-  }
-  return (*this)[i];
-}
-
-void ArticleSlots::Assign(const ArticleEntry* filled, size_t count) {
+void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_view text) {
   count = std::min<size_t>(count, kArticleSlots);
+  const auto titleEmpty = [ends](size_t k) { return ends[2 * k + 1] == ends[2 * k]; };
   size_t mark = 0;  // the end mark: the first slot without a title
-  while (mark < count && !filled[mark].title.empty()) {
+  while (mark < count && !titleEmpty(mark)) {
     ++mark;
   }
   // The end mark and a spare slot after it, and never a title in the last stored slot.
   size_t want = std::max(count, mark + 2);
-  if (want == count && count > 0 && !filled[count - 1].title.empty()) {
+  if (want == count && count > 0 && !titleEmpty(count - 1)) {
     ++want;
   }
   want = std::min<size_t>(want, kArticleSlots);
-  // The entries are copied rather than moved so that each string takes only the bytes it holds.
-  std::vector<ArticleEntry> slots;
-  slots.reserve(want);
-  slots.assign(filled, filled + count);
-  slots.resize(want);
-  stored_ = std::move(slots);
+  const uint32_t used = count == 0 ? 0 : ends[2 * count - 1];
+  if (used > text.size()) {
+    throw std::length_error("article texts");
+  }
+  Offset(text.size());
+  ArticleSlots slots{Unallocated{}};
+  slots.Allocate(want, used);
+  uint32_t* to = slots.Ends();
+  std::memcpy(to, ends, 2 * count * sizeof(uint32_t));
+  std::fill(to + 2 * count, to + 2 * want, used);
+  std::memset(slots.Marks(), Plain, want);
+  std::memcpy(slots.TextArea(), text.data(), used);
+  *this = std::move(slots);
+}
+
+void ArticleSlots::Allocate(size_t count, size_t text) {
+  // Not zero-filled: every byte is written by the caller.
+  block_ = std::make_unique_for_overwrite<uint32_t[]>(BlockWords(count, text));
+  stored_ = count;
 }
 
 int IssueRecord::ArticleCount() const {
-  const ArticleEntry* slots = articles.data();
   const size_t stored = articles.stored();
   for (size_t i = 0; i < stored; ++i) {
-    if (slots[i].title.empty()) {
+    if (articles.Title(i).empty()) {
       return static_cast<int>(i);
     }
   }
@@ -78,10 +164,7 @@ void Catalogue::Free() {
 
 void Catalogue::ResetStates() {
   for (auto& issue : issues) {
-    ArticleEntry* slots = issue.articles.data();
-    for (size_t i = 0; i < issue.articles.stored(); ++i) {
-      slots[i].state = Plain;
-    }
+    issue.articles.ResetMarks();
   }
 }
 

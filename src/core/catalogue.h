@@ -1,11 +1,16 @@
 #pragma once
 // The in-memory catalogue: issues found in the working directory, each with up to 100 article
 // lines from its contents page. Built and freed on the GUI thread; a full-text search may write
-// the search marks (`state`, `hasHits`) from its worker while the GUI paints them, which is why
-// those two are Relaxed. Nothing else may change while a search runs.
+// the search marks (the slots' states, `hasHits`) from its worker while the GUI paints them, which
+// is why every access to those is a single relaxed one. Nothing else may change while a search
+// runs.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -21,98 +26,135 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-struct ArticleEntry {
-  std::string title;  // "     " + cleaned title; empty = end of the list
-  std::string link;   // href as written; empty = section heading
-  Rect rect;          // where the article view last drew the title block
-  Relaxed<int32_t> state = Plain;
+// What one slot holds, read at one moment. The texts point into the issue's slots and stay valid
+// until its slots are stored anew (see ArticleSlots); the members are const so that assigning to
+// a slot through a copy does not compile.
+struct ArticleView {
+  const std::string_view title;  // "     " + cleaned title; empty = end of the list
+  const std::string_view link;   // href as written; empty = section heading
+  const int32_t state = Plain;
+};
+
+// A slot's search mark by reference: every read and write is a single relaxed access, since a
+// search worker may write marks while the GUI thread reads them. Assigning one reference to
+// another copies the mark, not the reference. Valid while the slots are not stored anew.
+class StateRef {
+ public:
+  explicit StateRef(uint8_t* mark) : mark_(mark) {}
+  StateRef(const StateRef&) = default;
+  StateRef& operator=(const StateRef& other) {
+    if (this != &other) {
+      *this = static_cast<int32_t>(other);
+    }
+    return *this;
+  }
+  ~StateRef() = default;
+  operator int32_t() const {  // NOLINT(google-explicit-constructor)
+    return std::atomic_ref<uint8_t>(*mark_).load(std::memory_order_relaxed);
+  }
+  StateRef& operator=(int32_t state) {
+    std::atomic_ref<uint8_t>(*mark_).store(static_cast<uint8_t>(state), std::memory_order_relaxed);
+    return *this;
+  }
+
+ private:
+  uint8_t* mark_;
 };
 
 constexpr int kArticleSlots = 100;
 
 // The 100 article slots of an issue, addressed like a fixed array, that take memory only for the
 // slots in use: the stored slots are a prefix of the 100, and every slot past them reads as an
-// empty entry (Plain, no title, no link, empty rectangle).
+// empty entry (Plain, no title, no link).
+//
+// Everything stored lives in one allocation: per stored slot the ends of its link and title in a
+// text area (32-bit offsets) and a one-byte mark, then the texts themselves, slot after slot, each
+// slot's link before its title. States are 0..255 (ArticleState).
 //
 // The stored prefix always ends with a slot that holds no title unless all 100 are stored, so the
-// walk of an issue (up to and including the first empty title, see IssueRecord) lies inside it and
-// data() spans it. A fresh issue stores the end mark and one spare slot; the contents parser stores
-// the entries, the end mark and one spare slot after it.
+// walk of an issue (up to and including the first empty title, see IssueRecord) lies inside it. A
+// fresh issue stores the end mark and one spare slot; the contents parser stores the entries, the
+// end mark and one spare slot after it.
 //
-// Taking the last stored slot or one past it by non-const reference first stores the slots up to
-// and including the one after it, which may move the stored slots (like a vector growing). Slots
-// of an issue's walk filled by the parser are never the last stored one, so reading and marking
-// them (as the searches and the article view do, from any thread the catalogue allows) never moves
-// anything. Const access never stores anything.
+// Changing a text stores the slots anew, up to and including the one after the slot changed (every
+// view of the slots' texts and every StateRef become invalid). Marking a slot past the stored ones,
+// or taking its StateRef, first stores the slots up to and including the one after it, which
+// stores them anew as well. The walk of an issue lies inside the stored slots, so reading and
+// marking it (as the searches and the article view do, from any thread the catalogue allows) never
+// moves anything. Reading never stores anything. Texts may not be changed while another thread
+// reads the issue.
 class ArticleSlots {
  public:
-  ArticleSlots() : stored_(kFreshSlots) {}
+  ArticleSlots() { Store(kFreshSlots); }
+  ArticleSlots(const ArticleSlots& other);
+  ArticleSlots& operator=(const ArticleSlots& other);
+  // A moved-from ArticleSlots stores nothing: every slot reads as empty until it is written.
+  ArticleSlots(ArticleSlots&& other) noexcept
+      : block_(std::move(other.block_)), stored_(std::exchange(other.stored_, 0)) {}
+  ArticleSlots& operator=(ArticleSlots&& other) noexcept {
+    block_ = std::move(other.block_);
+    stored_ = std::exchange(other.stored_, 0);
+    return *this;
+  }
+  ~ArticleSlots() = default;
 
   static constexpr size_t size() { return kArticleSlots; }
 
-  const ArticleEntry& operator[](size_t i) const { return i < stored_.size() ? stored_[i] : Empty(); }
-  ArticleEntry& operator[](size_t i) {
-    if (i + 1 >= stored_.size()) {
-      Store(i + 2);
-    }
-    return stored_[i];
-  }
+  // Slot i (any index below 100; past the stored ones, empty and Plain).
+  std::string_view Title(size_t i) const { return i < stored_ ? Text(2 * i + 1) : std::string_view(); }
+  std::string_view Link(size_t i) const { return i < stored_ ? Text(2 * i) : std::string_view(); }
+  int32_t State(size_t i) const { return i < stored_ ? static_cast<int32_t>(StateRef(Marks() + i)) : Plain; }
+  ArticleView operator[](size_t i) const { return {Title(i), Link(i), State(i)}; }
   // As operator[], with std::out_of_range for a slot past the 100th.
-  const ArticleEntry& at(size_t i) const;
-  ArticleEntry& at(size_t i);
+  ArticleView at(size_t i) const;
 
-  // The stored slots, contiguous from slot 0; at least the issue's walk.
-  ArticleEntry* data() { return stored_.data(); }
-  const ArticleEntry* data() const { return stored_.data(); }
+  // Writers (std::out_of_range past the 100th slot). See the class comment for what they move.
+  void SetTitle(size_t i, std::string_view title);
+  void SetLink(size_t i, std::string_view link);
+  void Set(size_t i, std::string_view title, std::string_view link, int32_t state = Plain);
+  void SetState(size_t i, int32_t state) { Mark(i) = state; }
+  StateRef Mark(size_t i);
+  // Sets every stored mark to Plain (the others are Plain already); stores nothing.
+  void ResetMarks();
+
+  // Identifies the stored slots: changes whenever they are stored anew.
+  const void* data() const { return block_.get(); }
   // How many slots are stored (the rest read as empty).
-  size_t stored() const { return stored_.size(); }
+  size_t stored() const { return stored_; }
 
-  // Replaces every slot: `filled` are slots 0, 1, ... (the last of them an end mark when fewer
-  // than 100 have a title); the slots after them are empty. Stores exactly the slots needed.
-  void Assign(const ArticleEntry* filled, size_t count);
-
-  // Iteration over all 100 slots. Non-const iteration stores all of them first.
-  template <typename Slots, typename Entry>
-  class Iterator {
-   public:
-    using value_type = ArticleEntry;
-    using difference_type = std::ptrdiff_t;
-    Iterator() = default;
-    Iterator(Slots* slots, size_t i) : slots_(slots), i_(i) {}
-    Entry& operator*() const { return (*slots_)[i_]; }
-    Entry* operator->() const { return &(*slots_)[i_]; }
-    Iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const Iterator& other) const { return i_ == other.i_; }
-
-   private:
-    Slots* slots_ = nullptr;
-    size_t i_ = 0;
-  };
-  using iterator = Iterator<ArticleSlots, ArticleEntry>;
-  using const_iterator = Iterator<const ArticleSlots, const ArticleEntry>;
-  iterator begin() {
-    Store(kArticleSlots);
-    return {this, 0};
-  }
-  iterator end() { return {this, kArticleSlots}; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, kArticleSlots}; }
+  // Replaces every slot from texts laid out as they are kept: for slot i < count its link is
+  // text[ends[2i-1] .. ends[2i]) and its title text[ends[2i] .. ends[2i+1]) (ends[-1] taken as
+  // 0), the last of them an end mark when fewer than 100 have a title; the slots after them are
+  // empty and every mark Plain. Stores exactly the slots needed. std::length_error when the text
+  // does not fit 32-bit offsets.
+  void AssignPacked(const uint32_t* ends, size_t count, std::string_view text);
 
  private:
   static constexpr size_t kFreshSlots = 2;  // the end mark and a spare
-  static const ArticleEntry& Empty();
+
+  struct Unallocated {};
+  explicit ArticleSlots(Unallocated /*unused*/) {}
+
+  uint32_t* Ends() const { return block_.get(); }
+  uint8_t* Marks() const { return reinterpret_cast<uint8_t*>(block_.get() + 2 * stored_); }
+  char* TextArea() const { return reinterpret_cast<char*>(Marks() + stored_); }
+  // Piece k of the text area: slot k/2's link (even k) or title (odd k).
+  std::string_view Text(size_t k) const {
+    const uint32_t* ends = Ends();
+    const uint32_t begin = k == 0 ? 0 : ends[k - 1];
+    return {TextArea() + begin, ends[k] - begin};
+  }
+  size_t TextSize() const { return stored_ == 0 ? 0 : Ends()[2 * stored_ - 1]; }
   // Stores slots up to `count` (at most 100).
   void Store(size_t count);
+  // Gives this a block for `count` slots and `text` bytes of texts, its contents not yet written.
+  void Allocate(size_t count, size_t text);
+  // Stores the slots anew, `count` of them, with slot `i`'s texts replaced (when i < count).
+  void Rebuild(size_t count, size_t i, std::string_view title, std::string_view link);
 
-  std::vector<ArticleEntry> stored_;
+  // Ends (uint32_t, 2 per slot), marks (1 byte per slot), texts; aligned for the ends.
+  std::unique_ptr<uint32_t[]> block_;
+  size_t stored_ = 0;
 };
 
 struct IssueRecord {

@@ -1,12 +1,14 @@
 #include "core/contents.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -216,8 +218,9 @@ void AppendCleanTitle(std::string_view text, std::string* out) {
     return;
   }
   // Runs of spaces become one space (tabs and a trailing space stay).
-  std::string collapsed;
+  thread_local std::string collapsed;  // reused: no allocation per title
   if (hasRun) {
+    collapsed.clear();
     collapsed.reserve(text.size());
     for (const char c : text) {
       if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
@@ -295,57 +298,70 @@ std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* title
   return block.substr(p, (end == std::string_view::npos ? block.size() : end) - p);
 }
 
-// Puts the block's title, after the five spaces, into `title`: the first non-empty cleaned text
-// between a ">" and the next "<", at or after `start`. False when there is none.
-bool FindTitle(std::string_view block, size_t start, std::string* title) {
+// Appends the block's title, after the five spaces, to `text`: the first non-empty cleaned text
+// between a ">" and the next "<", at or after `start`. False, with `text` as it was, when there is
+// none.
+bool FindTitle(std::string_view block, size_t start, std::string& text) {
+  const size_t base = text.size();
   const size_t last = block.size() - 1;  // callers pass non-empty blocks
   size_t gt = FindByte(block, start, '>');
   while (gt != std::string_view::npos && gt != last) {
     while (block[gt + 1] == '<') {
       gt = FindByte(block, gt + 1, '>');
       if (gt == std::string_view::npos || gt == last) {
+        text.resize(base);
         return false;
       }
     }
     const size_t lt = FindByte(block, gt + 1, '<');
     if (lt == std::string_view::npos) {
-      return false;
+      break;
     }
-    title->assign(kTitlePrefix);
-    AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), title);
-    if (title->size() > kTitlePrefix.size()) {
+    text.resize(base);
+    text.append(kTitlePrefix);
+    AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), &text);
+    if (text.size() > base + kTitlePrefix.size()) {
       return true;
     }
     gt = FindByte(block, lt, '>');
   }
+  text.resize(base);
   return false;
 }
 
-// One block: stores its link into `slot` at once, and its title when the block makes an entry.
-// Returns true when an entry was made. `title` is scratch space the caller reuses, so that only
-// the titles kept cost an allocation.
-bool ParseBlock(std::string_view block, ArticleEntry& slot, std::string& title) {
+// One block, written after the first `committed` bytes of `text` (what follows them is dropped):
+// its link at once, then its title when the block makes an entry. `linkEnd` receives where the
+// link ends; returns true, with the title after the link, when an entry was made, and false with
+// `text` ending at the link otherwise (the link stays for the end mark).
+bool ParseBlock(std::string_view block, std::string& text, size_t committed, size_t* linkEnd) {
+  text.resize(committed);
   size_t titleStart = 0;
   const size_t href = block.find("href=");
   if (href != std::string_view::npos) {
     const std::string_view value = HrefValue(block, href, &titleStart);
     if (value.find('&') == std::string_view::npos) {
-      slot.link.assign(value);
+      text.append(value);
     } else {
-      slot.link = DecodeLinkReferences(value);  // "&amp;" in a query, "&#64;" in an address
+      text.append(DecodeLinkReferences(value));  // "&amp;" in a query, "&#64;" in an address
     }
-  } else {
-    slot.link.clear();
   }
-  if (block.empty() || !FindTitle(block, titleStart, &title)) {
+  *linkEnd = text.size();
+  if (block.empty() || !FindTitle(block, titleStart, text)) {
     return false;
   }
-  const std::string_view text = std::string_view(title).substr(kTitlePrefix.size());
-  if (text.find(kBack) != std::string_view::npos || text.find("http:") != std::string_view::npos) {
+  const std::string_view title = std::string_view(text).substr(*linkEnd + kTitlePrefix.size());
+  if (title.find(kBack) != std::string_view::npos || title.find("http:") != std::string_view::npos) {
+    text.resize(*linkEnd);
     return false;
   }
-  slot.title.assign(title);
   return true;
+}
+
+uint32_t TextOffset(size_t size) {
+  if (size > UINT32_MAX) {
+    throw std::length_error("contents page");
+  }
+  return static_cast<uint32_t>(size);
 }
 
 // A Windows-style path in local form without looking at the disk: "\\" becomes "/" and every
@@ -394,20 +410,17 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
 }
 
 void ParseContents(std::string_view bytes, IssueRecord* issue) {
-  // The slots are filled in a buffer of the thread's own, whose strings keep their capacity from
-  // page to page, and then copied into the issue at their exact sizes.
-  thread_local std::vector<ArticleEntry> slots(kArticleSlots);
+  // The links and titles are written one after another into a text of the thread's own, which
+  // keeps its capacity from page to page, and the issue then takes a copy of it in one piece: no
+  // allocation per entry.
+  thread_local std::string text;
   thread_local std::string joined;  // blocks that span several lines
-  thread_local std::string title;   // every block's title
-  thread_local size_t dirty = 0;    // slots that may still hold text of an earlier page
-  for (size_t j = 0; j < dirty; ++j) {
-    slots[j].title.clear();
-    slots[j].link.clear();
-  }
-  dirty = kArticleSlots;  // until this page's slots are cleared again (an exception may come first)
+  std::array<uint32_t, size_t{2} * kArticleSlots> ends{};
+  text.clear();
+  size_t linkEnd = 0;  // the end of the link of the slot being filled
   LineReader reader(bytes);
   std::string_view line;
-  int k = 0;
+  size_t k = 0;
   while (k < kArticleSlots && reader.Next(&line)) {
     if (!OpensBlock(line)) {
       continue;
@@ -426,18 +439,29 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
     if (block.find("Copyright") != std::string_view::npos) {
       break;
     }
-    if (ParseBlock(block, slots[static_cast<size_t>(k)], title)) {
+    const size_t committed = k == 0 ? 0 : ends[2 * k - 1];
+    if (ParseBlock(block, text, committed, &linkEnd)) {
+      ends[2 * k] = TextOffset(linkEnd);
+      ends[2 * k + 1] = TextOffset(text.size());
       ++k;
+      linkEnd = text.size();
     }
   }
   // Slot k, when there is one, is the end mark, which keeps the link of a block that made no entry.
-  const size_t used = k < kArticleSlots ? static_cast<size_t>(k) + 1 : kArticleSlots;
-  issue->articles.Assign(slots.data(), used);
-  for (size_t j = 0; j < used; ++j) {
-    slots[j].title.clear();
-    slots[j].link.clear();
+  if (k < kArticleSlots) {
+    ends[2 * k] = TextOffset(linkEnd);
+    ends[2 * k + 1] = ends[2 * k];
+    ++k;
   }
-  dirty = 0;
+  issue->articles.AssignPacked(ends.data(), k, std::string_view(text).substr(0, ends[2 * k - 1]));
+  // A page with huge titles leaves no huge buffer behind.
+  constexpr size_t kKeptCapacity = size_t{1} << 20;
+  if (text.capacity() > kKeptCapacity) {
+    std::string().swap(text);
+  }
+  if (joined.capacity() > kKeptCapacity) {
+    std::string().swap(joined);
+  }
 }
 
 void AddFolderSpelling(FolderSpellings& spellings, const std::string& name) {

@@ -20,7 +20,7 @@ std::optional<ReadTarget> ChooseReadTarget(const Catalogue& cat, const Favorites
     if (curArticle < 0 || curArticle >= issue.ArticleCount()) {
       return std::nullopt;
     }
-    return ReadTarget{issue.articles[static_cast<size_t>(curArticle)].link, true};
+    return ReadTarget{std::string(issue.articles.Link(static_cast<size_t>(curArticle))), true};
   }
   // A section is shown but none of its items was clicked: there is no article to open, and
   // currentIndex names a section, not an issue, so the start-page rule must not apply.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "core/links.h"
@@ -17,13 +18,13 @@ namespace {
 
 constexpr size_t kNone = std::string::npos;
 
-bool SkippedLink(const std::string& link) {
+bool SkippedLink(std::string_view link) {
   return link.empty() || link.find("http:") != kNone || link.find("file:") != kNone;
 }
 
 // What follows the issue folder's path in an article file's path (still in Windows form).
-std::string FilePathTail(const std::string& folderName, const std::string& link) {
-  std::string rest = link;
+std::string FilePathTail(const std::string& folderName, std::string_view link) {
+  std::string rest(link);
   const bool up = rest.find("../") != kNone;
   ReplaceAll(rest, "../", "\\");
   ReplaceAll(rest, "/", "\\");
@@ -90,7 +91,7 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) {
       break;
     }
-    const std::string& link = issue.articles[j].link;
+    const std::string_view link = issue.articles.Link(j);
     if (SkippedLink(link)) {
       continue;
     }
@@ -119,7 +120,7 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
 
 void Commit(IssueRecord& issue, const IssueOutcome& outcome) {
   for (int j = 0; j < outcome.visited; ++j) {
-    issue.articles[j].state = outcome.found[j] ? Found : Plain;
+    issue.articles.SetState(static_cast<size_t>(j), outcome.found[j] ? Found : Plain);
   }
   if (outcome.any) {
     issue.hasHits = true;
@@ -128,7 +129,7 @@ void Commit(IssueRecord& issue, const IssueOutcome& outcome) {
 
 }  // namespace
 
-std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, const std::string& link) {
+std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std::string_view link) {
   if (SkippedLink(link)) {
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -22,7 +23,7 @@ namespace periscans {
 // tested on the folder name), mapped onto the file system, or the file FindLinkedFile finds for
 // them (without the fragment). nullopt for links the full-text search skips: empty ones, those
 // containing "http:" or "file:" and URLs (FindLinkedFile).
-std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, const std::string& link);
+std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std::string_view link);
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:
 // issueBegins(i) when issue i's turn comes, then issueDone(i, hasHits) when it is finished.

@@ -23,7 +23,7 @@ bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, b
     }
   }
   issue.hasHits = true;
-  issue.articles.at(article).state = Found;
+  issue.articles.SetState(static_cast<size_t>(article), Found);
   return true;
 }
 

@@ -13,10 +13,10 @@ std::vector<int> SearchTitles(Catalogue& cat, const SearchQuery& query) {
     bool any = false;
     const int walk = issue.WalkCount();
     for (int j = 0; j < walk; ++j) {
-      title.assign(issue.articles[j].title);
+      title.assign(issue.articles.Title(static_cast<size_t>(j)));
       const bool hit = MatchText(title, query.phrase, issue, query.matchCase, query.wholeWord, j);
       if (!hit) {
-        issue.articles[j].state = Plain;
+        issue.articles.SetState(static_cast<size_t>(j), Plain);
       }
       any = any || hit;
     }

@@ -102,7 +102,7 @@ void ArticleListLayout::Prepare(const FontSet& fontSet, int width, int maxBlockH
   }
 }
 
-const EntryLayout& ArticleListLayout::Entry(size_t index, const std::string& text,
+const EntryLayout& ArticleListLayout::Entry(size_t index, std::string_view text,
                                             FontSet::Element titleElement) {
   if (index >= m_entries.size()) {
     m_entries.resize(index + 1);

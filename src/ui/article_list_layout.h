@@ -57,7 +57,7 @@ class ArticleListLayout {
   // Entry `index` of the list being laid out, whose whole text is `text`, its title drawn in
   // `titleElement`: laid out now unless it already was for this text, element and Prepare values.
   // The reference stays valid until the next call.
-  const EntryLayout& Entry(size_t index, const std::string& text, FontSet::Element titleElement);
+  const EntryLayout& Entry(size_t index, std::string_view text, FontSet::Element titleElement);
 
   const QFont& font(FontSet::Element element) const { return m_fonts[element]; }
   const QColor& colour(FontSet::Element element) const { return m_colours[element]; }

@@ -121,7 +121,7 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
     painter->restore();
   };
   int32_t limit = 0;
-  const bool listed = VisitCurrentList(catalogue, m_host.favorites(), m_bIssueMode, [&](auto entries) {
+  const bool listed = VisitList([&](auto entries) {
     limit = PlaceList(entries, m_bIssueMode, client, m_nScrollPos,
                       [&](size_t k, FontSet::Element element, const Rect& box) {
                         const EntryLayout& entry = m_layout.Entry(k, entries[k].title, element);
@@ -208,10 +208,15 @@ CFoliantView::ListKey CFoliantView::CurrentListKey() {
   ListKey key;
   key.issueMode = m_bIssueMode;
   key.index = m_host.catalogue().currentIndex;
-  VisitList([&](auto entries) {
+  const bool listed = VisitList([&](auto entries) {
     key.entries = entries.data();
     key.count = ReachableCount(entries, m_bIssueMode);
   });
+  // The view keeps an issue's entries itself; the catalogue's slots tell one issue (or build of
+  // it) from another.
+  if (listed && m_bIssueMode) {
+    key.entries = m_host.catalogue().issues[static_cast<size_t>(key.index)].articles.data();
+  }
   return key;
 }
 
@@ -280,7 +285,7 @@ void CFoliantView::OpenEntry(int index) {
   }
   SelectEntry(index);
   std::string link;
-  VisitList([&](auto entries) { link = entries[static_cast<size_t>(index)].link; });
+  VisitList([&](auto entries) { link = std::string(entries[static_cast<size_t>(index)].link); });
   // A copy: opening may run a message loop that repaints or rebuilds the list.
   m_host.openArticle(link, m_bIssueMode);
 }
@@ -372,7 +377,7 @@ void CFoliantView::OnLButtonDblClk(const QPoint& point) {
   std::vector<std::string> links;
   VisitList([&](auto entries) {
     for (const int k : HitEntries(entries, point.x(), point.y())) {
-      links.push_back(entries[static_cast<size_t>(k)].link);
+      links.emplace_back(entries[static_cast<size_t>(k)].link);
     }
   });
   // Copies: opening may run a message loop that repaints or rebuilds the list.
@@ -397,7 +402,7 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
   FavoritesStore& store = m_host.favorites();
   const int issue = catalogue.currentIndex;
   int slot = -1;
-  VisitCurrentList(catalogue, store, true, [&](auto entries) {
+  VisitCurrentList(catalogue, store, true, m_shown, [&](auto entries) {
     const std::vector<int> hits = HitEntries(entries, point.x(), point.y());
     // The end mark has no text to keep (and is never hit, its block being empty).
     if (!hits.empty() && !entries[static_cast<size_t>(hits.front())].title.empty()) {
@@ -409,11 +414,12 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
     return;
   }
   // Copies: the dialog runs a message loop in which the list may be repainted.
-  const ArticleEntry& entry =
-      catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)];
-  const std::string title = entry.title;
+  const ArticleSlots& articles = catalogue.issues[static_cast<size_t>(issue)].articles;
+  const std::string title(articles.Title(static_cast<size_t>(slot)));
   // The item keeps the complete location a double click on the entry opens.
-  const std::string location = ArticleTarget(catalogue, entry.link, true).value_or(std::string());
+  const std::string location =
+      ArticleTarget(catalogue, std::string(articles.Link(static_cast<size_t>(slot))), true)
+          .value_or(std::string());
 
   QStringList names;
   for (const FavoritesSection& section : store.sections) {
@@ -440,7 +446,7 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
       if (catalogue.currentIndex == issue && static_cast<size_t>(issue) < catalogue.issues.size()) {
         SyncList();
         ChangeSelection([&] {
-          catalogue.issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].state = Selected;
+          catalogue.issues[static_cast<size_t>(issue)].articles.SetState(static_cast<size_t>(slot), Selected);
         });
       }
       break;
@@ -455,7 +461,7 @@ void CFoliantView::DeleteFromFavorites(const QPoint& point) {
   FavoritesStore& store = m_host.favorites();
   const int section = m_host.catalogue().currentIndex;
   std::vector<int> hits;
-  VisitCurrentList(m_host.catalogue(), store, false,
+  VisitCurrentList(m_host.catalogue(), store, false, m_shown,
                    [&](auto entries) { hits = HitEntries(entries, point.x(), point.y()); });
   for (const int item : hits) {
     if (section >= store.sectionCount() ||

@@ -1,8 +1,8 @@
 #pragma once
 // The article list: the right pane of the main window. It paints the current issue's articles
 // (issue mode) or the current favourites section's items (favourites mode) itself, in the five
-// fonts and colours of the host's FontSet, keeps each title block's rectangle in the entry for
-// hit tests, and scrolls with its own 13-pixel scroll bar, four keys and the mouse wheel.
+// fonts and colours of the host's FontSet, keeps each title block's rectangle for hit tests, and
+// scrolls with its own 13-pixel scroll bar, four keys and the mouse wheel.
 //
 // From the keyboard, Ctrl+Down / Ctrl+Up move a cursor from entry to entry and select it as a left
 // press would, Return opens the cursor's entry as a double click does, and Shift+F10 or the Menu key
@@ -93,6 +93,17 @@ class CFoliantView : public QWidget {
   // Where entry `index`'s title block was drawn last, in view coordinates, clipped to the view;
   // empty when it is not on the screen.
   QRect EntryRect(int index);
+  // Rectangle of entry `index` of the current list as last laid out, in view coordinates (no check
+  // of the index).
+  Rect StoredRect(int index);
+
+  // VisitCurrentList on the host's lists in the view's mode, the issue's entries as the view keeps
+  // them.
+  template <typename Fn>
+  bool VisitList(Fn&& fn) {
+    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, m_shown,
+                            std::forward<Fn>(fn));
+  }
 
   ArticleViewHost& host() const { return m_host; }
   const ArticleListLayout& layout() const { return m_layout; }
@@ -139,13 +150,6 @@ class CFoliantView : public QWidget {
   void MoveCursor(int step);
   void SetCursor(int index);
   void ScrollIntoView(int index);
-  // VisitCurrentList on the host's lists in the view's mode.
-  template <typename Fn>
-  bool VisitList(Fn&& fn) {
-    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, std::forward<Fn>(fn));
-  }
-  // Rectangle of entry `index` of the current list as last laid out (no check of the index).
-  Rect StoredRect(int index);
   // Runs `change` (which changes entry states) and announces each entry selected or deselected.
   template <typename Fn>
   void ChangeSelection(Fn&& change);
@@ -172,6 +176,7 @@ class CFoliantView : public QWidget {
   TextMetrics m_tm;
   QTimer m_timer;
   ArticleListLayout m_layout;
+  ShownIssue m_shown;  // the rectangles of the issue on show
   ListKey m_listKey;
   int m_nCursor = -1;
   std::vector<bool> m_foundToldOf;  // FoundEntries() as last announced, for m_listKey's list

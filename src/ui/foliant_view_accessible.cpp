@@ -39,8 +39,7 @@ bool ReadEntry(CFoliantView& view, int index, EntryFacts* facts) {
   if (index < 0 || index >= view.EntryCount()) {
     return false;
   }
-  ArticleViewHost& host = view.host();
-  VisitCurrentList(host.catalogue(), host.favorites(), view.m_bIssueMode, [&](auto entries) {
+  view.VisitList([&](auto entries) {
     const auto& entry = entries[static_cast<size_t>(index)];
     const int32_t state = entry.state;
     facts->name = EntryName(entry.title, kMaxSpokenLength);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,14 +75,16 @@ const Rect kClient{0, 0, 300, 200};
 
 IssueRecord SampleIssue() {
   IssueRecord issue;
-  issue.articles[0] = ArticleEntry{"     Section", "", {}, Found};
-  issue.articles[1] = ArticleEntry{"     First\r\nits summary", "a1.htm", {}, Plain};
-  issue.articles[2] = ArticleEntry{"     Second", "a2.htm", {}, Found};
+  issue.articles.Set(0, "     Section", "", Found);
+  issue.articles.Set(1, "     First\r\nits summary", "a1.htm", Plain);
+  issue.articles.Set(2, "     Second", "a2.htm", Found);
   return issue;
 }
 
-std::span<ArticleEntry> Walk(IssueRecord& issue) {
-  return {issue.articles.data(), static_cast<size_t>(issue.WalkCount())};
+// The issue's walk as a list on show keeps it, rectangles included.
+ShownIssue shown;
+std::span<ShownArticle> Walk(IssueRecord& issue) {
+  return shown.Refresh(issue);
 }
 
 TEST(LayOutList, StacksTitlesAndSummariesAndKeepsOnlyTitleRectangles) {
@@ -98,11 +102,11 @@ TEST(LayOutList, StacksTitlesAndSummariesAndKeepsOnlyTitleRectangles) {
   EXPECT_EQ(draw.calls[4].text, "");
 
   EXPECT_EQ(draw.calls[0].box, (Rect{10, 10, 280, 200}));
-  EXPECT_EQ(issue.articles[0].rect, (Rect{10, 10, 280, 25}));
-  EXPECT_EQ(issue.articles[1].rect, (Rect{10, 25, 280, 40}));
-  EXPECT_EQ(draw.calls[2].box, (Rect{10, 40, 280, 200}));      // the summary follows its title
-  EXPECT_EQ(issue.articles[2].rect, (Rect{10, 75, 280, 90}));  // after a 20-pixel gap
-  EXPECT_EQ(issue.articles[3].rect, (Rect{10, 90, 280, 90}));  // the end mark holds no point
+  EXPECT_EQ(Walk(issue)[0].rect, (Rect{10, 10, 280, 25}));
+  EXPECT_EQ(Walk(issue)[1].rect, (Rect{10, 25, 280, 40}));
+  EXPECT_EQ(draw.calls[2].box, (Rect{10, 40, 280, 200}));   // the summary follows its title
+  EXPECT_EQ(Walk(issue)[2].rect, (Rect{10, 75, 280, 90}));  // after a 20-pixel gap
+  EXPECT_EQ(Walk(issue)[3].rect, (Rect{10, 90, 280, 90}));  // the end mark holds no point
   // The last block starts at 90 and the content is 90 high.
   EXPECT_EQ(limit, 180);
 }
@@ -120,9 +124,9 @@ TEST(PlaceList, GivesEachEntryItsIndexAndTitleElementAndKeepsTheLayoutRules) {
                                                                      {1, FontSet::kArticleTitle},
                                                                      {2, FontSet::kFoundTitle},
                                                                      {3, FontSet::kSectionTitle}}));
-  EXPECT_EQ(issue.articles[0].rect, (Rect{10, 5, 280, 25}));
-  EXPECT_EQ(issue.articles[1].rect, (Rect{10, 52, 280, 72}));  // after the summary and its gap
-  EXPECT_EQ(issue.articles[3].rect, (Rect{10, 92, 280, 92}));
+  EXPECT_EQ(Walk(issue)[0].rect, (Rect{10, 5, 280, 25}));
+  EXPECT_EQ(Walk(issue)[1].rect, (Rect{10, 52, 280, 72}));  // after the summary and its gap
+  EXPECT_EQ(Walk(issue)[3].rect, (Rect{10, 92, 280, 92}));
   EXPECT_EQ(limit, 92 + 97);
 }
 
@@ -132,13 +136,13 @@ TEST(LayOutList, LimitFallsByTheOffsetWhenScrolledDown) {
   const int32_t atTop = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
   const int32_t scrolled = LayOutList(Walk(issue), true, kClient, 37, draw.fn());
   EXPECT_EQ(atTop - scrolled, 37);
-  EXPECT_EQ(issue.articles[0].rect, (Rect{10, -27, 280, -12}));
+  EXPECT_EQ(Walk(issue)[0].rect, (Rect{10, -27, 280, -12}));
 }
 
 TEST(LayOutList, FullIssueIsDrawnToTheLastSlotWithoutAnEndMark) {
   IssueRecord issue;
   for (int i = 0; i < kArticleSlots; ++i) {
-    issue.articles[i] = ArticleEntry{"     A" + std::to_string(i), "a.htm", {}, Plain};
+    issue.articles.Set(static_cast<size_t>(i), "     A" + std::to_string(i), "a.htm", Plain);
   }
   RecordingDraw draw;
   const int32_t limit = LayOutList(Walk(issue), true, kClient, 0, draw.fn());
@@ -146,7 +150,7 @@ TEST(LayOutList, FullIssueIsDrawnToTheLastSlotWithoutAnEndMark) {
   for (const DrawCall& call : draw.calls) {
     EXPECT_EQ(call.element, FontSet::kArticleTitle);
   }
-  EXPECT_EQ(issue.articles[99].rect, (Rect{10, 10 + 99 * 15, 280, 10 + 100 * 15}));
+  EXPECT_EQ(Walk(issue)[99].rect, (Rect{10, 10 + 99 * 15, 280, 10 + 100 * 15}));
   EXPECT_EQ(limit, (10 + 99 * 15) + (10 + 100 * 15));
 }
 
@@ -253,8 +257,8 @@ TEST(ReachableCount, EntriesBeforeTheEndMarkOrEveryItem) {
   IssueRecord empty;
   EXPECT_EQ(ReachableCount(Walk(empty), true), 0);
   IssueRecord full;
-  for (ArticleEntry& entry : full.articles) {
-    entry.title = "     A";
+  for (size_t k = 0; k < kArticleSlots; ++k) {
+    full.articles.SetTitle(k, "     A");
   }
   EXPECT_EQ(ReachableCount(Walk(full), true), kArticleSlots);
   std::vector<FavoritesItem> items = {{"a", "x", Plain, {}}, {"", "y", Plain, {}}};
@@ -305,26 +309,67 @@ TEST(HitEntries, FindsEveryEntryHoldingThePoint) {
   EXPECT_TRUE(HitEntries(std::span<FavoritesItem>(items), 11, 40).empty());
 }
 
+// The list keeps the rectangles of the issue it shows while that issue's slots stay the ones
+// shown; the texts and marks are always the catalogue's own.
+TEST(ShownIssue, KeepsRectanglesOfTheSameSlotsAndReadsTextsAndMarksThrough) {
+  Catalogue catalogue;
+  catalogue.issues.push_back(SampleIssue());
+  catalogue.issues.push_back(SampleIssue());
+  ShownIssue list;
+  std::span<ShownArticle> walk = list.Refresh(catalogue.issues[0]);
+  ASSERT_EQ(walk.size(), 4u);
+  EXPECT_EQ(walk[1].title, "     First\r\nits summary");
+  EXPECT_EQ(walk[1].link, "a1.htm");
+  EXPECT_EQ(walk[3].title, "");
+  walk[1].rect = Rect{1, 2, 3, 4};
+  walk[1].state = Selected;  // written through to the catalogue
+  EXPECT_EQ(catalogue.issues[0].articles.State(1), Selected);
+  catalogue.issues[0].articles.SetState(2, Plain);  // read through from it
+  walk = list.Refresh(catalogue.issues[0]);
+  EXPECT_EQ(walk[2].state, Plain);
+  EXPECT_EQ(walk[1].rect, (Rect{1, 2, 3, 4}));
+
+  struct Case {
+    std::string name;
+    std::function<void()> change;
+    size_t issue;
+  };
+  const std::vector<Case> cases = {
+      {"another issue", [] {}, 1},
+      {"slots stored anew", [&] { catalogue.issues[0].articles.SetTitle(2, "     Changed"); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.Refresh(catalogue.issues[0])[1].rect = Rect{1, 2, 3, 4};
+    c.change();
+    walk = list.Refresh(catalogue.issues[c.issue]);
+    for (const ShownArticle& entry : walk) {
+      EXPECT_EQ(entry.rect, Rect{});
+    }
+    EXPECT_EQ(walk[2].title, c.issue == 0 ? "     Changed" : "     Second");
+  }
+}
+
 TEST(VisitCurrentList, IssueWalkOrFavouritesSectionOrNothing) {
   Catalogue catalogue;
   catalogue.issues.resize(2);
-  catalogue.issues[1].articles[0].title = "     A";
+  catalogue.issues[1].articles.SetTitle(0, "     A");
   FavoritesStore favorites;
   favorites.sections.push_back({"S", {{"t", "l", Plain, {}}, {"u", "m", Plain, {}}}});
 
   size_t seen = 99;
   auto count = [&](auto entries) { seen = entries.size(); };
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, count));
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, shown, count));
   catalogue.currentIndex = 1;
-  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, true, count));
-  EXPECT_EQ(seen, 2u);                                                 // the article and the end mark
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, false, count));  // no section 1
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, true, shown, count));
+  EXPECT_EQ(seen, 2u);                                                        // the article and the end mark
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, false, shown, count));  // no section 1
   catalogue.currentIndex = 0;
-  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, false, count));
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, false, shown, count));
   EXPECT_EQ(seen, 2u);
   catalogue.currentIndex = 2;
   seen = 99;
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, count));
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, shown, count));
   EXPECT_EQ(seen, 99u);
 }
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/contents.h"
 
@@ -31,15 +35,15 @@ TEST(ArticleSlots, BehaveLikeAFixedArrayOfHundred) {
       const std::string text = std::to_string(rng() % 3 == 0 ? 0 : rng());
       switch (rng() % 3) {
         case 0:
-          issue.articles[slot].title = text == "0" ? "" : "     " + text;
+          issue.articles.SetTitle(slot, text == "0" ? "" : "     " + text);
           model[slot].title = text == "0" ? "" : "     " + text;
           break;
         case 1:
-          issue.articles.at(slot).link = text;
+          issue.articles.SetLink(slot, text);
           model[slot].link = text;
           break;
         default:
-          issue.articles[slot].state = Found;
+          issue.articles.SetState(slot, Found);
           model[slot].state = Found;
           break;
       }
@@ -52,14 +56,23 @@ TEST(ArticleSlots, BehaveLikeAFixedArrayOfHundred) {
     ASSERT_EQ(issue.WalkCount(), count < kArticleSlots ? count + 1 : kArticleSlots);
     ASSERT_LE(static_cast<size_t>(issue.WalkCount()), issue.articles.stored());
     const IssueRecord& read = issue;
-    size_t k = 0;
-    for (const ArticleEntry& entry : read.articles) {
-      ASSERT_EQ(entry.title, model[k].title) << k;
-      ASSERT_EQ(read.articles[k].link, model[k].link) << k;
-      ASSERT_EQ(read.articles.at(k).state, model[k].state) << k;
-      ++k;
+    for (size_t k = 0; k < read.articles.size(); ++k) {
+      ASSERT_EQ(read.articles[k].title, model[k].title) << k;
+      ASSERT_EQ(read.articles.Title(k), model[k].title) << k;
+      ASSERT_EQ(read.articles.at(k).link, model[k].link) << k;
+      ASSERT_EQ(read.articles.Link(k), model[k].link) << k;
+      ASSERT_EQ(read.articles[k].state, model[k].state) << k;
+      ASSERT_EQ(read.articles.State(k), model[k].state) << k;
     }
-    ASSERT_EQ(k, size_t{kArticleSlots});
+    // A copy reads the same and owns its own texts and marks.
+    IssueRecord copy = issue;
+    issue.articles.SetState(0, Selected);
+    issue.articles.SetTitle(1, "     changed");
+    for (size_t k = 0; k < copy.articles.size(); ++k) {
+      ASSERT_EQ(copy.articles.Title(k), model[k].title) << k;
+      ASSERT_EQ(copy.articles.Link(k), model[k].link) << k;
+      ASSERT_EQ(copy.articles.State(k), model[k].state) << k;
+    }
     EXPECT_THROW((void)read.articles.at(kArticleSlots), std::out_of_range);
   }
 }
@@ -89,11 +102,13 @@ TEST(ArticleSlots, StoreOnlyTheSlotsInUse) {
   EXPECT_EQ(cat.issues[2].articles.stored(), 100U);
 
   for (IssueRecord& issue : cat.issues) {
-    const ArticleEntry* before = issue.articles.data();
+    const void* before = issue.articles.data();
     const size_t stored = issue.articles.stored();
     for (int j = 0; j < issue.WalkCount(); ++j) {
-      issue.articles[j].state = Found;
-      issue.articles[j].rect = Rect{0, j, 10, j + 1};
+      issue.articles.SetState(j, Found);
+      StateRef mark = issue.articles.Mark(j);
+      mark = Selected;
+      EXPECT_EQ(issue.articles.State(j), Selected);
     }
     const IssueRecord& read = issue;
     for (int j = 0; j < kArticleSlots; ++j) {
@@ -108,6 +123,96 @@ TEST(ArticleSlots, StoreOnlyTheSlotsInUse) {
   }
   EXPECT_EQ(cat.issues[0].articles.stored(), 2U);
   EXPECT_EQ(cat.issues[1].articles.stored(), 5U);
+}
+
+// Texts laid out as the slots keep them (link, then title, slot after slot) come back slot by slot;
+// the stored prefix is the entries, the end mark and a spare, or all 100.
+TEST(ArticleSlots, AssignPackedKeepsEachSlotsTextsAndStoresTheUsedPrefix) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> slots;  // {title, link}
+    size_t stored;
+  };
+  std::vector<std::pair<std::string, std::string>> full;
+  for (int k = 0; k < kArticleSlots; ++k) {
+    full.emplace_back("     T" + std::to_string(k), k % 7 == 0 ? "" : "a" + std::to_string(k) + ".htm");
+  }
+  std::vector<std::pair<std::string, std::string>> ninetyNine(full.begin(), full.end() - 1);
+  ninetyNine.emplace_back("", "end.htm");
+  const std::vector<Case> cases = {
+      {"nothing at all", {}, 2},
+      {"only an end mark", {{"", ""}}, 2},
+      {"an end mark with a link", {{"", "stray.htm"}}, 2},
+      {"one entry and its end mark", {{"     One", "1.htm"}, {"", ""}}, 3},
+      {"entries without an end mark", {{"     One", "1.htm"}, {"     Two", ""}}, 4},
+      {"a heading, a title with a summary", {{"     Head", ""}, {"     T\r\nsum", "t.htm"}, {"", "x"}}, 4},
+      {"99 entries and the end mark", ninetyNine, 100},
+      {"100 entries", full, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::vector<uint32_t> ends;
+    for (const auto& [title, link] : c.slots) {
+      text += link;
+      ends.push_back(static_cast<uint32_t>(text.size()));
+      text += title;
+      ends.push_back(static_cast<uint32_t>(text.size()));
+    }
+    text += "bytes past the last slot are not taken";
+    IssueRecord issue;
+    issue.articles.SetState(5, Found);  // replaced like everything else
+    issue.articles.AssignPacked(ends.data(), c.slots.size(), text);
+    EXPECT_EQ(issue.articles.stored(), c.stored);
+    for (size_t k = 0; k < kArticleSlots; ++k) {
+      const std::string title = k < c.slots.size() ? c.slots[k].first : "";
+      const std::string link = k < c.slots.size() ? c.slots[k].second : "";
+      ASSERT_EQ(issue.articles.Title(k), title) << k;
+      ASSERT_EQ(issue.articles.Link(k), link) << k;
+      ASSERT_EQ(issue.articles.State(k), Plain) << k;
+    }
+  }
+}
+
+// A slot's texts may be written from texts of the same slots, which are stored anew meanwhile.
+TEST(ArticleSlots, WritesTakeTheirTextsFromTheSlotsThemselves) {
+  ArticleSlots slots;
+  slots.Set(0, "     First", "first.htm", Found);
+  slots.Set(1, slots.Title(0), slots.Link(0));
+  slots.SetTitle(0, slots.Title(1).substr(5));
+  slots.SetLink(1, slots.Link(1).substr(0, 5));
+  EXPECT_EQ(slots.Title(0), "First");
+  EXPECT_EQ(slots.Link(0), "first.htm");
+  EXPECT_EQ(slots.State(0), Found);
+  EXPECT_EQ(slots.Title(1), "     First");
+  EXPECT_EQ(slots.Link(1), "first");
+  EXPECT_EQ(slots.State(1), Plain);
+  EXPECT_EQ(slots.stored(), 3U);
+  EXPECT_THROW(slots.SetTitle(kArticleSlots, "x"), std::out_of_range);
+  EXPECT_THROW(slots.SetState(kArticleSlots, Found), std::out_of_range);
+}
+
+// Marks by reference: assigning one reference to another copies the mark; a moved-from set of
+// slots reads as empty.
+TEST(ArticleSlots, MarksByReferenceAndMovedFromSlots) {
+  ArticleSlots slots;
+  slots.Set(0, "     A", "a.htm", Found);
+  slots.Set(1, "     B", "b.htm", Plain);
+  StateRef first = slots.Mark(0);
+  StateRef second = slots.Mark(1);
+  second = first;
+  EXPECT_EQ(slots.State(1), Found);
+  first = Selected;
+  EXPECT_EQ(slots.State(0), Selected);
+  EXPECT_EQ(slots.State(1), Found);  // still its own mark
+
+  ArticleSlots moved = std::move(slots);
+  EXPECT_EQ(moved.Title(1), "     B");
+  EXPECT_EQ(slots.stored(), 0U);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_EQ(slots.Title(0), "");  // NOLINT(bugprone-use-after-move)
+  slots.SetTitle(0, "     again");
+  EXPECT_EQ(slots.Title(0), "     again");
+  EXPECT_EQ(slots.stored(), 2U);
 }
 
 }  // namespace

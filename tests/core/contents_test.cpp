@@ -31,7 +31,7 @@ std::vector<Entry> Parse(std::string_view bytes) {
   std::vector<Entry> out;
   out.reserve(static_cast<size_t>(issue.ArticleCount()));
   for (int k = 0; k < issue.ArticleCount(); ++k) {
-    out.push_back({issue.articles[k].title, issue.articles[k].link});
+    out.push_back({std::string(issue.articles.Title(k)), std::string(issue.articles.Link(k))});
   }
   return out;
 }
@@ -323,7 +323,7 @@ TEST(ParseContentsFilesTest, ThreadsGiveTheSameCatalogueAndReportOrder) {
       std::vector<Entry> entries;
       entries.reserve(static_cast<size_t>(issue.ArticleCount()));
       for (int k = 0; k < issue.ArticleCount(); ++k) {
-        entries.push_back({issue.articles[k].title, issue.articles[k].link});
+        entries.push_back({std::string(issue.articles.Title(k)), std::string(issue.articles.Link(k))});
       }
       result.issues.push_back(std::move(entries));
     }

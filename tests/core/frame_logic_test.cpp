@@ -14,10 +14,10 @@ struct ReadFixture {
   ReadFixture() {
     cat.issues.resize(2);
     cat.issueCount = 2;
-    cat.issues[0].articles[0].title = "     a";
-    cat.issues[0].articles[0].link = "art/a1.htm";
-    cat.issues[0].articles[1].title = "     b";
-    cat.issues[0].articles[1].link = "art/b1.htm";
+    cat.issues[0].articles.SetTitle(0, "     a");
+    cat.issues[0].articles.SetLink(0, "art/a1.htm");
+    cat.issues[0].articles.SetTitle(1, "     b");
+    cat.issues[0].articles.SetLink(1, "art/b1.htm");
     favorites.sections.push_back({"s", {FavoritesItem{"t", "/x/fav.htm", Plain, {}}}});
   }
 };

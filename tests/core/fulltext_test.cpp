@@ -203,16 +203,16 @@ class Collection {
     }
   }
   void Article(int issue, int slot, const std::string& link) {
-    cat.issues[issue].articles[slot].title = "     article " + std::to_string(slot);
-    cat.issues[issue].articles[slot].link = link;
+    cat.issues[issue].articles.SetTitle(slot, "     article " + std::to_string(slot));
+    cat.issues[issue].articles.SetLink(slot, link);
   }
   void File(int issue, const std::string& rel, const std::string& bytes) {
     dir.Write(diskNames[issue] + "/" + rel, bytes);
   }
   void Mark(ArticleState s) {
     for (auto& issue : cat.issues) {
-      for (auto& a : issue.articles) {
-        a.state = s;
+      for (size_t k = 0; k < kArticleSlots; ++k) {
+        issue.articles.SetState(k, s);
       }
     }
   }
@@ -321,7 +321,7 @@ std::vector<int> ReferenceWalk(Catalogue& cat, const SearchQuery& q) {
     IssueRecord& issue = cat.issues[i];
     bool any = false;
     for (int j = 0; j < issue.WalkCount(); ++j) {
-      issue.articles[j].state = Plain;
+      issue.articles.SetState(j, Plain);
       const auto path = ArticleFilePath(cat, i, issue.articles[j].link);
       if (!path) {
         continue;
@@ -406,7 +406,7 @@ TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
       }
     }
     if (n < kArticleSlots) {
-      c.cat.issues[i].articles[n].link = "stray.htm";  // the end mark has a link
+      c.cat.issues[i].articles.SetLink(n, "stray.htm");  // the end mark has a link
     }
     c.File(i, "stray.htm", "alpha beta gamma");
   }
@@ -417,7 +417,7 @@ TEST(FullTextSearch, HelperThreadsGiveTheResultsOfTheOneByOneWalk) {
     for (int i = 0; i < 40; ++i) {
       for (int j = 0; j < kArticleSlots; ++j) {
         const auto s = static_cast<ArticleState>((i + j) % 3);
-        c.cat.issues[i].articles[j].state = s;
+        c.cat.issues[i].articles.SetState(j, s);
       }
     }
     Catalogue expected = c.cat;

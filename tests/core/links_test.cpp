@@ -182,9 +182,7 @@ TEST_F(LinkedFiles, EachLinkOpensItsFileAtItsAnchorAndIsSearchedThere) {
     }
     std::vector<int> slots(2, 0);
     for (const LinkCase& c : cases) {
-      ArticleEntry& entry = cat_.issues[c.issue].articles[slots[c.issue]++];
-      entry.title = "     " + c.link;
-      entry.link = c.link;
+      cat_.issues[c.issue].articles.Set(static_cast<size_t>(slots[c.issue]++), "     " + c.link, c.link);
       expected[c.issue].push_back(c.read.has_value());
     }
     BeginSearch(cat_, kPhrase, false);

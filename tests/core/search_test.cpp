@@ -12,7 +12,7 @@ namespace {
 
 void SetTitles(IssueRecord& issue, const std::vector<std::string>& titles) {
   for (size_t j = 0; j < titles.size(); ++j) {
-    issue.articles[j].title = titles[j];
+    issue.articles.SetTitle(j, titles[j]);
   }
 }
 
@@ -54,7 +54,7 @@ TEST(MatchText, Table) {
     Catalogue cat;
     const std::string phrase = BeginSearch(cat, c.words, c.matchCase);
     IssueRecord issue;
-    issue.articles[3].state = Selected;
+    issue.articles.SetState(3, Selected);
     std::string text = c.text;
     EXPECT_EQ(MatchText(text, phrase, issue, c.matchCase, c.wholeWord, 3), c.match)
         << c.text << " / " << c.words;
@@ -83,16 +83,16 @@ class TitleSearchTest : public ::testing::Test {
     cat.issues.resize(4);
     cat.issueCount = 4;
     // Issue 0 has an empty first slot: its list is empty.
-    cat.issues[0].articles[1].title = "     alpha in a slot after the end mark";
+    cat.issues[0].articles.SetTitle(1, "     alpha in a slot after the end mark");
     SetTitles(cat.issues[1], {"     Alpha one", "     beta", "     gamma ALPHA"});
     SetTitles(cat.issues[2], {"     nothing here"});
     for (int j = 0; j < kArticleSlots; ++j) {
-      cat.issues[3].articles[j].title = "     x" + std::to_string(j);
+      cat.issues[3].articles.SetTitle(j, "     x" + std::to_string(j));
     }
-    cat.issues[3].articles[99].title = "     alpha at the last slot";
+    cat.issues[3].articles.SetTitle(99, "     alpha at the last slot");
     for (auto& issue : cat.issues) {
-      for (auto& a : issue.articles) {
-        a.state = Selected;
+      for (size_t k = 0; k < kArticleSlots; ++k) {
+        issue.articles.SetState(k, Selected);
       }
     }
   }

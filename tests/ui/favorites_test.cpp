@@ -106,8 +106,9 @@ class FavoritesTest : public FrameTest {
     View().grab();
   }
   QPoint EntryPoint(int issue, int slot) {
-    const Rect& r =
-        F().catalogue().issues[static_cast<size_t>(issue)].articles[static_cast<size_t>(slot)].rect;
+    // Where the article view drew it: the issue is the one on show.
+    EXPECT_EQ(F().catalogue().currentIndex, issue);
+    const Rect r = View().StoredRect(slot);
     return {r.left + 2, r.top + 2};
   }
   QPoint ItemPoint(int section, int item) {
@@ -134,9 +135,9 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
              {kCyrillic2, {{"     B", "/x/b.htm"}, {"     C", "http://c/"}}}});
   ShowIssue(5);
   Catalogue& cat = F().catalogue();
-  cat.issues[3].articles[kFirst].state = Found;
+  cat.issues[3].articles.SetState(kFirst, Found);
   cat.issues[3].hasHits = true;
-  cat.issues[5].articles[kSecond].state = Selected;
+  cat.issues[5].articles.SetState(kSecond, Selected);
 
   Left().m_wndTab->setCurrentIndex(kTabFavorites);
   // Nothing changes before the fill timer: the left view has just saved the issue shown.
@@ -257,7 +258,7 @@ TEST_F(FavoritesTest, AddingChoosesOrCreatesASectionAndWarnsOfADuplicate) {
   EXPECT_EQ(F().catalogue().issues[4].articles[kFirst].state, Plain);
 
   // Below the last article (on the end mark) and beside the list no dialog opens.
-  const Rect last = F().catalogue().issues[4].articles[kSecond].rect;
+  const Rect last = View().StoredRect(kSecond);
   RightPress(QPoint(last.left + 2, last.bottom + 5));
   RightPress(QPoint(3, 3));
   EXPECT_EQ(answers.answered(), 6);

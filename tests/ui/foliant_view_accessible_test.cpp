@@ -217,15 +217,15 @@ TEST_F(AccessibleViewTest, ActionsOpenSelectAndStartTheGesture) {
 // added: both are told as soon as the list shows them.
 TEST_F(AccessibleViewTest, SearchMarksAndAddedFavouritesAreAnnounced) {
   heard.clear();
-  Entry(0, 2).state = Found;
+  host.cat.issues[0].articles.SetState(2, Found);  // as the search marks it, from its worker
   Paint();
   EXPECT_EQ(heard, (std::vector<Heard>{{QAccessible::DescriptionChanged, 2}}));
   EXPECT_EQ(Text(2, QAccessible::Description), QStringLiteral("найдено"));
   heard.clear();
   Paint();
   EXPECT_TRUE(heard.empty());
-  Entry(0, 1).state = Plain;
-  Entry(0, 2).state = Plain;
+  host.cat.issues[0].articles.SetState(1, Plain);
+  host.cat.issues[0].articles.SetState(2, Plain);
   Paint();
   EXPECT_EQ(heard,
             (std::vector<Heard>{{QAccessible::DescriptionChanged, 1}, {QAccessible::DescriptionChanged, 2}}));
@@ -269,7 +269,7 @@ TEST_F(AccessibleViewTest, AHugeTitleIsNamedByItsStart) {
   while (huge.size() < 10u * 1024 * 1024) {
     huge += "word ";
   }
-  Entry(0, 2).title = huge;
+  SetTitle(0, 2, huge);
   const QString name = Text(2, QAccessible::Name);
   EXPECT_EQ(name.size(), static_cast<qsizetype>(kMaxSpokenLength));
   EXPECT_TRUE(name.startsWith(QStringLiteral("word word")));

@@ -69,9 +69,31 @@ class FoliantViewTest : public testing::Test {
     view.show();
   }
 
-  ArticleEntry& Entry(int issue, int slot) { return host.cat.issues[issue].articles[slot]; }
-  void SetArticle(int issue, int slot, std::string title, std::string link, int32_t state = Plain) {
-    Entry(issue, slot) = ArticleEntry{std::move(title), std::move(link), {}, state};
+  // What the catalogue holds for a slot, and where the view last drew it (an empty rectangle
+  // unless the slot is in the walk of the issue on show). The members are const so that assigning
+  // to a copy does not compile.
+  struct EntryProbe {
+    const std::string title;
+    const std::string link;
+    const int32_t state = Plain;
+    const Rect rect;
+  };
+  EntryProbe Entry(int issue, int slot) {
+    const IssueRecord& record = host.cat.issues[static_cast<size_t>(issue)];
+    const auto k = static_cast<size_t>(slot);
+    Rect rect;
+    if (view.m_bIssueMode && host.cat.currentIndex == issue && slot < record.WalkCount()) {
+      rect = view.StoredRect(slot);
+    }
+    return {std::string(record.articles.Title(k)), std::string(record.articles.Link(k)),
+            record.articles.State(k), rect};
+  }
+  void SetArticle(int issue, int slot, const std::string& title, const std::string& link,
+                  int32_t state = Plain) {
+    host.cat.issues[static_cast<size_t>(issue)].articles.Set(static_cast<size_t>(slot), title, link, state);
+  }
+  void SetTitle(int issue, int slot, const std::string& title) {
+    host.cat.issues[static_cast<size_t>(issue)].articles.SetTitle(static_cast<size_t>(slot), title);
   }
   // Paints the view as it is now and returns the picture.
   QImage Paint() { return view.grab().toImage(); }

@@ -321,7 +321,7 @@ TEST_F(FoliantViewTest, LayoutIsKeptUntilTextWidthFontOrElementChanges) {
       {"a scroll", [&] { view.OnVScroll(ScrollCode::LineDown, 0); }, 0},
       {"a lower view", [&] { view.resize(400, 200); }, 0},
       {"a selection", [&] { Press(Inside(Entry(0, 1).rect)); }, 1},
-      {"a text", [&] { Entry(0, 0).title = "     Changed\r\nsummary"; }, 2},
+      {"a text", [&] { SetTitle(0, 0, "     Changed\r\nsummary"); }, 2},
       {"a wider view", [&] { view.resize(500, 200); }, 4},
       {"a font", [&] { host.fonts.elements[FontSet::kSummary].font.height = -20; }, 4},
   };

@@ -68,7 +68,7 @@ TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
   // The default action of an entry opens what a double click on it opens.
   articles->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   f.m_pRightView->repaint();
-  const Rect second = f.catalogue().issues[static_cast<size_t>(issue)].articles[2].rect;
+  const Rect second = f.m_pRightView->StoredRect(2);
   f.m_pRightView->OnLButtonDblClk(QPoint(second.left + 1, second.top + 1));
   ASSERT_EQ(opener_.opened().size(), 3u);
   EXPECT_EQ(opener_.opened()[1], folder + "/art/a2.htm");

@@ -393,7 +393,7 @@ TEST_F(FrameTabs, ContentsPageClearsSearchMarks) {
   CMainFrame& f = Start();
   CLeftView& left = *f.m_pLeftView;
   left.m_wndTab->setCurrentIndex(1);
-  left.m_paneContents->catalogue.issues[3].articles[1].state = Found;
+  left.m_paneContents->catalogue.issues[3].articles.SetState(1, Found);
   left.m_wndTab->setCurrentIndex(0);
   EXPECT_EQ(left.m_paneContents->catalogue.issues[3].articles[1].state, Plain);
 }
