@@ -107,7 +107,7 @@ void ArticleSlots::Rebuild(size_t count, size_t i, std::string_view title, std::
   *this = std::move(slots);
 }
 
-void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_view text) {
+void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_view text, SlotArena* arena) {
   count = std::min<size_t>(count, kArticleSlots);
   const auto titleEmpty = [ends](size_t k) { return ends[2 * k + 1] == ends[2 * k]; };
   size_t mark = 0;  // the end mark: the first slot without a title
@@ -126,7 +126,7 @@ void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_
   }
   Offset(text.size());
   ArticleSlots slots{Unallocated{}};
-  slots.Allocate(want, used);
+  slots.Allocate(want, used, arena);
   uint32_t* to = slots.Ends();
   std::memcpy(to, ends, 2 * count * sizeof(uint32_t));
   std::fill(to + 2 * count, to + 2 * want, used);
@@ -135,10 +135,44 @@ void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_
   *this = std::move(slots);
 }
 
-void ArticleSlots::Allocate(size_t count, size_t text) {
-  // Not zero-filled: every byte is written by the caller.
-  block_ = std::make_unique_for_overwrite<uint32_t[]>(BlockWords(count, text));
+void ArticleSlots::Allocate(size_t count, size_t text, SlotArena* arena) {
+  const size_t words = BlockWords(count, text);
+  block_ = arena != nullptr ? arena->Take(words) : nullptr;
+  if (block_ == nullptr) {
+    // Not zero-filled: every byte is written by the caller.
+    const std::shared_ptr<uint32_t[]> own = std::make_shared_for_overwrite<uint32_t[]>(words);
+    block_ = std::shared_ptr<uint32_t>(own, own.get());
+  }
   stored_ = count;
+}
+
+SlotArena::~SlotArena() {
+  ReleaseUnusedTail(piece_, used_);
+}
+
+std::shared_ptr<uint32_t> SlotArena::Take(size_t words) {
+  // A block of more than an eighth of a large piece is left to the allocator, so that less than
+  // that is left unused when a piece is given up. The first piece is small when the block fits,
+  // for the many collections of a few issues; the next ones are a large page each.
+  constexpr size_t kFirstPiece = size_t{64} << 10;
+  const size_t bytes = words * sizeof(uint32_t);
+  if (words == 0 || bytes > kLargeBlockSize / 8) {
+    return nullptr;
+  }
+  if (piece_.data == nullptr || piece_.size - used_ < bytes) {
+    ReleaseUnusedTail(piece_, used_);
+    LargeBlock piece =
+        MapLargeBlock(pieces_ == 0 && bytes <= kFirstPiece / 8 ? kFirstPiece : kLargeBlockSize);
+    if (piece.data == nullptr) {
+      return nullptr;
+    }
+    piece_ = std::move(piece);
+    used_ = 0;
+    ++pieces_;
+  }
+  auto* at = reinterpret_cast<uint32_t*>(piece_.data.get() + used_);
+  used_ += bytes;
+  return {piece_.data, at};
 }
 
 int IssueRecord::ArticleCount() const {

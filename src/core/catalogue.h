@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "platform/memory.h"
 
 namespace periscans {
 
@@ -62,6 +63,29 @@ class StateRef {
 };
 
 constexpr int kArticleSlots = 100;
+
+// Hands out the blocks of many issues' slots (see ArticleSlots) from a few large pieces of memory,
+// so that building a catalogue costs neither an allocation nor a run of fresh-page faults per
+// issue. Not thread-safe: one arena per building thread. A piece is freed when the arena and every
+// slots stored in it are gone, whichever thread that happens on; a piece holding one live issue
+// stays whole.
+class SlotArena {
+ public:
+  SlotArena() = default;
+  SlotArena(const SlotArena&) = delete;
+  SlotArena& operator=(const SlotArena&) = delete;
+  // Gives the system back the unused end of the current piece.
+  ~SlotArena();
+
+  // Room for `words` words, aligned for them, owned jointly with its piece; null when the block
+  // is too large for a piece or no memory is to be had (the caller then allocates on its own).
+  std::shared_ptr<uint32_t> Take(size_t words);
+
+ private:
+  LargeBlock piece_;
+  size_t used_ = 0;  // bytes
+  int pieces_ = 0;
+};
 
 // The 100 article slots of an issue, addressed like a fixed array, that take memory only for the
 // slots in use: the stored slots are a prefix of the 100, and every slot past them reads as an
@@ -127,7 +151,8 @@ class ArticleSlots {
   // 0), the last of them an end mark when fewer than 100 have a title; the slots after them are
   // empty and every mark Plain. Stores exactly the slots needed. std::length_error when the text
   // does not fit 32-bit offsets.
-  void AssignPacked(const uint32_t* ends, size_t count, std::string_view text);
+  // With `arena`, the block comes from it when it can.
+  void AssignPacked(const uint32_t* ends, size_t count, std::string_view text, SlotArena* arena = nullptr);
 
  private:
   static constexpr size_t kFreshSlots = 2;  // the end mark and a spare
@@ -147,13 +172,15 @@ class ArticleSlots {
   size_t TextSize() const { return stored_ == 0 ? 0 : Ends()[2 * stored_ - 1]; }
   // Stores slots up to `count` (at most 100).
   void Store(size_t count);
-  // Gives this a block for `count` slots and `text` bytes of texts, its contents not yet written.
-  void Allocate(size_t count, size_t text);
+  // Gives this a block for `count` slots and `text` bytes of texts, its contents not yet written;
+  // from `arena` when there is one and it has room.
+  void Allocate(size_t count, size_t text, SlotArena* arena = nullptr);
   // Stores the slots anew, `count` of them, with slot `i`'s texts replaced (when i < count).
   void Rebuild(size_t count, size_t i, std::string_view title, std::string_view link);
 
-  // Ends (uint32_t, 2 per slot), marks (1 byte per slot), texts; aligned for the ends.
-  std::unique_ptr<uint32_t[]> block_;
+  // Ends (uint32_t, 2 per slot), marks (1 byte per slot), texts; aligned for the ends. Owned on
+  // its own or jointly with an arena's piece.
+  std::shared_ptr<uint32_t> block_;
   size_t stored_ = 0;
 };
 

@@ -409,7 +409,7 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
   return result;
 }
 
-void ParseContents(std::string_view bytes, IssueRecord* issue) {
+void ParseContents(std::string_view bytes, IssueRecord* issue, SlotArena* arena) {
   // The links and titles are written one after another into a text of the thread's own, which
   // keeps its capacity from page to page, and the issue then takes a copy of it in one piece: no
   // allocation per entry.
@@ -453,7 +453,7 @@ void ParseContents(std::string_view bytes, IssueRecord* issue) {
     ends[2 * k + 1] = ends[2 * k];
     ++k;
   }
-  issue->articles.AssignPacked(ends.data(), k, std::string_view(text).substr(0, ends[2 * k - 1]));
+  issue->articles.AssignPacked(ends.data(), k, std::string_view(text).substr(0, ends[2 * k - 1]), arena);
   // A page with huge titles leaves no huge buffer behind.
   constexpr size_t kKeptCapacity = size_t{1} << 20;
   if (text.capacity() > kKeptCapacity) {
@@ -490,7 +490,8 @@ namespace {
 // Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
 // False, with the path that was tried in `failedPath`, when the page cannot be read.
 bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& types,
-                       const FolderSpellings& spellings, std::string& bytes, std::string* failedPath) {
+                       const FolderSpellings& spellings, std::string& bytes, SlotArena& arena,
+                       std::string* failedPath) {
   const std::string& folder = cat.folderNames[static_cast<size_t>(i)];
   // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
   // starting from the real spelling spares the path mapping a listing of the whole working
@@ -510,7 +511,7 @@ bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& ty
       return false;
     }
   }
-  ParseContents(bytes, &cat.issues[static_cast<size_t>(i)]);
+  ParseContents(bytes, &cat.issues[static_cast<size_t>(i)], &arena);
   return true;
 }
 
@@ -552,12 +553,14 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   auto work = [&] {
     try {
       std::string bytes;
+      SlotArena arena;
       for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
            i = next.fetch_add(1, std::memory_order_relaxed)) {
         if (control != nullptr && control->cancel.load(std::memory_order_relaxed)) {
           break;
         }
-        if (!ReadIssueContents(cat, i, types, spellings, bytes, &failedPaths[static_cast<size_t>(i)])) {
+        if (!ReadIssueContents(cat, i, types, spellings, bytes, arena,
+                               &failedPaths[static_cast<size_t>(i)])) {
           failed[static_cast<size_t>(i)] = 1;
         }
         if (control != nullptr) {

@@ -19,7 +19,8 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
 
 // Fills `issue`'s slots from a contents file's bytes; never more than 100. Links keep their
 // value as written except for character references, which are decoded (DecodeLinkReferences).
-void ParseContents(std::string_view bytes, IssueRecord* issue);
+// With `arena`, the slots are stored in it when they fit (see SlotArena).
+void ParseContents(std::string_view bytes, IssueRecord* issue, SlotArena* arena = nullptr);
 
 // Parses every issue's contents file. A file that cannot be opened is reported (text: the path,
 // caption "Ошибка открытия файла", error icon) and its path added to `unreadable` (optional).

@@ -215,5 +215,38 @@ TEST(ArticleSlots, MarksByReferenceAndMovedFromSlots) {
   EXPECT_EQ(slots.stored(), 2U);
 }
 
+// Slots stored in an arena keep their texts after the arena and their neighbours are gone, are
+// independent when written or copied, and a block too large for a piece still gets stored.
+TEST(SlotArena, SlotsOutliveTheArenaAndStayIndependent) {
+  std::vector<IssueRecord> issues(300);
+  std::string huge = "<a href=\"big.htm\">" + std::string(size_t{1} << 20, 'x') + "</a>\n";
+  {
+    SlotArena arena;
+    for (size_t i = 0; i < issues.size(); ++i) {
+      std::string page;
+      for (int k = 0; k < 60; ++k) {
+        page += "<a href=\"a" + std::to_string(k) + ".htm\">Issue " + std::to_string(i) + " article " +
+                std::to_string(k) + "</a>\n";
+      }
+      ParseContents(i == 7 ? huge : page, &issues[i], &arena);
+    }
+  }
+  issues.erase(issues.begin(), issues.begin() + 100);  // some neighbours in the same pieces go
+  EXPECT_EQ(issues[0].articles.Title(59), "     Issue 100 article 59");
+  EXPECT_EQ(issues[199].articles.Link(3), "a3.htm");
+  IssueRecord copy = issues[5];
+  copy.articles.SetState(2, Found);
+  issues[5].articles.SetTitle(2, "     changed");
+  EXPECT_EQ(copy.articles.Title(2), "     Issue 105 article 2");
+  EXPECT_EQ(copy.articles.State(2), Found);
+  EXPECT_EQ(issues[5].articles.State(2), Plain);
+  EXPECT_EQ(issues[6].articles.Title(2), "     Issue 106 article 2");
+
+  IssueRecord big;
+  SlotArena small;
+  ParseContents(huge, &big, &small);
+  EXPECT_EQ(big.articles.Title(0).size(), (size_t{1} << 20) + 5);
+}
+
 }  // namespace
 }  // namespace periscans
