@@ -57,7 +57,7 @@ uint64_t ByteMatches(uint64_t word, uint64_t pattern) {
 // away, where a library call costs more than the search: eight bytes at a time in a register
 // first, memchr for whatever lies beyond a short stretch, so that a huge line is still crossed
 // quickly.
-size_t FindByte(std::string_view s, size_t from, char c) {
+[[gnu::always_inline]] inline size_t FindByte(std::string_view s, size_t from, char c) {
   constexpr size_t kNear = 64;
   const size_t size = s.size();
   if (from >= size) {
@@ -199,6 +199,65 @@ bool ClosesBlock(std::string_view line) {
   return false;
 }
 
+// Where a text that starts at `from` ends (the next "<", npos when there is none), and whether
+// it may need the cleaning's or the parser's closer look, found in one pass: `plain` when it
+// holds neither "&" nor two spaces in a row (cleaning then only drops the leading spaces and
+// tabs), `suspect` when it holds an "h" or the first letter of "Назад" (a title without either
+// can be neither a "Назад" link nor an "http:" address).
+struct TextEnd {
+  size_t lt = std::string_view::npos;
+  bool plain = false;
+  bool suspect = true;
+};
+
+[[gnu::always_inline]] inline TextEnd ScanText(std::string_view s, size_t from) {
+  TextEnd result;
+  size_t p = from;
+  bool amp = false;
+  bool run = false;
+  bool suspect = false;
+  bool lastSpace = false;  // the byte before p was a space
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i h = _mm_set1_epi8('h');
+  const __m128i back = _mm_set1_epi8(kBack[0]);
+  for (; p + 16 <= s.size(); p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + p));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
+    const unsigned before = ends != 0 ? (ends & (0U - ends)) - 1 : 0xFFFFU;
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space))) & before;
+    run = run || (spaces & (spaces >> 1)) != 0 || (lastSpace && (spaces & 1U) != 0);
+    lastSpace = (spaces & 0x8000U) != 0;
+    amp = amp || (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersand))) & before) != 0;
+    suspect = suspect || (static_cast<unsigned>(_mm_movemask_epi8(
+                              _mm_or_si128(_mm_cmpeq_epi8(bytes, h), _mm_cmpeq_epi8(bytes, back)))) &
+                          before) != 0;
+    if (ends != 0) {
+      result.lt = p + static_cast<size_t>(std::countr_zero(ends));
+      result.plain = !amp && !run;
+      result.suspect = suspect;
+      return result;
+    }
+  }
+#endif
+  for (; p < s.size(); ++p) {
+    const char c = s[p];
+    if (c == '<') {
+      result.lt = p;
+      result.plain = !amp && !run;
+      result.suspect = suspect;
+      return result;
+    }
+    run = run || (lastSpace && c == ' ');
+    lastSpace = c == ' ';
+    amp = amp || c == '&';
+    suspect = suspect || c == 'h' || c == kBack[0];
+  }
+  return result;
+}
+
 // Appends the cleaned `text` to `out` (see CleanTitle).
 void AppendCleanTitle(std::string_view text, std::string* out) {
   // Leading spaces and tabs.
@@ -300,8 +359,8 @@ std::string_view HrefValue(std::string_view block, size_t hrefPos, size_t* title
 
 // Appends the block's title, after the five spaces, to `text`: the first non-empty cleaned text
 // between a ">" and the next "<", at or after `start`. False, with `text` as it was, when there is
-// none.
-bool FindTitle(std::string_view block, size_t start, std::string& text) {
+// none. `suspect` receives whether the title needs the parser's check for "Назад" and "http:".
+bool FindTitle(std::string_view block, size_t start, std::string& text, bool* suspect) {
   const size_t base = text.size();
   const size_t last = block.size() - 1;  // callers pass non-empty blocks
   size_t gt = FindByte(block, start, '>');
@@ -313,14 +372,25 @@ bool FindTitle(std::string_view block, size_t start, std::string& text) {
         return false;
       }
     }
-    const size_t lt = FindByte(block, gt + 1, '<');
+    const TextEnd end = ScanText(block, gt + 1);
+    const size_t lt = end.lt;
     if (lt == std::string_view::npos) {
       break;
     }
     text.resize(base);
     text.append(kTitlePrefix);
-    AppendCleanTitle(block.substr(gt + 1, lt - gt - 1), &text);
+    std::string_view raw = block.substr(gt + 1, lt - gt - 1);
+    if (end.plain) {
+      // What the cleaning would leave of it.
+      while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) {
+        raw.remove_prefix(1);
+      }
+      text.append(raw);
+    } else {
+      AppendCleanTitle(raw, &text);
+    }
     if (text.size() > base + kTitlePrefix.size()) {
+      *suspect = !end.plain || end.suspect;
       return true;
     }
     gt = FindByte(block, lt, '>');
@@ -346,11 +416,13 @@ bool ParseBlock(std::string_view block, std::string& text, size_t committed, siz
     }
   }
   *linkEnd = text.size();
-  if (block.empty() || !FindTitle(block, titleStart, text)) {
+  bool suspect = true;
+  if (block.empty() || !FindTitle(block, titleStart, text, &suspect)) {
     return false;
   }
   const std::string_view title = std::string_view(text).substr(*linkEnd + kTitlePrefix.size());
-  if (title.find(kBack) != std::string_view::npos || title.find("http:") != std::string_view::npos) {
+  if (suspect &&
+      (title.find(kBack) != std::string_view::npos || title.find("http:") != std::string_view::npos)) {
     text.resize(*linkEnd);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/links.h"
 #include "platform/fake/fakes.h"
 #include "platform/temp_dir.h"
 
@@ -187,6 +188,157 @@ TEST(ParseContentsTest, HostileInputsStayWithinTheSlots) {
   ParseContents(longLine, &issue);
   ASSERT_EQ(issue.ArticleCount(), 1);
   EXPECT_EQ(issue.articles[0].title.size(), T.size() + size_t{10} * 1024 * 1024);
+}
+
+// The parser's rules in their plainest form: split into lines, join a block's lines, search each
+// block with std::string_view::find. The parser takes shortcuts (one pass for several questions,
+// cleaning skipped when there is nothing to clean); on any page it must give what this gives.
+std::vector<Entry> PlainParse(std::string_view bytes, std::string* endLink) {
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < bytes.size();) {
+    size_t lf = bytes.find('\n', pos);
+    std::string line(bytes.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos));
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  const auto has = [](std::string_view s, std::string_view what) {
+    return s.find(what) != std::string_view::npos;
+  };
+  const auto opens = [&](std::string_view l) {
+    return has(l, "<tr>") || has(l, "<li>") || has(l, "<a") || has(l, "<OBJECT");
+  };
+  const auto closes = [&](std::string_view l) {
+    return has(l, "</tr>") || has(l, "</li>") || has(l, "/a>") || has(l, "</OBJECT>");
+  };
+  std::vector<Entry> entries;
+  std::string pending;  // the link of the last block that made no entry
+  for (size_t i = 0; i < lines.size() && entries.size() < kArticleSlots; ++i) {
+    if (!opens(lines[i])) {
+      continue;
+    }
+    std::string block = lines[i];
+    if (!closes(lines[i])) {
+      while (++i < lines.size()) {
+        block += lines[i];
+        if (closes(lines[i])) {
+          break;
+        }
+      }
+    }
+    if (has(block, "Copyright")) {
+      break;
+    }
+    std::string link;
+    size_t titleStart = 0;
+    const size_t href = block.find("href=");
+    if (href != std::string::npos) {
+      size_t p = href + 5;
+      while (p < block.size() && block[p] == ' ') {
+        ++p;
+      }
+      titleStart = p;
+      if (p < block.size() && (block[p] == '"' || block[p] == '\'')) {
+        const size_t close = block.find(block[p], p + 1);
+        link = block.substr(p + 1, (close == std::string::npos ? block.size() : close) - p - 1);
+      } else if (p < block.size()) {
+        const size_t end = block.find_first_of(" >", p);
+        link = block.substr(p, (end == std::string::npos ? block.size() : end) - p);
+      }
+      link = DecodeLinkReferences(link);
+    }
+    std::string title;
+    for (size_t gt = block.empty() ? std::string::npos : block.find('>', titleStart);
+         gt != std::string::npos && gt + 1 < block.size();) {
+      if (block[gt + 1] == '<') {
+        gt = block.find('>', gt + 1);
+        continue;
+      }
+      const size_t lt = block.find('<', gt + 1);
+      if (lt == std::string::npos) {
+        break;
+      }
+      title = CleanTitle(block.substr(gt + 1, lt - gt - 1));
+      if (!title.empty()) {
+        break;
+      }
+      gt = block.find('>', lt);
+    }
+    if (title.empty() || has(title, "\xCD\xE0\xE7\xE0\xE4") || has(title, "http:")) {
+      pending = link;
+      continue;
+    }
+    entries.push_back({T + title, link});
+    pending.clear();
+  }
+  *endLink = pending;
+  return entries;
+}
+
+TEST(ParseContentsTest, AgreesWithThePlainRulesOnRandomPages) {
+  const std::vector<std::string> pieces = {"<li>",
+                                           "</li>",
+                                           "<tr>",
+                                           "</tr>",
+                                           "<a href=\"",
+                                           "<a href='",
+                                           "href= ",
+                                           "\"",
+                                           "'",
+                                           ">",
+                                           "<",
+                                           "/",
+                                           "/a>",
+                                           "</a>",
+                                           "<a",
+                                           "<b>",
+                                           "</b>",
+                                           "<OBJECT",
+                                           "</OBJECT>",
+                                           "Copy",
+                                           "right",
+                                           "Copyright",
+                                           "C",
+                                           "\n",
+                                           "\r\n",
+                                           "\r",
+                                           " ",
+                                           "  ",
+                                           "\t",
+                                           "&",
+                                           "&amp;",
+                                           "&#64;",
+                                           ";",
+                                           "\xCD\xE0\xE7\xE0\xE4",
+                                           "\xCD",
+                                           "h",
+                                           "http:",
+                                           "ht",
+                                           "tp:",
+                                           "Title",
+                                           "\xD1\xF2\xE0\xF2\xFC\xFF",
+                                           "x.htm",
+                                           "0123456789abcdef",
+                                           "<br><small>"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string page;
+    const int count = static_cast<int>(rng() % 200);
+    for (int i = 0; i < count; ++i) {
+      page += pieces[rng() % pieces.size()];
+    }
+    SCOPED_TRACE(page);
+    std::string endLink;
+    const std::vector<Entry> expected = PlainParse(page, &endLink);
+    IssueRecord issue;
+    ParseContents(page, &issue);
+    ASSERT_EQ(Parse(page), expected);
+    if (expected.size() < kArticleSlots) {
+      ASSERT_EQ(issue.articles[expected.size()].link, endLink);
+    }
+  }
 }
 
 struct CleanCase {
