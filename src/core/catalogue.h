@@ -66,8 +66,8 @@ constexpr int kArticleSlots = 100;
 
 // Hands out the blocks of many issues' slots (see ArticleSlots) from a few large pieces of memory,
 // so that building a catalogue costs neither an allocation nor a run of fresh-page faults per
-// issue. Not thread-safe: one arena per building thread. A piece is freed when the arena and every
-// slots stored in it are gone, whichever thread that happens on; a piece holding one live issue
+// issue. Not thread-safe: one arena per building thread. A piece is freed when the arena and all
+// the slots stored in it are gone, whichever thread that happens on; a piece holding one live issue
 // stays whole.
 class SlotArena {
  public:

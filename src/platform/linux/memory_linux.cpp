@@ -37,7 +37,7 @@ LargeBlock MapLargeBlock(size_t bytes) {
   }
   auto* start = static_cast<std::byte*>(mapped);
   if (large) {
-    // Unmapping the parts before and after the aligned block leaves exactly the block mapped.
+    // Unmapping what lies before and after the aligned block leaves exactly the block mapped.
     const auto address = reinterpret_cast<uintptr_t>(start);
     const size_t head = RoundUp(address, kLargeBlockSize) - address;
     if (head > 0) {
