@@ -160,7 +160,10 @@ std::shared_ptr<uint32_t> SlotArena::Take(size_t words) {
     return nullptr;
   }
   if (piece_.data == nullptr || piece_.size - used_ < bytes) {
-    ReleaseUnusedTail(piece_, used_);
+    // The unused end of a full piece (less than one block) stays with it: giving it back would
+    // split the piece's large page into small ones, and on virtual machines the first touch of
+    // each of those afterwards costs a few microseconds, which a walk of the catalogue then pays
+    // once per small page. Only the last piece's end, which may be most of it, is given back.
     LargeBlock piece =
         MapLargeBlock(pieces_ == 0 && bytes <= kFirstPiece / 8 ? kFirstPiece : kLargeBlockSize);
     if (piece.data == nullptr) {
