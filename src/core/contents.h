@@ -40,6 +40,11 @@ struct BuildControl {
   std::atomic<bool> cancel{false};  // once set, no further contents page is read
   std::atomic<int> issues{0};       // the issues whose pages are to be read, once known
   std::atomic<int> parsed{0};       // contents pages read (or found unreadable) so far
+  // Set before the build: a listing of the working directory that holds a .chm file ends the
+  // build before anything is read, with `chmFound` set (read it once the build has ended), so that
+  // the caller can unpack those files first and build again.
+  bool stopAtChmFiles = false;
+  bool chmFound = false;
 };
 
 // ParseContentsFiles with the spellings already known from a listing of the working directory.

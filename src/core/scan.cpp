@@ -1,5 +1,6 @@
 #include "core/scan.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -30,51 +31,49 @@ bool IsIssueEntry(const DirEntry& entry, std::string* lowerName, std::vector<Jou
   return IsIssueFolder(*lowerName, types);
 }
 
-int CountIssueFolders(const std::vector<DirEntry>& entries, std::vector<JournalType>& types) {
-  int count = 0;
-  std::string lower;
-  for (const DirEntry& entry : entries) {
-    if (IsIssueEntry(entry, &lower, types)) {
-      ++count;
+// True when `name` holds ".chm" in any case: the .chm step's test of a listing's entries. Only
+// ASCII letters can lower-case to "chm", so a byte-wise comparison gives what lower-casing the
+// whole name and searching it would, without a copy of every name.
+bool NamesChmFile(std::string_view name) {
+  for (size_t dot = name.find('.'); dot != std::string_view::npos && name.size() - dot >= 4;
+       dot = name.find('.', dot + 1)) {
+    const auto lower = [&](size_t k) { return static_cast<char>(name[dot + k] | 0x20); };
+    if (lower(1) == 'c' && lower(2) == 'h' && lower(3) == 'm') {
+      return true;
     }
   }
-  return count;
+  return false;
 }
 
-// Scan steps from the listing on: count, list again, collect, sort, name the issues; with
-// `records`, also the issues' (empty) records. `spellings` (optional) receives the issue folders'
-// names as they are on disk.
+// Scan steps from the listing on: collect, sort, name the issues; with `records`, also the issues'
+// (empty) records. `spellings` (optional) receives the issue folders' names as they are on disk.
+// With `chmFound`, a listing that holds a .chm file ends the scan there, with *chmFound set and
+// `cat` untouched.
 Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
-                        FolderSpellings* spellings, bool records = true) {
+                        FolderSpellings* spellings, bool records = true, bool* chmFound = nullptr) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
-  Status status = ListDirectory(dir, &entries);
+  const Status status = ListDirectory(dir, &entries);
   if (!status.ok()) {
     return status;
   }
-  const int count = CountIssueFolders(entries, types);
-  if (count == 0) {
-    return Status::NotFound(kNoIssueFolder);
+  if (chmFound != nullptr) {
+    *chmFound = std::any_of(entries.begin(), entries.end(),
+                            [](const DirEntry& entry) { return NamesChmFile(entry.name); });
+    if (*chmFound) {
+      return Status::OK();
+    }
   }
-
-  // The names are collected from a second listing, never more than were counted.
-  entries.clear();
-  status = ListDirectory(dir, &entries);
-  if (!status.ok()) {
-    return status;
-  }
+  // One listing gives both the count and the names: what a count followed by a second listing
+  // gives when nothing changes in between.
   std::vector<std::string> names;
-  names.reserve(static_cast<size_t>(count));
   std::string lower;
   for (const DirEntry& entry : entries) {
-    if (static_cast<int>(names.size()) == count) {
-      break;
-    }
     if (IsIssueEntry(entry, &lower, types)) {
-      names.push_back(lower);
       if (spellings != nullptr) {
         AddFolderSpelling(*spellings, entry.name);
       }
+      names.push_back(std::move(lower));
     }
   }
   if (names.empty()) {
@@ -294,7 +293,7 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
   }
   std::vector<std::string> chmFiles;
   for (const DirEntry& entry : entries) {
-    if (Contains(LowerCp1251Copy(entry.name), ".chm")) {
+    if (NamesChmFile(entry.name)) {
       chmFiles.push_back(entry.name);
     }
   }
@@ -377,8 +376,9 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   cat->issueCount = 0;
   cat->pattern = pattern;
   FolderSpellings spellings;
-  Status status = ScanIssueFolders(pattern, types, *cat, &spellings);
-  if (!status.ok()) {
+  bool* chmFound = control != nullptr && control->stopAtChmFiles ? &control->chmFound : nullptr;
+  Status status = ScanIssueFolders(pattern, types, *cat, &spellings, true, chmFound);
+  if (!status.ok() || (chmFound != nullptr && *chmFound)) {
     return status;
   }
   ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads, control);

@@ -90,6 +90,8 @@ class CatalogueBuilder {
   // renamed to the issue folder only when complete. A file that cannot be unpacked is reported
   // once (kChmFailedText and its path, caption "Periscans") and not tried again by this builder.
   void UnpackChmFiles(const std::string& pattern);
+  // False when this builder has no .chm unpacker: UnpackChmFiles then does nothing.
+  bool UnpacksChmFiles() const { return env_.chm != nullptr; }
 
   int promptCount() const { return promptCount_; }
 
@@ -122,7 +124,8 @@ Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& typ
 // or IOError when the directory cannot be listed; NotFound(kNoIssueFolder) when none is found.
 // `unreadable` (optional) receives the path of every contents file that could not be opened.
 // `threads`: how many threads read the contents pages (see ParseContentsFiles; 0 = automatic).
-// `control` (optional): see ParseContentsFiles.
+// `control` (optional): see ParseContentsFiles and BuildControl::stopAtChmFiles (which leaves `cat`
+// with no issue and returns OK).
 Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types, MessageReporter& reporter,
                      Catalogue* cat, std::vector<std::string>* unreadable = nullptr, int threads = 0,
                      BuildControl* control = nullptr);

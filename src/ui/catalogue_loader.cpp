@@ -71,11 +71,14 @@ void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
   StartScan();
 }
 
-void CatalogueLoader::StartScan() {
-  builder_.UnpackChmFiles(cat_->pattern);
+void CatalogueLoader::StartScan(bool chmStepDone) {
   auto job = std::make_shared<Job>();
   job->pattern = cat_->pattern;
   job->types = *types_;
+  // The .chm step starts with a listing of the working directory. The worker's own listing
+  // serves for it: only when that shows a .chm file does the step run here, before the
+  // directory is scanned again, so that a collection without one is listed once, off this thread.
+  job->control.stopAtChmFiles = !chmStepDone && builder_.UnpacksChmFiles();
   job_ = job;
   const auto work = [this, job] {
     if (workerStarts) {
@@ -103,6 +106,12 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
   }
   if (job != job_) {
     return;  // abandoned
+  }
+  if (job->control.chmFound) {
+    job_.reset();
+    builder_.UnpackChmFiles(cat_->pattern);
+    StartScan(true);
+    return;
   }
   // The stems were lower-cased in the table as they were compared, found or not.
   *types_ = job->types;

@@ -36,7 +36,8 @@ class CatalogueLoader : public QObject {
 
   // Starts building the catalogue `cat` (not built) from the working directory and `types`.
   // Before it returns, the working directory has been found (in `cat.pattern`; a prompt may have
-  // been shown) and the .chm files unpacked. When the catalogue is built, `types` receives the
+  // been shown); the .chm files are unpacked later, on this thread, before any contents page is
+  // read, when the worker's listing shows some. When the catalogue is built, `types` receives the
   // stems lower-cased as the scan compared them and `onBuilt` the new catalogue (pattern, issues,
   // folder and display names, issue count) to take over into `cat`. When the prompt limit is
   // reached, `onGiveUp` runs instead. `cat` and `types` must stay until then or until Cancel. A
@@ -59,8 +60,9 @@ class CatalogueLoader : public QObject {
 
  private:
   struct Job;
-  // The .chm step on the GUI thread, then the listing and reading on a new worker.
-  void StartScan();
+  // The listing and reading on a new worker; the .chm step, when the listing shows .chm files,
+  // on the GUI thread before a second scan (`chmStepDone`).
+  void StartScan(bool chmStepDone = false);
   // On the GUI thread when the worker of `job` has ended.
   void ScanEnded(const std::shared_ptr<Job>& job);
   // The prompt limit was reached.

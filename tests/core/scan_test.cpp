@@ -257,6 +257,31 @@ TEST_F(ScanTest, IssueFolderRuleOnTheListing) {
   EXPECT_EQ(cat.issues[3].articles[0].title, "     Z");
 }
 
+// A build asked to stop at .chm files stops after the listing when a name holds ".chm" in any
+// case (the .chm step's own test), and builds as usual otherwise.
+TEST_F(ScanTest, BuildStopsAtAListingWithAChmFile) {
+  const struct {
+    const char* name;
+    bool chm;
+  } cases[] = {{"izone60.chm", true}, {"IZONE60.CHM", true}, {"notes.cHm.txt", true},
+               {"x.y.chm", true},     {".chm", true},        {"izone60.ch", false},
+               {"chm", false},        {"izone60.c-hm", false}, {"a.Bhm", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("izone57/frame/left.htm", "<li><a href=\"a.htm\">A</a></li>\n");
+    dir.Write(c.name, "x");
+    auto types = DefaultTypes();
+    Catalogue cat;
+    BuildControl control;
+    control.stopAtChmFiles = true;
+    ASSERT_TRUE(ScanDirectory(dir.path() + "/*", types, reporter_, &cat, nullptr, 0, &control).ok());
+    EXPECT_EQ(control.chmFound, c.chm);
+    EXPECT_EQ(cat.issues.size(), c.chm ? 0u : 1u);
+    EXPECT_EQ(control.parsed.load(), c.chm ? 0 : 1);
+  }
+}
+
 TEST_F(ScanTest, TwoMatchingRowsWithDifferentStems) {
   AddIssue("release-gold2", "pages/materials.htm", "Old layout");
   auto types = DefaultTypes();

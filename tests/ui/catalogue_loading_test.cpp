@@ -104,6 +104,36 @@ TEST_F(BackgroundBuild, ListFillsWhenTheContentsPagesAreRead) {
   EXPECT_FALSE(gaveUp_);
 }
 
+// The worker's listing finds the .chm file; the unpacking runs on the GUI thread, with its
+// clipboard hand-over, before any contents page is read, and the new issue is in the list.
+TEST_F(BackgroundBuild, ChmFileIsUnpackedOnTheGuiThreadBeforeTheIssuesAreRead) {
+  UseJournals(journals_);
+  dir_.Write("journals/izone57.Chm", "x");
+  const std::thread::id gui = std::this_thread::get_id();
+  std::thread::id unpackedOn;
+  chm_.action = [&](const std::string& /*file*/, const std::string& folder) {
+    unpackedOn = std::this_thread::get_id();
+    EXPECT_EQ(Contents().catalogue.issues.size(), 0u);  // nothing read yet
+    dir_.Write(folder.substr(dir_.path().size() + 1) + "/frame/left.htm",
+               "<li><a href=\"a.htm\">Unpacked article</a></li>\n");
+    return Status::OK();
+  };
+  StartInBackground();
+  ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() == 8; }));
+  ASSERT_EQ(chm_.calls.size(), 1u);
+  EXPECT_EQ(unpackedOn, gui);
+  EXPECT_EQ(clipboard_.texts, std::vector<std::string>{journals_ + "/izone57"});
+  EXPECT_EQ(List()->item(7)->text(), QStringLiteral("InternetZone57"));
+  EXPECT_EQ(Contents().catalogue.issues[7].articles[0].title, "     Unpacked article");
+  EXPECT_TRUE(reporter_.entries.empty());
+
+  // The .chm file stays beside its folder: a rebuild lists it, finds its folder, unpacks nothing.
+  prompt_.answers.push_back(journals_);
+  frame_->CommandAction(ID_WORKING_DIRECTORY)->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !Building() && List() != nullptr && List()->count() == 8; }));
+  EXPECT_EQ(chm_.calls.size(), 1u);
+}
+
 TEST_F(BackgroundBuild, EmptyDirectoryPromptsAgainOnTheGuiThread) {
   UseJournals(dir_.MakeDir("empty"));
   prompt_.answers.push_back(journals_);
