@@ -5,6 +5,7 @@
 //
 //   catalogue_once_bench     (PERISCANS_REGISTRY names the registry file, as for the program)
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,5 +44,7 @@ int main() {
     std::fputs("catalogue_once_bench: no issue folder\n", stderr);
     return 1;
   }
-  return cat.issueCount > 0 ? 0 : 1;
+  // Like the window's measurement, this one ends when the catalogue is there: freeing it is not
+  // part of the build.
+  std::_Exit(cat.issueCount > 0 ? 0 : 1);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's start-up: from starting Periscans on a generated collection until its issue list
-# has been painted with the issues (PERISCANS_EXIT_AFTER_SHOWN=1 ends it there), against the same
-# catalogue build with no window and no output (bench/catalogue_once_bench). The two run in turn
+# has been painted with the issues (PERISCANS_EXIT_AFTER_SHOWN=measure ends the process there,
+# without closing the window), against the same catalogue build with no window and no output
+# (bench/catalogue_once_bench, which ends as soon as the catalogue is built). The two run in turn
 # (scripts/bench_pairs.py) after a warm-up run of each; prints the medians, their ratio (target: at
 # most 1.3) and the window's peak memory (target at 10,000 issues: at most 100 MiB).
 #
@@ -32,7 +33,7 @@ for issues in "${sizes[@]}"; do
   echo "== $issues issues"
   (cd "$tmp/cwd" && PERISCANS_REGISTRY="$tmp/registry.reg" python3 "$root/scripts/bench_pairs.py" \
     --runs "$runs" --json "$tmp/result.json" \
-    "window to its issue list" "env PERISCANS_EXIT_AFTER_SHOWN=1 '$gui' >/dev/null 2>&1" \
+    "window to its issue list" "env PERISCANS_EXIT_AFTER_SHOWN=measure '$gui' >/dev/null 2>&1" \
     "catalogue build, no output" "'$peer'")
   python3 - "$tmp/result.json" "$issues" <<'PY'
 import json, sys

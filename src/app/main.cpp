@@ -19,21 +19,32 @@
 namespace {
 
 // Watches the paint events of every widget and quits the application once the issue list's
-// viewport has been painted while the list holds issues.
+// viewport has been painted while the list holds issues. With `atOnce` (start-up measurements)
+// the process ends there instead: closing the window, saving the settings and freeing the
+// catalogue are not part of the start-up being measured.
 class QuitAfterIssueListPainted : public QObject {
+ public:
+  explicit QuitAfterIssueListPainted(bool atOnce) : atOnce_(atOnce) {}
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !quitting_) {
       const auto* list = qobject_cast<const QListWidget*>(watched->parent());
       if (list != nullptr && list->objectName() == QLatin1String("list1001") && list->count() > 0) {
         quitting_ = true;
-        QTimer::singleShot(0, qApp, &QApplication::quit);  // after this paint has been done
+        // After this paint has been done.
+        if (atOnce_) {
+          QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
+        } else {
+          QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
       }
     }
     return false;
   }
 
  private:
+  const bool atOnce_;
   bool quitting_ = false;
 };
 
@@ -101,8 +112,10 @@ int main(int argc, char** argv) {
   }
   periscans::CMainFrame* frame = application.mainFrame();
   reporter.setParent(frame);
-  // For start-up measurements: end as soon as the issue list has been painted with its issues.
-  QuitAfterIssueListPainted quitter;
+  // For start-up checks: end as soon as the issue list has been painted with its issues; with the
+  // value "measure", without closing anything.
+  QuitAfterIssueListPainted quitter(qEnvironmentVariable("PERISCANS_EXIT_AFTER_SHOWN") ==
+                                    QLatin1String("measure"));
   if (qEnvironmentVariableIsSet("PERISCANS_EXIT_AFTER_SHOWN")) {
     app.installEventFilter(&quitter);
   }
