@@ -11,9 +11,13 @@ namespace periscans {
 
 namespace {
 
+// Texts up to this size are addressed with 16-bit ends.
+constexpr size_t kNarrowText = UINT16_MAX;
+
 // The words a block of `slots` slots and `text` bytes of texts takes.
 size_t BlockWords(size_t slots, size_t text) {
-  return 2 * slots + (slots + text + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+  const size_t endBytes = text <= kNarrowText ? sizeof(uint16_t) : sizeof(uint32_t);
+  return (2 * slots * endBytes + slots + text + sizeof(uint32_t) - 1) / sizeof(uint32_t);
 }
 
 uint32_t Offset(size_t size) {
@@ -76,7 +80,7 @@ void ArticleSlots::Set(size_t i, std::string_view title, std::string_view link, 
   if (i >= size()) {
     throw std::out_of_range("article slot");
   }
-  Rebuild(std::min<size_t>(std::max(stored_, i + 2), kArticleSlots), i, title, link);
+  Rebuild(std::min<size_t>(std::max<size_t>(stored_, i + 2), kArticleSlots), i, title, link);
   SetState(i, state);
 }
 
@@ -101,7 +105,9 @@ void ArticleSlots::Rebuild(size_t count, size_t i, std::string_view title, std::
   }
   ArticleSlots slots{Unallocated{}};
   slots.Allocate(count, text.size());
-  std::memcpy(slots.Ends(), ends.data(), ends.size() * sizeof(uint32_t));
+  for (size_t k = 0; k < ends.size(); ++k) {
+    slots.SetEnd(k, ends[k]);
+  }
   std::memcpy(slots.Marks(), marks.data(), marks.size());
   std::memcpy(slots.TextArea(), text.data(), text.size());
   *this = std::move(slots);
@@ -127,9 +133,15 @@ void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_
   Offset(text.size());
   ArticleSlots slots{Unallocated{}};
   slots.Allocate(want, used, arena);
-  uint32_t* to = slots.Ends();
-  std::memcpy(to, ends, 2 * count * sizeof(uint32_t));
-  std::fill(to + 2 * count, to + 2 * want, used);
+  if (slots.narrow_) {
+    auto* to = reinterpret_cast<uint16_t*>(slots.block_.get());
+    std::copy(ends, ends + 2 * count, to);  // each at most `used`, which fits
+    std::fill(to + 2 * count, to + 2 * want, static_cast<uint16_t>(used));
+  } else {
+    uint32_t* to = slots.block_.get();
+    std::memcpy(to, ends, 2 * count * sizeof(uint32_t));
+    std::fill(to + 2 * count, to + 2 * want, used);
+  }
   std::memset(slots.Marks(), Plain, want);
   std::memcpy(slots.TextArea(), text.data(), used);
   *this = std::move(slots);
@@ -137,13 +149,14 @@ void ArticleSlots::AssignPacked(const uint32_t* ends, size_t count, std::string_
 
 void ArticleSlots::Allocate(size_t count, size_t text, SlotArena* arena) {
   const size_t words = BlockWords(count, text);
+  narrow_ = text <= kNarrowText;
   block_ = arena != nullptr ? arena->Take(words) : nullptr;
   if (block_ == nullptr) {
     // Not zero-filled: every byte is written by the caller.
     const std::shared_ptr<uint32_t[]> own = std::make_shared_for_overwrite<uint32_t[]>(words);
     block_ = std::shared_ptr<uint32_t>(own, own.get());
   }
-  stored_ = count;
+  stored_ = static_cast<uint32_t>(count);
 }
 
 SlotArena::~SlotArena() {

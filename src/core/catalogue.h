@@ -92,8 +92,9 @@ class SlotArena {
 // empty entry (Plain, no title, no link).
 //
 // Everything stored lives in one allocation: per stored slot the ends of its link and title in a
-// text area (32-bit offsets) and a one-byte mark, then the texts themselves, slot after slot, each
-// slot's link before its title. States are 0..255 (ArticleState).
+// text area and a one-byte mark, then the texts themselves, slot after slot, each slot's link
+// before its title. The ends are 16-bit offsets when the texts fit them (nearly every issue), else
+// 32-bit ones. States are 0..255 (ArticleState).
 //
 // The stored prefix always ends with a slot that holds no title unless all 100 are stored, so the
 // walk of an issue (up to and including the first empty title, see IssueRecord) lies inside it. A
@@ -114,10 +115,13 @@ class ArticleSlots {
   ArticleSlots& operator=(const ArticleSlots& other);
   // A moved-from ArticleSlots stores nothing: every slot reads as empty until it is written.
   ArticleSlots(ArticleSlots&& other) noexcept
-      : block_(std::move(other.block_)), stored_(std::exchange(other.stored_, 0)) {}
+      : block_(std::move(other.block_)),
+        stored_(std::exchange(other.stored_, 0)),
+        narrow_(std::exchange(other.narrow_, false)) {}
   ArticleSlots& operator=(ArticleSlots&& other) noexcept {
     block_ = std::move(other.block_);
     stored_ = std::exchange(other.stored_, 0);
+    narrow_ = std::exchange(other.narrow_, false);
     return *this;
   }
   ~ArticleSlots() = default;
@@ -160,28 +164,40 @@ class ArticleSlots {
   struct Unallocated {};
   explicit ArticleSlots(Unallocated /*unused*/) {}
 
-  uint32_t* Ends() const { return block_.get(); }
-  uint8_t* Marks() const { return reinterpret_cast<uint8_t*>(block_.get() + 2 * stored_); }
+  // End k of the text area's pieces (see Text).
+  size_t End(size_t k) const {
+    return narrow_ ? reinterpret_cast<const uint16_t*>(block_.get())[k] : block_.get()[k];
+  }
+  void SetEnd(size_t k, uint32_t end) const {
+    if (narrow_) {
+      reinterpret_cast<uint16_t*>(block_.get())[k] = static_cast<uint16_t>(end);
+    } else {
+      block_.get()[k] = end;
+    }
+  }
+  uint8_t* Marks() const {
+    return reinterpret_cast<uint8_t*>(block_.get()) + 2 * stored_ * (narrow_ ? sizeof(uint16_t) : sizeof(uint32_t));
+  }
   char* TextArea() const { return reinterpret_cast<char*>(Marks() + stored_); }
   // Piece k of the text area: slot k/2's link (even k) or title (odd k).
   std::string_view Text(size_t k) const {
-    const uint32_t* ends = Ends();
-    const uint32_t begin = k == 0 ? 0 : ends[k - 1];
-    return {TextArea() + begin, ends[k] - begin};
+    const size_t begin = k == 0 ? 0 : End(k - 1);
+    return {TextArea() + begin, End(k) - begin};
   }
-  size_t TextSize() const { return stored_ == 0 ? 0 : Ends()[2 * stored_ - 1]; }
+  size_t TextSize() const { return stored_ == 0 ? 0 : End(2 * stored_ - 1); }
   // Stores slots up to `count` (at most 100).
   void Store(size_t count);
-  // Gives this a block for `count` slots and `text` bytes of texts, its contents not yet written;
-  // from `arena` when there is one and it has room.
+  // Gives this a block for `count` slots and `text` bytes of texts, its contents not yet written
+  // (16-bit ends when `text` fits them); from `arena` when there is one and it has room.
   void Allocate(size_t count, size_t text, SlotArena* arena = nullptr);
   // Stores the slots anew, `count` of them, with slot `i`'s texts replaced (when i < count).
   void Rebuild(size_t count, size_t i, std::string_view title, std::string_view link);
 
-  // Ends (uint32_t, 2 per slot), marks (1 byte per slot), texts; aligned for the ends. Owned on
-  // its own or jointly with an arena's piece.
+  // Ends (2 per slot), marks (1 byte per slot), texts; aligned for 32-bit ends. Owned on its own
+  // or jointly with an arena's piece.
   std::shared_ptr<uint32_t> block_;
-  size_t stored_ = 0;
+  uint32_t stored_ = 0;
+  bool narrow_ = false;  // 16-bit ends
 };
 
 struct IssueRecord {

@@ -148,6 +148,12 @@ TEST(ArticleSlots, AssignPackedKeepsEachSlotsTextsAndStoresTheUsedPrefix) {
       {"a heading, a title with a summary", {{"     Head", ""}, {"     T\r\nsum", "t.htm"}, {"", "x"}}, 4},
       {"99 entries and the end mark", ninetyNine, 100},
       {"100 entries", full, 100},
+      // Texts of up to 65,535 bytes are addressed with 16-bit ends, longer ones with 32-bit ends.
+      {"texts of 65,535 bytes", {{"     " + std::string(65525, 'x'), "l.htm"}, {"", ""}}, 3},
+      {"texts of 65,536 bytes", {{"     " + std::string(65526, 'x'), "l.htm"}, {"", ""}}, 3},
+      {"entries after 64 KiB of texts",
+       {{"     " + std::string(70000, 'y'), "a.htm"}, {"     Z", "z.htm"}, {"", "end.htm"}},
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +178,32 @@ TEST(ArticleSlots, AssignPackedKeepsEachSlotsTextsAndStoresTheUsedPrefix) {
       ASSERT_EQ(issue.articles.State(k), Plain) << k;
     }
   }
+}
+
+// Writes that take the texts past 64 KiB, and back, keep every slot's texts and marks, in copies
+// as well.
+TEST(ArticleSlots, TextsGrowingPastSixteenBitEndsAndBack) {
+  ArticleSlots slots;
+  slots.Set(0, "     A", "a.htm", Found);
+  const std::string big = "     " + std::string(80000, 'b');
+  slots.Set(2, big, "b.htm", Selected);
+  const ArticleSlots copy = slots;
+  for (const ArticleSlots* s : {static_cast<const ArticleSlots*>(&slots), &copy}) {
+    EXPECT_EQ(s->Title(0), "     A");
+    EXPECT_EQ(s->State(0), Found);
+    EXPECT_EQ(s->Title(1), "");
+    EXPECT_EQ(s->Title(2), big);
+    EXPECT_EQ(s->Link(2), "b.htm");
+    EXPECT_EQ(s->State(2), Selected);
+    EXPECT_EQ(s->Title(3), "");
+  }
+  slots.SetTitle(2, "     B");
+  EXPECT_EQ(slots.Title(2), "     B");
+  EXPECT_EQ(slots.Link(2), "b.htm");
+  EXPECT_EQ(slots.State(2), Selected);
+  EXPECT_EQ(slots.Link(0), "a.htm");
+  EXPECT_EQ(slots.State(0), Found);
+  EXPECT_EQ(copy.Title(2), big);
 }
 
 // A slot's texts may be written from texts of the same slots, which are stored anew meanwhile.
