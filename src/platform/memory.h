@@ -26,4 +26,8 @@ LargeBlock MapLargeBlock(size_t bytes);
 // will not touch again; nothing happens when it cannot.
 void ReleaseUnusedTail(const LargeBlock& block, size_t used);
 
+// Gives the system back the memory the allocator holds free, in every thread's heap: after a
+// bulk build, which leaves its working buffers behind. Takes about a millisecond per few MiB.
+void ReturnFreeMemory();
+
 }  // namespace periscans

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/contents.h"
+#include "platform/memory.h"
 
 namespace periscans {
 
@@ -86,6 +87,9 @@ void CatalogueLoader::StartScan(bool chmStepDone) {
     }
     job->status =
         ScanDirectory(job->pattern, job->types, job->reports, &job->built, nullptr, 0, &job->control);
+    // The reading threads' buffers and the listing are gone; the window is about to fill its
+    // list, so the memory they leave goes back now rather than adding to the program's peak.
+    ReturnFreeMemory();
     QMetaObject::invokeMethod(
         this, [this, job] { ScanEnded(job); }, Qt::QueuedConnection);
   };

@@ -1,5 +1,6 @@
 // Anonymous mappings: a large-page-sized block is cut out of a mapping one large page longer, so
 // that it starts on a large-page boundary, and advised for transparent huge pages.
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ void ReleaseUnusedTail(const LargeBlock& block, size_t used) {
   if (from < block.size) {
     ::madvise(block.data.get() + from, block.size - from, MADV_DONTNEED);
   }
+}
+
+void ReturnFreeMemory() {
+  ::malloc_trim(0);
 }
 
 }  // namespace periscans
