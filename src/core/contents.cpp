@@ -561,9 +561,21 @@ namespace {
 
 // Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
 // False, with the path that was tried in `failedPath`, when the page cannot be read.
+// The working directory held open, with the start its issues' paths have in local form.
+struct WorkingDirectory {
+  explicit WorkingDirectory(const std::string& pattern)
+      : local(PlainLocalPath(PatternDirectory(pattern))), handle(local) {
+    if (!local.ends_with('/')) {
+      local.push_back('/');
+    }
+  }
+  std::string local;  // ends with "/"
+  DirectoryHandle handle;
+};
+
 bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& types,
-                       const FolderSpellings& spellings, std::string& bytes, SlotArena& arena,
-                       std::string* failedPath) {
+                       const FolderSpellings& spellings, const WorkingDirectory& dir, std::string& bytes,
+                       SlotArena& arena, std::string* failedPath) {
   const std::string& folder = cat.folderNames[static_cast<size_t>(i)];
   // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
   // starting from the real spelling spares the path mapping a listing of the whole working
@@ -574,7 +586,11 @@ bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& ty
   // A page that is where the plain conversion puts it is the one the mapping would find; only the
   // others need the mapping's look-ups.
   std::string path = PlainLocalPath(windowsPath);
-  if (!ReadFile(path, &bytes).ok()) {
+  // Below the open working directory the system walks only the issue's part of the path; any
+  // failure there is left to the full path and the mapping, which also find other spellings.
+  const bool below = dir.handle.valid() && path.size() > dir.local.size() && path.starts_with(dir.local) &&
+                     dir.handle.ReadFile(path.substr(dir.local.size()), &bytes).ok();
+  if (!below && !ReadFile(path, &bytes).ok()) {
     std::string mapped = MapPath(windowsPath);
     const bool retry = mapped != path;
     path = std::move(mapped);
@@ -614,6 +630,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   // Issue folders named in another case, or spelt "?" in a listing, need their directory listed;
   // once for all issues.
   const ListingCacheScope listings;
+  const WorkingDirectory dir(cat.pattern);
   // Each issue is independent: the threads take issues in turn and write only their own records.
   // What could not be read is kept per issue and reported afterwards, in issue order, from the
   // calling thread (a report may show a modal box).
@@ -631,7 +648,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
         if (control != nullptr && control->cancel.load(std::memory_order_relaxed)) {
           break;
         }
-        if (!ReadIssueContents(cat, i, types, spellings, bytes, arena,
+        if (!ReadIssueContents(cat, i, types, spellings, dir, bytes, arena,
                                &failedPaths[static_cast<size_t>(i)])) {
           failed[static_cast<size_t>(i)] = 1;
         }

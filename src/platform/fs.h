@@ -70,6 +70,27 @@ inline constexpr uint64_t kMaxReadFileSize = uint64_t{64} << 20;
 // file, or a read error. Never waits: a FIFO or device is refused before it is opened.
 Status ReadFile(const std::string& path, std::string* bytes);
 
+// A directory held open, so that many files below it can be read without the system walking
+// the path to it for each one. Reading through it sees the directory it opened, even if that is
+// renamed meanwhile. Any thread may read through one handle at the same time.
+class DirectoryHandle {
+ public:
+  // Opens `dir` (Windows-1251, converted to UTF-8 as it stands); a handle that failed to open
+  // reads nothing (NotFound).
+  explicit DirectoryHandle(const std::string& dir);
+  ~DirectoryHandle();
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  // ReadFile for `relative` (Windows-1251, "/"-separated, converted to UTF-8 as it stands, with no
+  // further resolution) below the directory, under ReadFile's rules.
+  Status ReadFile(const std::string& relative, std::string* bytes) const;
+
+ private:
+  int fd_;
+};
+
 // Opens a file for reading ("rb"), found as ReadFile finds it and under its rules (regular files
 // up to kMaxReadFileSize, never waiting). Null when it cannot be read; the caller closes it.
 std::FILE* OpenFileForReading(const std::string& path);

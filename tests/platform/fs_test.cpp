@@ -130,12 +130,18 @@ TEST(ReadFile, RefusesEverythingButRegularFilesWithoutWaiting) {
   const std::string limit = t / "limit.htm";
   { std::ofstream(limit, std::ios::binary) << "y"; }
   std::filesystem::resize_file(limit, 1 << 20);
+  const DirectoryHandle dir(t.path());
   for (const std::string& path : {fifo, t / "zero.htm", t / "to-fifo.htm", huge, t.path()}) {
     SCOPED_TRACE(path);
     std::string out = "stale";
     EXPECT_TRUE(ReadFile(path, &out).IsIOError());
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(OpenFileForReading(path), nullptr);
+    // The same rules for a read below an open directory.
+    const std::string relative = path == t.path() ? "." : path.substr(t.path().size() + 1);
+    out = "stale";
+    EXPECT_TRUE(dir.ReadFile(relative, &out).IsIOError());
+    EXPECT_TRUE(out.empty());
   }
   std::string out;
   ASSERT_TRUE(ReadFile(limit, &out).ok());
@@ -295,6 +301,36 @@ TEST(CurrentDirectory, MatchesTheProcessDirectory) {
 // Windows-1251. W() spells a UTF-8 literal of this file the way the program holds it.
 std::string W(const std::string& utf8) {
   return Utf8ToCp1251(utf8);
+}
+
+// A directory held open reads the files below it by their Windows-1251 names, and keeps
+// reading the directory it opened when that is renamed.
+TEST(DirectoryHandle, ReadsFilesBelowTheDirectoryItOpened) {
+  TempDir t;
+  t.Write("журналы/izone57/frame/left.htm", "izone");
+  t.Write("журналы/выпуск 3/оглавление.htm", "выпуск");
+  t.Write("elsewhere.htm", "outside");
+  const DirectoryHandle dir(W(t / "журналы"));
+  ASSERT_TRUE(dir.valid());
+  std::string out;
+  ASSERT_TRUE(dir.ReadFile("izone57/frame/left.htm", &out).ok());
+  EXPECT_EQ(out, "izone");
+  ASSERT_TRUE(dir.ReadFile(W("выпуск 3/оглавление.htm"), &out).ok());
+  EXPECT_EQ(out, "выпуск");
+  ASSERT_TRUE(dir.ReadFile("../elsewhere.htm", &out).ok());
+  EXPECT_EQ(out, "outside");
+  EXPECT_TRUE(dir.ReadFile("izone57/frame/missing.htm", &out).IsNotFound());
+  EXPECT_TRUE(out.empty());
+
+  std::filesystem::rename(t / "журналы", t / "renamed");
+  ASSERT_TRUE(dir.ReadFile("izone57/frame/left.htm", &out).ok());
+  EXPECT_EQ(out, "izone");
+
+  const DirectoryHandle missing(W(t / "журналы"));
+  EXPECT_FALSE(missing.valid());
+  out = "stale";
+  EXPECT_TRUE(missing.ReadFile("izone57/frame/left.htm", &out).IsNotFound());
+  EXPECT_TRUE(out.empty());
 }
 
 // Restores the process's current directory when it goes out of scope.

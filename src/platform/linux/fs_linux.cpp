@@ -461,9 +461,10 @@ namespace {
 // kMaxReadFileSize bytes. Anything else is refused before it is opened, so that a FIFO or a
 // device is never waited on; the descriptor is checked again after opening, in case the name
 // changed in between (O_NONBLOCK keeps that open from waiting). -1 with `status` set otherwise.
-int OpenRegularFile(const std::string& path, Status* status, uint64_t* size) {
+// `path` is relative to the directory `dir` (AT_FDCWD: the current one) unless it is absolute.
+int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* size) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::fstatat(dir, path.c_str(), &st, 0) != 0) {
     *status = ErrnoStatus(errno, path);
     return -1;
   }
@@ -481,7 +482,7 @@ int OpenRegularFile(const std::string& path, Status* status, uint64_t* size) {
   if (!acceptable(st)) {
     return -1;
   }
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Fd fd(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     *status = ErrnoStatus(errno, path);
     return -1;
@@ -498,12 +499,11 @@ int OpenRegularFile(const std::string& path, Status* status, uint64_t* size) {
   return fd.Release();
 }
 
-}  // namespace
-
-Status ReadNativeFile(const std::string& path, std::string* bytes) {
+// ReadNativeFile for `path` relative to the directory `dir` (see OpenRegularFile).
+Status ReadNativeFileAt(int dir, const std::string& path, std::string* bytes) {
   Status status;
   uint64_t size = 0;
-  Fd fd(OpenRegularFile(path, &status, &size));
+  Fd fd(OpenRegularFile(dir, path, &status, &size));
   if (fd.get() < 0) {
     bytes->clear();
     return status;
@@ -545,6 +545,12 @@ Status ReadNativeFile(const std::string& path, std::string* bytes) {
   }
   bytes->resize(done);
   return Status::OK();
+}
+
+}  // namespace
+
+Status ReadNativeFile(const std::string& path, std::string* bytes) {
+  return ReadNativeFileAt(AT_FDCWD, path, bytes);
 }
 
 std::string ResolveSymlinks(const std::string& path) {
@@ -737,6 +743,23 @@ Status KeepNumberedNativeCopy(const std::string& path_given, std::string* copy) 
   return Status::IOError(path + ": no free name for a copy");
 }
 
+DirectoryHandle::DirectoryHandle(const std::string& dir)
+    : fd_(::open(NativeText(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+DirectoryHandle::~DirectoryHandle() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+Status DirectoryHandle::ReadFile(const std::string& relative, std::string* bytes) const {
+  if (fd_ < 0) {
+    bytes->clear();
+    return Status::NotFound(relative + ": directory not open");
+  }
+  return ReadNativeFileAt(fd_, NativeText(relative), bytes);
+}
+
 Status ReadFile(const std::string& path, std::string* bytes) {
   const std::string native = NativeText(path);
   Status status = ReadNativeFile(native, bytes);
@@ -752,10 +775,10 @@ std::FILE* OpenFileForReading(const std::string& path) {
   const std::string native = NativeText(path);
   Status status;
   uint64_t size = 0;
-  int fd = OpenRegularFile(native, &status, &size);
+  int fd = OpenRegularFile(AT_FDCWD, native, &status, &size);
   if (fd < 0 && status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
-      fd = OpenRegularFile(*other, &status, &size);
+      fd = OpenRegularFile(AT_FDCWD, *other, &status, &size);
     }
   }
   if (fd < 0) {
