@@ -603,6 +603,17 @@ bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& ty
   return true;
 }
 
+// Puts `items` in `order` (the item at place k is the one that was at order[k]).
+template <typename T>
+void Reorder(std::vector<T>& items, const std::vector<uint32_t>& order) {
+  std::vector<T> reordered;
+  reordered.reserve(items.size());
+  for (const uint32_t from : order) {
+    reordered.push_back(std::move(items.at(from)));
+  }
+  items = std::move(reordered);
+}
+
 // Below this many issues per thread a second thread costs more than it saves.
 constexpr int kIssuesPerThread = 8;
 constexpr int kMaxThreads = 4;
@@ -619,7 +630,7 @@ int ThreadsFor(int issues, int threads) {
 
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable, const FolderSpellings& spellings, int threads,
-                        BuildControl* control) {
+                        BuildControl* control, const std::function<std::vector<uint32_t>()>& orderAlongside) {
   const int count = cat.issueCount;
   if (count <= 0) {
     return;
@@ -639,6 +650,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   std::atomic<int> next{0};
   std::mutex errorMutex;
   std::exception_ptr error;
+  std::vector<uint32_t> order;
   auto work = [&] {
     try {
       std::string bytes;
@@ -674,12 +686,30 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
       break;  // no thread to be had: the calling thread does the rest
     }
   }
+  if (orderAlongside) {
+    // While the helpers read; this thread joins them afterwards.
+    try {
+      order = orderAlongside();
+    } catch (...) {
+      next.store(count, std::memory_order_relaxed);
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!error) {
+        error = std::current_exception();
+      }
+    }
+  }
   work();
   for (std::thread& helper : helpers) {
     helper.join();
   }
   if (error) {
     std::rethrow_exception(error);
+  }
+  if (orderAlongside) {
+    Reorder(cat.issues, order);
+    Reorder(cat.folderNames, order);
+    Reorder(failedPaths, order);
+    Reorder(failed, order);
   }
   for (size_t i = 0; i < failed.size(); ++i) {
     if (failed[i] == 0) {

@@ -2,6 +2,7 @@
 // The contents-page parser: turns an issue's table-of-contents HTML (Windows-1251 bytes, no HTML
 // understanding beyond a few fixed tag texts) into up to 100 article lines.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,9 +54,14 @@ struct BuildControl {
 // takes; the result is the same whatever the number. `control` (optional) counts the pages read
 // and can stop the reading early: the issues not reached keep empty article lists and are not
 // reported.
+// `orderAlongside` (optional) runs on the calling thread while the other threads read (it may read
+// cat.folderNames); the issues, with their folder names, are then put in the order it gives (the
+// issue at place k is the one that was at order[k], see FolderSortOrder) before anything is
+// reported.
 void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, MessageReporter& reporter,
                         std::vector<std::string>* unreadable, const FolderSpellings& spellings,
-                        int threads = 0, BuildControl* control = nullptr);
+                        int threads = 0, BuildControl* control = nullptr,
+                        const std::function<std::vector<uint32_t>()>& orderAlongside = {});
 
 // Leading spaces and tabs removed, runs of spaces collapsed, "&...;" references dropped.
 std::string CleanTitle(const std::string& text);

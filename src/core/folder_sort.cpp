@@ -345,6 +345,16 @@ void SortFolderNames(std::vector<std::string>& names) {
 }
 
 void SortFolderNames(std::vector<std::string>& names, FolderSortMethod method) {
+  const std::vector<uint32_t> order = FolderSortOrder(names, method);
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const uint32_t from : order) {
+    sorted.push_back(std::move(names[from]));
+  }
+  names = std::move(sorted);
+}
+
+std::vector<uint32_t> FolderSortOrder(const std::vector<std::string>& names, FolderSortMethod method) {
   const size_t n = names.size();
   std::vector<FolderKey> items(n);
   {
@@ -382,12 +392,12 @@ void SortFolderNames(std::vector<std::string>& names, FolderSortMethod method) {
     }
   }
 
-  std::vector<std::string> sorted;
-  sorted.reserve(n);
+  std::vector<uint32_t> order;
+  order.reserve(n);
   for (const FolderKey& item : items) {
-    sorted.push_back(std::move(names[item.index]));
+    order.push_back(item.index);
   }
-  names = std::move(sorted);
+  return order;
 }
 
 }  // namespace periscans

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/contents.h"
+#include "core/folder_sort.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "platform/codepage.h"
@@ -45,12 +46,12 @@ bool NamesChmFile(std::string_view name) {
   return false;
 }
 
-// Scan steps from the listing on: collect, sort, name the issues; with `records`, also the issues'
-// (empty) records. `spellings` (optional) receives the issue folders' names as they are on disk.
+// The listing and the issue folders in it: `cat.folderNames` (lower-cased, in listing order) and
+// `cat.issueCount`. `spellings` (optional) receives the issue folders' names as they are on disk.
 // With `chmFound`, a listing that holds a .chm file ends the scan there, with *chmFound set and
 // `cat` untouched.
-Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
-                        FolderSpellings* spellings, bool records = true, bool* chmFound = nullptr) {
+Status CollectIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
+                           FolderSpellings* spellings, bool* chmFound = nullptr) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
   const Status status = ListDirectory(dir, &entries);
@@ -79,20 +80,36 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
   if (names.empty()) {
     return Status::NotFound(kNoIssueFolder);
   }
-  SortFolderNames(names);
-
   cat.folderNames = std::move(names);
   cat.issueCount = static_cast<int>(cat.folderNames.size());
+  return Status::OK();
+}
+
+// The display names of the (sorted) folders, in `cat.displayNames` and, when `cat` has its
+// records, in them too.
+void NameIssues(Catalogue& cat, const std::vector<JournalType>& types) {
   cat.displayNames.resize(cat.folderNames.size());
   for (size_t i = 0; i < cat.folderNames.size(); ++i) {
     cat.displayNames[i] = MakeDisplayName(cat.folderNames[i], types);
   }
+  for (size_t i = 0; i < cat.issues.size(); ++i) {
+    cat.issues[i].displayName = cat.displayNames[i];
+  }
+}
+
+// Scan steps from the listing on: collect, sort, name the issues; with `records`, also the issues'
+// (empty) records. Arguments as CollectIssueFolders.
+Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
+                        FolderSpellings* spellings, bool records = true) {
+  const Status status = CollectIssueFolders(pattern, types, cat, spellings);
+  if (!status.ok()) {
+    return status;
+  }
+  SortFolderNames(cat.folderNames);
   if (records) {
     cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
-    for (size_t i = 0; i < cat.folderNames.size(); ++i) {
-      cat.issues[i].displayName = cat.displayNames[i];
-    }
   }
+  NameIssues(cat, types);
   return Status::OK();
 }
 
@@ -377,11 +394,16 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   cat->pattern = pattern;
   FolderSpellings spellings;
   bool* chmFound = control != nullptr && control->stopAtChmFiles ? &control->chmFound : nullptr;
-  Status status = ScanIssueFolders(pattern, types, *cat, &spellings, true, chmFound);
+  const Status status = CollectIssueFolders(pattern, types, *cat, &spellings, chmFound);
   if (!status.ok() || (chmFound != nullptr && *chmFound)) {
     return status;
   }
-  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads, control);
+  // The contents pages are read in listing order while this thread sorts the folders; the
+  // issues are put in sorted order before they are named and anything is reported.
+  cat->issues = std::vector<IssueRecord>(cat->folderNames.size());
+  ParseContentsFiles(*cat, types, reporter, unreadable, spellings, threads, control,
+                     [cat] { return FolderSortOrder(cat->folderNames); });
+  NameIssues(*cat, types);
   return Status::OK();
 }
 

@@ -257,6 +257,43 @@ TEST_F(ScanTest, IssueFolderRuleOnTheListing) {
   EXPECT_EQ(cat.issues[3].articles[0].title, "     Z");
 }
 
+// The pages are read while the folders are sorted; every record, name and message then follows
+// the sorted order, whatever the number of reading threads.
+TEST_F(ScanTest, IssuesMessagesAndNamesFollowTheSortedOrder) {
+  AddIssue("izone5", "frame/left.htm", "Five");
+  dir_.MakeDir("izone3");  // no contents page
+  AddIssue("release-gold2", "pages/materials.htm", "Gold");
+  dir_.MakeDir("release7");  // no contents page
+  Names sorted = {"izone3", "izone5", "release-gold2", "release7"};  // listing order
+  SortFolderNames(sorted);
+  ASSERT_NE(sorted, (Names{"izone3", "izone5", "release-gold2", "release7"}));
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    RecordingReporter reporter;
+    auto types = DefaultTypes();
+    Catalogue cat;
+    std::vector<std::string> unreadable;
+    ASSERT_TRUE(ScanDirectory(Pattern(), types, reporter, &cat, &unreadable, threads).ok());
+    EXPECT_EQ(cat.folderNames, sorted);
+    Names missing;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      EXPECT_EQ(cat.displayNames[k], MakeDisplayName(sorted[k], types));
+      EXPECT_EQ(cat.issues[k].displayName, cat.displayNames[k]);
+      const std::string title = sorted[k] == "izone5" ? "     Five" : sorted[k] == "release-gold2" ? "     Gold" : "";
+      EXPECT_EQ(cat.issues[k].articles[0].title, title) << sorted[k];
+      if (title.empty()) {
+        missing.push_back(sorted[k]);
+      }
+    }
+    ASSERT_EQ(unreadable.size(), 2u);
+    ASSERT_EQ(reporter.entries.size(), 2u);
+    for (size_t m = 0; m < 2; ++m) {
+      EXPECT_TRUE(unreadable[m].starts_with(dir_.path() + "/" + missing[m] + "/")) << unreadable[m];
+      EXPECT_EQ(reporter.entries[m].text, unreadable[m]);
+    }
+  }
+}
+
 // A build asked to stop at .chm files stops after the listing when a name holds ".chm" in any
 // case (the .chm step's own test), and builds as usual otherwise.
 TEST_F(ScanTest, BuildStopsAtAListingWithAChmFile) {
