@@ -7,12 +7,15 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "core/settings.h"
 #include "platform/chm.h"
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 #include "ui/app.h"
+#include "ui/catalogue_loader.h"
 #include "ui/qt_translations.h"
 #include "ui/termination_signals.h"
 
@@ -55,6 +58,18 @@ int main(int argc, char** argv) {
   if (const auto code = periscans::RunChmChildIfAsked(argc, argv)) {
     return *code;
   }
+  // The settings come first, so that the catalogue of the stored working directory can be read
+  // while Qt starts and the window is made; the Contents page goes on with that scan when it is
+  // the one it would start. A damaged settings file is replaced only with a copy kept, and the
+  // user is told where (by the reporter, which exists by the time anything is written).
+  periscans::QtMessageReporter* damageReporter = nullptr;
+  std::unique_ptr<periscans::RegistryStore> registry = periscans::OpenFileRegistry(
+      periscans::DefaultRegistryPath(), [&damageReporter](const std::string& file, const std::string& copy) {
+        if (damageReporter != nullptr) {
+          periscans::ReportDamagedSettings(*damageReporter, file, copy);
+        }
+      });
+  std::shared_ptr<periscans::CatalogueScan> startScan = periscans::StartStoredCatalogueScan(*registry, true);  // the program unpacks .chm files
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));
@@ -73,11 +88,7 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
   periscans::QtMessageReporter reporter;
-  // A damaged settings file is replaced only with a copy kept, and the user is told where.
-  std::unique_ptr<periscans::RegistryStore> registry = periscans::OpenFileRegistry(
-      periscans::DefaultRegistryPath(), [&reporter](const std::string& file, const std::string& copy) {
-        periscans::ReportDamagedSettings(reporter, file, copy);
-      });
+  damageReporter = &reporter;
   std::unique_ptr<periscans::ChmUnpacker> chm = periscans::NewIsolatedChmUnpacker();
   periscans::QtDesktopOpener opener;
   periscans::QtFolderPrompt prompt;
@@ -92,6 +103,7 @@ int main(int argc, char** argv) {
   services.chm = chm.get();
   services.reporter = &reporter;
   services.buildInBackground = true;
+  services.startScan = [&startScan] { return std::exchange(startScan, nullptr); };
   services.onGiveUp = [] {
     std::fputs("Periscans: no folder with journal issues was chosen\n", stderr);
     std::exit(1);

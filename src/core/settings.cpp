@@ -248,7 +248,7 @@ void SaveJournalTypes(RegistryStore& registry, const std::vector<JournalType>& t
   registry.SetValues(kSettingsKey, values);
 }
 
-FrameSettings LoadFrameSettings(RegistryStore& registry) {
+FrameSettings LoadFrameSettings(RegistryStore& registry, bool writeDefaults) {
   FrameSettings settings;
   // Every value is read from one state of the store; the buffer limits are applied afterwards.
   // With no key every value counts as missing; the journal types step creates it.
@@ -308,7 +308,9 @@ FrameSettings LoadFrameSettings(RegistryStore& registry) {
   const auto count = read("NumNameJournals", kDwordBuffer);
   if (!count) {
     settings.journalTypes = DefaultJournalTypes();
-    SaveJournalTypes(registry, settings.journalTypes);
+    if (writeDefaults) {
+      SaveJournalTypes(registry, settings.journalTypes);
+    }
     return settings;
   }
   // A value shorter than four bytes fills the low bytes of a zeroed number.

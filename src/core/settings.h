@@ -39,7 +39,8 @@ std::vector<JournalType> DefaultJournalTypes();
 // missing: "NameFont" 190 bytes (default FontSet), LogFont_N 32 bytes (attributes and colour
 // zero), each journal list n x 80 bytes (its fields empty). Face names are cut to 31 bytes.
 // "NumNameJournals" above 10000 is taken as 10000, so that the table stays of a sane size.
-FrameSettings LoadFrameSettings(RegistryStore& registry);
+// Without `writeDefaults` nothing is written: the default journal types are only returned.
+FrameSettings LoadFrameSettings(RegistryStore& registry, bool writeDefaults = true);
 
 // Elements each followed by CR LF -> list-value bytes: CR becomes 0, other control characters
 // (1..31, 127) are dropped, two zero bytes end it. "a\r\nb\r\n" -> "a\0b\0\0\0".

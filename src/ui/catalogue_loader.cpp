@@ -1,12 +1,12 @@
 #include "ui/catalogue_loader.h"
 
 #include <QMetaObject>
-#include <mutex>
+#include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/contents.h"
+#include "core/settings.h"
 #include "platform/memory.h"
 
 namespace periscans {
@@ -14,32 +14,84 @@ namespace periscans {
 namespace {
 
 // Keeps the worker's messages for the GUI thread.
-struct KeptReport {
-  std::string text, caption;
-  ReportIcon icon;
-};
-
 class KeptReports : public MessageReporter {
  public:
+  explicit KeptReports(std::vector<CatalogueScan::Report>& reports) : reports_(reports) {}
   void Report(const std::string& text, const std::string& caption, ReportIcon icon) override {
-    reports.push_back({text, caption, icon});
+    reports_.push_back({text, caption, icon});
   }
-  std::vector<KeptReport> reports;
+
+ private:
+  std::vector<CatalogueScan::Report>& reports_;
 };
 
 }  // namespace
 
-// One scan of one working directory: what the worker reads and writes. The GUI thread touches the
-// results only after the worker has ended; `control` is shared all along.
-struct CatalogueLoader::Job {
-  std::string pattern;
-  std::vector<JournalType> types;  // the worker's copy, lower-cased as it compares the stems
-  Catalogue built;
-  Status status;
-  KeptReports reports;
-  BuildControl control;
-  std::thread worker;
-};
+CatalogueScan::CatalogueScan(std::string pattern_, std::vector<JournalType> types_, bool stopAtChmFiles,
+                             const std::function<void()>& workerStarts)
+    : pattern(std::move(pattern_)), startTypes(types_), stopsAtChmFiles(stopAtChmFiles), types(std::move(types_)) {
+  control.stopAtChmFiles = stopAtChmFiles;
+  try {
+    worker_ = std::thread([this, workerStarts] { Run(workerStarts); });
+  } catch (const std::system_error&) {
+    Run(workerStarts);  // no thread to be had: the scan runs in place
+  }
+}
+
+CatalogueScan::~CatalogueScan() {
+  Cancel();
+}
+
+void CatalogueScan::Run(const std::function<void()>& workerStarts) {
+  if (workerStarts) {
+    workerStarts();
+  }
+  KeptReports kept(reports);
+  status = ScanDirectory(pattern, types, kept, &built, nullptr, 0, &control);
+  // The reading threads' buffers and the listing are gone; the window is about to fill its list,
+  // so the memory they leave goes back now rather than adding to the program's peak.
+  ReturnFreeMemory();
+  std::function<void()> ended;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    ended = std::move(onEnded_);
+  }
+  if (ended) {
+    ended();
+  }
+}
+
+void CatalogueScan::WhenEnded(std::function<void()> ended) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!ended_) {
+      onEnded_ = std::move(ended);
+      return;
+    }
+  }
+  ended();
+}
+
+void CatalogueScan::Cancel() {
+  control.cancel.store(true, std::memory_order_relaxed);
+  Join();
+}
+
+void CatalogueScan::Join() {
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
+    worker_.join();
+  }
+}
+
+std::shared_ptr<CatalogueScan> StartStoredCatalogueScan(RegistryStore& registry, bool stopAtChmFiles) {
+  std::optional<std::string> pattern = ReadJournals(registry);
+  if (!pattern) {
+    return nullptr;
+  }
+  return std::make_shared<CatalogueScan>(std::move(*pattern), LoadFrameSettings(registry, false).journalTypes,
+                                         stopAtChmFiles);
+}
 
 CatalogueLoader::CatalogueLoader(CatalogueBuilder& builder, MessageReporter& reporter,
                                  std::function<void(const QString&)> status, int statusDelayMs)
@@ -55,6 +107,7 @@ CatalogueLoader::CatalogueLoader(CatalogueBuilder& builder, MessageReporter& rep
 
 CatalogueLoader::~CatalogueLoader() {
   Cancel();
+  Offer(nullptr);
 }
 
 void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
@@ -73,41 +126,34 @@ void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
 }
 
 void CatalogueLoader::StartScan(bool chmStepDone) {
-  auto job = std::make_shared<Job>();
-  job->pattern = cat_->pattern;
-  job->types = *types_;
   // The .chm step starts with a listing of the working directory. The worker's own listing
   // serves for it: only when that shows a .chm file does the step run here, before the
   // directory is scanned again, so that a collection without one is listed once, off this thread.
-  job->control.stopAtChmFiles = !chmStepDone && builder_.UnpacksChmFiles();
-  job_ = job;
-  const auto work = [this, job] {
-    if (workerStarts) {
-      workerStarts();
+  const bool stopAtChmFiles = !chmStepDone && builder_.UnpacksChmFiles();
+  std::shared_ptr<CatalogueScan> offered = std::move(offered_);
+  std::shared_ptr<CatalogueScan> job;
+  if (offered != nullptr && offered->pattern == cat_->pattern && offered->startTypes == *types_ &&
+      offered->stopsAtChmFiles == stopAtChmFiles) {
+    job = std::move(offered);  // already under way: what this scan would do, started earlier
+  } else {
+    if (offered != nullptr) {
+      offered->Cancel();
     }
-    job->status =
-        ScanDirectory(job->pattern, job->types, job->reports, &job->built, nullptr, 0, &job->control);
-    // The reading threads' buffers and the listing are gone; the window is about to fill its
-    // list, so the memory they leave goes back now rather than adding to the program's peak.
-    ReturnFreeMemory();
+    job = std::make_shared<CatalogueScan>(cat_->pattern, *types_, stopAtChmFiles, workerStarts);
+  }
+  job_ = job;
+  job->WhenEnded([this, job] {
     QMetaObject::invokeMethod(
         this, [this, job] { ScanEnded(job); }, Qt::QueuedConnection);
-  };
-  try {
-    job->worker = std::thread(work);
-  } catch (const std::system_error&) {
-    work();  // no thread to be had: the build runs in place
-  }
+  });
   if (!statusTimer_.isActive()) {
     statusTimer_.setInterval(statusDelayMs_);
     statusTimer_.start();
   }
 }
 
-void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
-  if (job->worker.joinable()) {
-    job->worker.join();
-  }
+void CatalogueLoader::ScanEnded(const std::shared_ptr<CatalogueScan>& job) {
+  job->Join();
   if (job != job_) {
     return;  // abandoned
   }
@@ -129,7 +175,7 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
     StartScan();
     return;
   }
-  for (const KeptReport& report : job->reports.reports) {
+  for (const CatalogueScan::Report& report : job->reports) {
     reporter_.Report(report.text, report.caption, report.icon);
   }
   const std::function<void(Catalogue&)> onBuilt = std::move(onBuilt_);
@@ -142,18 +188,23 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<Job>& job) {
 void CatalogueLoader::GiveUp() {
   const std::function<void()> onGiveUp = std::move(onGiveUp_);
   Finish();
+  Offer(nullptr);  // the handler may end the process
   if (onGiveUp) {
     onGiveUp();
   }
 }
 
+void CatalogueLoader::Offer(std::shared_ptr<CatalogueScan> scan) {
+  if (offered_ != nullptr) {
+    offered_->Cancel();
+  }
+  offered_ = std::move(scan);
+}
+
 void CatalogueLoader::Cancel() {
   if (job_) {
-    const std::shared_ptr<Job> job = std::move(job_);
-    job->control.cancel.store(true, std::memory_order_relaxed);
-    if (job->worker.joinable()) {
-      job->worker.join();
-    }
+    const std::shared_ptr<CatalogueScan> job = std::move(job_);
+    job->Cancel();
   }
   Finish();
 }

@@ -110,6 +110,9 @@ void CContentsPane::BuildCatalogue() {
           }
         },
         services.buildStatusDelayMs);
+    if (services.startScan) {
+      m_loader->Offer(services.startScan());
+    }
   }
   // The window made again (another tab was shown meanwhile) goes on with the build in progress,
   // unless the working directory or the journal types have changed since it began.

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace periscans {
 class CLeftView;
 class CFoliantView;
 class CJournalTypesDlg;
+class CatalogueScan;
 class DesktopOpener;
 class FontChooser;
 
@@ -47,6 +49,10 @@ struct FrameServices {
   bool buildInBackground = false;
   // How long a build on the worker thread runs before the status bar says what it is doing.
   int buildStatusDelayMs = 300;
+  // With buildInBackground: hands over, once, a scan started with the program for the stored
+  // working directory (null when there is none), which the first build goes on with when it is
+  // the scan it would start (CatalogueLoader::Offer).
+  std::function<std::shared_ptr<CatalogueScan>()> startScan;
 };
 
 // Command ids of the menu, toolbar and accelerators.

@@ -56,6 +56,10 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, FirstStartWithEmptyStoreUsesAndWritesDefaults) {
+  // A look that writes nothing gives the same defaults and leaves the store empty.
+  EXPECT_EQ(LoadFrameSettings(registry, false).journalTypes, DefaultJournalTypes());
+  EXPECT_FALSE(registry.Get(kSettingsKey, "NumNameJournals").has_value());
+
   const FrameSettings s = LoadFrameSettings(registry);
 
   EXPECT_EQ(s.fontSet, DefaultFontSet());

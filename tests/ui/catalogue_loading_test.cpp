@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "core/settings.h"
 #include "ui/contents_pane.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
@@ -23,10 +24,13 @@ namespace {
 
 class BackgroundBuild : public FrameTest {
  protected:
-  CMainFrame& StartInBackground() {
+  CMainFrame& StartInBackground(std::shared_ptr<CatalogueScan> startScan = nullptr) {
     FrameServices services = Services();
     services.buildInBackground = true;
     services.buildStatusDelayMs = 0;
+    if (startScan != nullptr) {
+      services.startScan = [scan = std::move(startScan)]() mutable { return std::exchange(scan, nullptr); };
+    }
     frame_ = std::make_unique<CMainFrame>(services);
     frame_->show();
     QApplication::processEvents();
@@ -132,6 +136,47 @@ TEST_F(BackgroundBuild, ChmFileIsUnpackedOnTheGuiThreadBeforeTheIssuesAreRead) {
   frame_->CommandAction(ID_WORKING_DIRECTORY)->trigger();
   ASSERT_TRUE(WaitFor([&] { return !Building() && List() != nullptr && List()->count() == 8; }));
   EXPECT_EQ(chm_.calls.size(), 1u);
+}
+
+// The scan started with the program, for the stored directory and types, is the one the window
+// goes on with: an issue added after it listed the directory is not in the list. It reads the
+// settings without writing them, even when the journal types are missing.
+TEST_F(BackgroundBuild, StartScanIsTakenOverWhenItIsTheSameScan) {
+  UseJournals(journals_);
+  const std::shared_ptr<CatalogueScan> scan = StartStoredCatalogueScan(registry_, true);
+  ASSERT_NE(scan, nullptr);
+  EXPECT_FALSE(registry_.Get(kSettingsKey, "NumNameJournals").has_value());
+  scan->Join();
+  dir_.Write("journals/izone57/frame/left.htm", "<li><a href=\"a.htm\">Late</a></li>\n");
+  StartInBackground(scan);
+  ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() > 0 && !Building(); }));
+  EXPECT_EQ(List()->count(), 7);
+  EXPECT_EQ(Contents().catalogue.issues[0].articles[1].title, "     First article");
+  EXPECT_TRUE(scan->built.issues.empty());  // handed over
+  EXPECT_TRUE(reporter_.entries.empty());
+}
+
+// A scan of another directory (or with other journal types) is abandoned for the window's own.
+TEST_F(BackgroundBuild, StartScanOfAnotherDirectoryIsAbandoned) {
+  const std::string other = MakeCollection("other", 80, 3);
+  UseJournals(journals_);
+  std::vector<JournalType> types = LoadFrameSettings(registry_, false).journalTypes;
+  const auto scan = std::make_shared<CatalogueScan>(other + "/*", types, true);
+  std::vector<JournalType> otherTypes = types;
+  otherTypes.pop_back();
+  const auto typesDiffer = std::make_shared<CatalogueScan>(journals_ + "/*", otherTypes, true);
+  StartInBackground(scan);
+  ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() > 0 && !Building(); }));
+  EXPECT_EQ(List()->count(), 7);
+  EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
+  EXPECT_TRUE(scan->control.cancel.load());
+
+  // The types are compared as well.
+  Stop();
+  StartInBackground(typesDiffer);
+  ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() > 0 && !Building(); }));
+  EXPECT_EQ(List()->count(), 7);
+  EXPECT_TRUE(typesDiffer->control.cancel.load());
 }
 
 TEST_F(BackgroundBuild, EmptyDirectoryPromptsAgainOnTheGuiThread) {
