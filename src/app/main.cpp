@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
           periscans::ReportDamagedSettings(*damageReporter, file, copy);
         }
       });
-  std::shared_ptr<periscans::CatalogueScan> startScan = periscans::StartStoredCatalogueScan(*registry, true);  // the program unpacks .chm files
+  // The program unpacks .chm files: the scan stops at a listing that shows one.
+  std::shared_ptr<periscans::CatalogueScan> startScan = periscans::StartStoredCatalogueScan(*registry, true);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Periscans"));
   QApplication::setApplicationVersion(QStringLiteral("3.1.1"));

@@ -176,7 +176,8 @@ class ArticleSlots {
     }
   }
   uint8_t* Marks() const {
-    return reinterpret_cast<uint8_t*>(block_.get()) + 2 * stored_ * (narrow_ ? sizeof(uint16_t) : sizeof(uint32_t));
+    return reinterpret_cast<uint8_t*>(block_.get()) +
+           size_t{2} * stored_ * (narrow_ ? sizeof(uint16_t) : sizeof(uint32_t));
   }
   char* TextArea() const { return reinterpret_cast<char*>(Marks() + stored_); }
   // Piece k of the text area: slot k/2's link (even k) or title (odd k).

@@ -54,7 +54,7 @@ Status CollectIssueFolders(const std::string& pattern, std::vector<JournalType>&
                            FolderSpellings* spellings, bool* chmFound = nullptr) {
   std::vector<DirEntry> entries;
   const std::string dir = PatternDirectory(pattern);
-  const Status status = ListDirectory(dir, &entries);
+  Status status = ListDirectory(dir, &entries);
   if (!status.ok()) {
     return status;
   }
@@ -101,7 +101,7 @@ void NameIssues(Catalogue& cat, const std::vector<JournalType>& types) {
 // (empty) records. Arguments as CollectIssueFolders.
 Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
                         FolderSpellings* spellings, bool records = true) {
-  const Status status = CollectIssueFolders(pattern, types, cat, spellings);
+  Status status = CollectIssueFolders(pattern, types, cat, spellings);
   if (!status.ok()) {
     return status;
   }
@@ -394,7 +394,7 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
   cat->pattern = pattern;
   FolderSpellings spellings;
   bool* chmFound = control != nullptr && control->stopAtChmFiles ? &control->chmFound : nullptr;
-  const Status status = CollectIssueFolders(pattern, types, *cat, &spellings, chmFound);
+  Status status = CollectIssueFolders(pattern, types, *cat, &spellings, chmFound);
   if (!status.ok() || (chmFound != nullptr && *chmFound)) {
     return status;
   }

@@ -27,9 +27,12 @@ class KeptReports : public MessageReporter {
 
 }  // namespace
 
-CatalogueScan::CatalogueScan(std::string pattern_, std::vector<JournalType> types_, bool stopAtChmFiles,
-                             const std::function<void()>& workerStarts)
-    : pattern(std::move(pattern_)), startTypes(types_), stopsAtChmFiles(stopAtChmFiles), types(std::move(types_)) {
+CatalogueScan::CatalogueScan(std::string scanPattern, std::vector<JournalType> journalTypes,
+                             bool stopAtChmFiles, const std::function<void()>& workerStarts)
+    : pattern(std::move(scanPattern)),
+      startTypes(journalTypes),
+      stopsAtChmFiles(stopAtChmFiles),
+      types(std::move(journalTypes)) {
   control.stopAtChmFiles = stopAtChmFiles;
   try {
     worker_ = std::thread([this, workerStarts] { Run(workerStarts); });

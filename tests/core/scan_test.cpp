@@ -263,7 +263,7 @@ TEST_F(ScanTest, IssuesMessagesAndNamesFollowTheSortedOrder) {
   AddIssue("izone5", "frame/left.htm", "Five");
   dir_.MakeDir("izone3");  // no contents page
   AddIssue("release-gold2", "pages/materials.htm", "Gold");
-  dir_.MakeDir("release7");  // no contents page
+  dir_.MakeDir("release7");                                          // no contents page
   Names sorted = {"izone3", "izone5", "release-gold2", "release7"};  // listing order
   SortFolderNames(sorted);
   ASSERT_NE(sorted, (Names{"izone3", "izone5", "release-gold2", "release7"}));
@@ -279,7 +279,9 @@ TEST_F(ScanTest, IssuesMessagesAndNamesFollowTheSortedOrder) {
     for (size_t k = 0; k < sorted.size(); ++k) {
       EXPECT_EQ(cat.displayNames[k], MakeDisplayName(sorted[k], types));
       EXPECT_EQ(cat.issues[k].displayName, cat.displayNames[k]);
-      const std::string title = sorted[k] == "izone5" ? "     Five" : sorted[k] == "release-gold2" ? "     Gold" : "";
+      const std::string title = sorted[k] == "izone5"          ? "     Five"
+                                : sorted[k] == "release-gold2" ? "     Gold"
+                                                               : "";
       EXPECT_EQ(cat.issues[k].articles[0].title, title) << sorted[k];
       if (title.empty()) {
         missing.push_back(sorted[k]);
@@ -300,8 +302,8 @@ TEST_F(ScanTest, BuildStopsAtAListingWithAChmFile) {
   const struct {
     const char* name;
     bool chm;
-  } cases[] = {{"izone60.chm", true}, {"IZONE60.CHM", true}, {"notes.cHm.txt", true},
-               {"x.y.chm", true},     {".chm", true},        {"izone60.ch", false},
+  } cases[] = {{"izone60.chm", true}, {"IZONE60.CHM", true},   {"notes.cHm.txt", true},
+               {"x.y.chm", true},     {".chm", true},          {"izone60.ch", false},
                {"chm", false},        {"izone60.c-hm", false}, {"a.Bhm", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
