@@ -4,7 +4,9 @@
 # without closing the window), against the same catalogue build with no window and no output
 # (bench/catalogue_once_bench, which ends as soon as the catalogue is built). The two run in turn
 # (scripts/bench_pairs.py) after a warm-up run of each; prints the medians, their ratio (target: at
-# most 1.3) and the window's peak memory (target at 10,000 issues: at most 100 MiB).
+# most 1.3) and the window's peak memory (target at 10,000 issues: at most 100 MiB). Then, for
+# scale, the same build against a bare Qt window with a list of as many rows (bench/bare_window):
+# what Qt alone takes to show a list, with no catalogue at all.
 #
 #   scripts/bench_startup.sh [BUILD_DIR] [ISSUES ...]     (default: build 1000; QT_QPA_PLATFORM
 #                                                          defaults to offscreen)
@@ -14,12 +16,13 @@ cd "$(dirname "$0")/.."
 source scripts/bench_common.sh
 bench_args "$@"
 runs=${PERISCANS_BENCH_RUNS:-7}
-for target in Periscans catalogue_once_bench; do
+for target in Periscans catalogue_once_bench bare_window; do
   cmake --build "$build" --target "$target" >/dev/null
 done
 root=$(pwd)
 gui="$(cd "$build" && pwd)/src/app/Periscans"
 peer="$(cd "$build" && pwd)/bench/catalogue_once_bench"
+bare="$(cd "$build" && pwd)/bench/bare_window"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -41,4 +44,9 @@ r = json.load(open(sys.argv[1]))
 print("target: ratio <= 1.30 (%s); window peak %.1f MiB (at 10,000 issues: <= 100 MiB)"
       % ("met" if r["ratio_wall"] <= 1.3 else "missed", r["a"]["peak_median_mib"]))
 PY
+  echo "-- for scale: a bare Qt window with $issues rows, no catalogue"
+  (cd "$tmp/cwd" && PERISCANS_REGISTRY="$tmp/registry.reg" python3 "$root/scripts/bench_pairs.py" \
+    --runs "$runs" --json "$tmp/bare.json" \
+    "bare Qt window to its list" "'$bare' $issues >/dev/null 2>&1" \
+    "catalogue build, no output" "'$peer'")
 done
