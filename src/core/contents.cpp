@@ -559,8 +559,6 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
 
 namespace {
 
-// Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
-// False, with the path that was tried in `failedPath`, when the page cannot be read.
 // The working directory held open, with the start its issues' paths have in local form.
 struct WorkingDirectory {
   explicit WorkingDirectory(const std::string& pattern)
@@ -573,6 +571,8 @@ struct WorkingDirectory {
   DirectoryHandle handle;
 };
 
+// Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
+// False, with the path that was tried in `failedPath`, when the page cannot be read.
 bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& types,
                        const FolderSpellings& spellings, const WorkingDirectory& dir, std::string& bytes,
                        SlotArena& arena, std::string* failedPath) {
