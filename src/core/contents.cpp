@@ -651,6 +651,14 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   std::mutex errorMutex;
   std::exception_ptr error;
   std::vector<uint32_t> order;
+  // Stops the others early and keeps the first failure for the caller.
+  const auto keepFailure = [&] {
+    next.store(count, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(errorMutex);
+    if (!error) {
+      error = std::current_exception();
+    }
+  };
   auto work = [&] {
     try {
       std::string bytes;
@@ -669,12 +677,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
         }
       }
     } catch (...) {
-      // Stop the others early and hand the first failure to the caller.
-      next.store(count, std::memory_order_relaxed);
-      const std::lock_guard<std::mutex> lock(errorMutex);
-      if (!error) {
-        error = std::current_exception();
-      }
+      keepFailure();
     }
   };
   std::vector<std::thread> helpers;
@@ -691,11 +694,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
     try {
       order = orderAlongside();
     } catch (...) {
-      next.store(count, std::memory_order_relaxed);
-      const std::lock_guard<std::mutex> lock(errorMutex);
-      if (!error) {
-        error = std::current_exception();
-      }
+      keepFailure();
     }
   }
   work();
