@@ -4,23 +4,30 @@
 
 namespace periscans {
 
-bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
-               int article) {
+size_t MatchPosition(std::string& text, std::string_view phrase, bool matchCase, bool wholeWord) {
   if (!matchCase) {
     LowerCp1251InPlace(text);
   }
   const size_t pos = text.find(phrase);
   if (pos == std::string::npos) {
-    return false;
+    return pos;
   }
   if (wholeWord) {
     if (pos != 0 && static_cast<unsigned char>(text[pos - 1]) >= kWordByte) {
-      return false;
+      return std::string::npos;
     }
     const size_t after = pos + phrase.size();
     if (after < text.size() && static_cast<unsigned char>(text[after]) >= kWordByte) {
-      return false;
+      return std::string::npos;
     }
+  }
+  return pos;
+}
+
+bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
+               int article) {
+  if (MatchPosition(text, phrase, matchCase, wholeWord) == std::string::npos) {
+    return false;
   }
   issue.hasHits = true;
   issue.articles.SetState(static_cast<size_t>(article), Found);

@@ -26,9 +26,12 @@ struct SearchQuery {
 // 0x3A up, everything from 0x80 up) belongs to a word.
 inline constexpr unsigned char kWordByte = 0x30;
 
-// Matches `phrase` in `text`, which it lower-cases in place when `matchCase` is false. Only the
-// first occurrence counts; with `wholeWord` it must have a byte below kWordByte (or the text's
-// edge) on both sides. On a match sets `issue.hasHits` and the state of slot `article` to Found.
+// Where `phrase` counts as found in `text`, which it lower-cases in place when `matchCase` is
+// false: only the first occurrence counts; with `wholeWord` it must have a byte below kWordByte
+// (or the text's edge) on both sides. std::string::npos when it does not count.
+size_t MatchPosition(std::string& text, std::string_view phrase, bool matchCase, bool wholeWord);
+
+// MatchPosition, and on a match sets `issue.hasHits` and the state of slot `article` to Found.
 bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
                int article);
 

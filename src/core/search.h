@@ -6,9 +6,11 @@
 //   core/line_treatment.h    how a line of an article file is stripped of its tags and matched
 //   core/text_scanner.h      the vectorised scanner of one article file
 //   core/full_text_search.h  the walk over every issue's article files, with helper threads
+//   core/snippets.h          the text around each place the full-text search found
 #include "core/full_text_search.h"
 #include "core/line_treatment.h"
 #include "core/match_text.h"
 #include "core/search_history.h"
+#include "core/snippets.h"
 #include "core/text_scanner.h"
 #include "core/title_search.h"

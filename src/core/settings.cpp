@@ -504,4 +504,14 @@ void WriteRecentFiles(RegistryStore& registry, const std::vector<std::string>& f
   }
 }
 
+bool ReadShowFoundText(RegistryStore& registry) {
+  const auto value = Query(registry, kSettingsKey, "ShowFoundText", kDwordBuffer);
+  uint32_t show = 1;
+  return !value || !value->AsDword(&show) || show != 0;
+}
+
+void WriteShowFoundText(RegistryStore& registry, bool show) {
+  Write(registry, kSettingsKey, "ShowFoundText", RegValue::Dword(show ? 1 : 0));
+}
+
 }  // namespace periscans

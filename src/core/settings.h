@@ -105,4 +105,10 @@ bool WriteJournals(RegistryStore& registry, const std::string& pattern, MessageR
 std::vector<std::string> ReadRecentFiles(RegistryStore& registry);
 void WriteRecentFiles(RegistryStore& registry, const std::vector<std::string>& files);
 
+// "ShowFoundText": a DWORD, 0 when the article list shows no found text under the titles of a text
+// search's articles. True (shown) when missing or not a DWORD.
+bool ReadShowFoundText(RegistryStore& registry);
+// Failures are silent.
+void WriteShowFoundText(RegistryStore& registry, bool show);
+
 }  // namespace periscans
