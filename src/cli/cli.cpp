@@ -8,9 +8,12 @@ namespace periscans {
 
 const char* const kCliUsage =
     "usage: periscans-cli catalogue [--unpack-chm] DIR\n"
-    "       periscans-cli search [--text] [--whole-word] [--match-case] DIR PHRASE\n"
+    "       periscans-cli search [--text [--context]] [--whole-word] [--match-case] DIR PHRASE\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
-    "       periscans-cli favourites [--html] [FILE]\n";
+    "       periscans-cli favourites [--html] [FILE]\n"
+    "       periscans-cli --help\n"
+    "search --text --context also prints, for each found article, the text around its first three\n"
+    "places of the phrase (\"hits\": slot, snippets of before, match, after).\n";
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
@@ -19,6 +22,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   const std::string& command = args[0];
+  if (command == "--help" || command == "-h") {
+    out << kCliUsage;
+    return 0;
+  }
   if (command == "catalogue") {
     return CmdCatalogue(rest, out, err);
   }

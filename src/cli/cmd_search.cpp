@@ -10,9 +10,44 @@
 
 namespace periscans {
 
-// periscans-cli search [--text] [--whole-word] [--match-case] DIR PHRASE
+namespace {
+
+// "hits": for each found article (slot), in the order of "found", the text around its first
+// places of the phrase.
+void WriteHits(JsonStream& json, const Catalogue& cat, int issue, const SearchQuery& query) {
+  json.Key("hits");
+  json.BeginArray();
+  for (int j = 0; j < kArticleSlots; ++j) {
+    if (cat.issues[static_cast<size_t>(issue)].articles.State(static_cast<size_t>(j)) != Found) {
+      continue;
+    }
+    json.BeginObject();
+    json.Key("slot");
+    json.Number(j);
+    json.Key("snippets");
+    json.BeginArray();
+    for (const Snippet& s : ArticleSnippets(cat, issue, j, query)) {
+      json.BeginObject();
+      json.Key("before");
+      json.StringCp1251(s.Before());
+      json.Key("match");
+      json.StringCp1251(s.Match());
+      json.Key("after");
+      json.StringCp1251(s.After());
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+}  // namespace
+
+// periscans-cli search [--text [--context]] [--whole-word] [--match-case] DIR PHRASE
 int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   bool inText = false;
+  bool context = false;
   bool wholeWord = false;
   bool matchCase = false;
   bool optionsEnded = false;
@@ -24,6 +59,8 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       optionsEnded = true;  // a phrase that itself begins with "--" follows
     } else if (arg == "--text") {
       inText = true;
+    } else if (arg == "--context") {
+      context = true;
     } else if (arg == "--whole-word") {
       wholeWord = true;
     } else if (arg == "--match-case") {
@@ -33,7 +70,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return 2;
     }
   }
-  if (positional.size() != 2) {
+  if (positional.size() != 2 || (context && !inText)) {
     err << kCliUsage;
     return 2;
   }
@@ -46,7 +83,8 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const SearchQuery query{BeginSearch(cat, Utf8ToCp1251(positional[1]), matchCase), matchCase, wholeWord};
 
   // Printed as the issues are searched, a window at a time. Keys in the documented order: "phrase"
-  // before "issues"; "index", "displayName", "found".
+  // before "issues"; "index", "displayName", "found"
+  // and, with --context, "hits".
   JsonStream json(out);
   json.BeginObject();
   json.Key("phrase");
@@ -77,6 +115,9 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
           }
         }
         json.EndArray();
+        if (context) {
+          WriteHits(json, part, i, query);
+        }
         json.EndObject();
       }
     });

@@ -98,6 +98,26 @@ TEST_F(SearchCliTest, TextSearch) {
                                                               "found": [1]}]})"));
 }
 
+// --context adds, per issue, the text around the places of each found article, in "found" order;
+// the reader's view: tags cut out, the phrase as written in the file.
+TEST_F(SearchCliTest, TextSearchWithContext) {
+  EXPECT_EQ(Search({"--text", "--context"}, "Speed"), json::parse(R"({"phrase": "speed", "issues": [
+      {"index": 0, "displayName": "InternetZone57", "found": [1, 2, 3], "hits": [
+        {"slot": 1, "snippets": [{"before": "Модем ", "match": "Speed", "after": "ster"}]},
+        {"slot": 2, "snippets": [{"before": "модемы и ", "match": "speed", "after": ", x"}]},
+        {"slot": 3, "snippets": [{"before": "", "match": "SPEED", "after": ""}]}]}]})"));
+  // Nothing found: the same output as without it.
+  EXPECT_EQ(Search({"--text", "--context"}, "modem.htm"),
+            json::parse(R"({"phrase": "modem.htm", "issues": []})"));
+  // The keys' order, printed.
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"search", "--text", "--context", dir_.path(), "nothing here"}, out, err), 0);
+  EXPECT_EQ(out.str(),
+            R"({"phrase":"nothing here","issues":[{"index":1,"displayName":"InternetZone9","found":[0],)"
+            R"("hits":[{"slot":0,"snippets":[{"before":"","match":"nothing here","after":""}]}]}]})"
+            "\n");
+}
+
 TEST_F(SearchCliTest, EmptyPhraseSearchesNothing) {
   EXPECT_EQ(Search({"--text"}, ""), json::parse(R"({"phrase": "", "issues": []})"));
   EXPECT_EQ(Search({}, ""), json::parse(R"({"phrase": "", "issues": []})"));
@@ -113,6 +133,7 @@ TEST_F(SearchCliTest, ExitStatus) {
       {{"search", "--regex", dir_.path(), "a"}, 2},
       {{"search", dir_ / "missing", "a"}, 1},
       {{"search", "--", dir_.path(), "--text"}, 0},
+      {{"search", "--context", dir_.path(), "a"}, 2},  // titles have no text around them
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;
@@ -146,7 +167,25 @@ TEST(SearchCliSample, TheSampleCollection) {
       search({"--text", "--whole-word", dir, "\xD0\xB1\xD1\x8B\xD1\x81\xD1\x82\xD1\x80\xD0\xB5\xD0\xB5"}),
       json::parse(R"({"phrase": "быстрее", "issues": [
               {"index": 3, "displayName": "InternetZone57", "found": [2]}]})"));
+  // Every found article of the sample collection has one to three places, each showing the phrase.
+  for (const std::string& phrase : {modem, std::string("Linux"), std::string("sources.list")}) {
+    const json found = search({"--text", "--context", dir, phrase});
+    for (const json& issue : found["issues"]) {
+      ASSERT_EQ(issue["hits"].size(), issue["found"].size());
+      for (const json& hit : issue["hits"]) {
+        EXPECT_GE(hit["snippets"].size(), 1u) << hit;
+        EXPECT_LE(hit["snippets"].size(), 3u) << hit;
+      }
+    }
+  }
   ::unsetenv("PERISCANS_REGISTRY");
+}
+
+TEST(CliHelp, PrintsTheUsage) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli({"--help"}, out, err), 0);
+  EXPECT_NE(out.str().find("--context"), std::string::npos);
+  EXPECT_TRUE(err.str().empty());
 }
 
 }  // namespace
