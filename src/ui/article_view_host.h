@@ -4,9 +4,11 @@
 // where the favourites gestures report.
 // GUI thread only; the host outlives the view.
 #include <string>
+#include <vector>
 
 #include "core/catalogue.h"
 #include "core/favorites.h"
+#include "core/snippets.h"
 #include "core/types.h"
 #include "platform/reports.h"
 
@@ -30,6 +32,14 @@ class ArticleViewHost {
   // `sectionRemoved`: the clicked item follows the removal, and a removed section leaves the
   // Favourites page's list (which is filled again, showing no section).
   virtual void favoriteRemoved(int item, bool sectionRemoved) = 0;
+  // The found text of article `slot` of issue `issue` by the latest text search, when the list is
+  // to show it; null when it shows none (no text search, or the user turned it off). The pointer
+  // stays valid until the next search.
+  virtual const std::vector<Snippet>* foundText(int issue, int slot) {
+    (void)issue;
+    (void)slot;
+    return nullptr;
+  }
 };
 
 }  // namespace periscans

@@ -5,12 +5,14 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "platform/codepage.h"
 #include "ui/foliant_view_accessible.h"
 #include "ui/fonts.h"
+#include "ui/found_text_line.h"
 
 namespace periscans {
 
@@ -121,6 +124,8 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
     painter->restore();
   };
   int32_t limit = 0;
+  m_foundTextRects.clear();
+  const std::vector<bool> found = m_bIssueMode ? FoundEntries() : std::vector<bool>();
   const bool listed = VisitList([&](auto entries) {
     limit = PlaceList(entries, m_bIssueMode, client, m_nScrollPos,
                       [&](size_t k, FontSet::Element element, const Rect& box) {
@@ -129,11 +134,19 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
                         m_tm = TextMetrics{fm.height(), fm.ascent(), fm.descent(), fm.leading()};
                         draw(entry.title, element, box);
                         EntryHeights h{entry.title.height(), entry.hasSummary, 0};
+                        // The found text goes between the title and the summary, as part of the
+                        // block below the title.
+                        Rect below = box;
+                        below.top += h.title;
+                        const int foundHeight = PlaceFoundText(painter, k, found, below, dirty);
+                        if (foundHeight > 0) {
+                          h.hasSummary = true;
+                          h.summary = foundHeight;
+                          below.top += foundHeight;
+                        }
                         if (entry.hasSummary) {
-                          Rect below = box;
-                          below.top += h.title;
                           draw(entry.summary, FontSet::kSummary, below);
-                          h.summary = entry.summary.height();
+                          h.summary += entry.summary.height();
                         }
                         return h;
                       });
@@ -144,6 +157,76 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
   m_nScrollLimit = limit;
   m_wndScrollBar.setRange(0, m_nScrollLimit);
   return true;
+}
+
+const std::vector<Snippet>* CFoliantView::EntryFoundText(int index) {
+  const int issue = m_host.catalogue().currentIndex;
+  if (!m_bIssueMode || issue < 0 || index < 0) {
+    return nullptr;
+  }
+  const std::vector<bool> found = FoundEntries();
+  if (static_cast<size_t>(index) >= found.size() || !found[static_cast<size_t>(index)]) {
+    return nullptr;
+  }
+  const std::vector<Snippet>* text = m_host.foundText(issue, index);
+  return text != nullptr && !text->empty() ? text : nullptr;
+}
+
+int CFoliantView::PlaceFoundText(QPainter* painter, size_t k, const std::vector<bool>& found, const Rect& box,
+                                 const QRect& dirty) {
+  const int issue = m_host.catalogue().currentIndex;
+  if (k >= found.size() || !found[k] || issue < 0) {
+    return 0;
+  }
+  const std::vector<Snippet>* text = m_host.foundText(issue, static_cast<int>(k));
+  if (text == nullptr || text->empty()) {
+    return 0;
+  }
+  const FoundTextBlock block =
+      FoundTextBlock::LayOut(text->front(), m_layout.font(FontSet::kSummary),
+                             m_layout.colour(FontSet::kFoundTitle), box.right - box.left);
+  const QRect area(box.left, box.top, box.right - box.left, block.height());
+  if (m_foundTextRects.size() <= k) {
+    m_foundTextRects.resize(k + 1);
+  }
+  m_foundTextRects[k] = area;
+  if (painter != nullptr && area.intersects(dirty)) {
+    painter->save();
+    painter->setClipRect(QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)));
+    painter->setPen(m_layout.colour(FontSet::kSummary));
+    block.Draw(*painter, area.topLeft());
+    painter->restore();
+  }
+  return block.height();
+}
+
+bool CFoliantView::ShowFoundTextTip(const QPoint& point, const QPoint& globalPoint) {
+  const int count = EntryCount();
+  for (int k = 0; k < count; ++k) {
+    const bool onFoundText = static_cast<size_t>(k) < m_foundTextRects.size() &&
+                             m_foundTextRects[static_cast<size_t>(k)].contains(point);
+    if (!onFoundText && !EntryRect(k).contains(point)) {
+      continue;
+    }
+    if (const std::vector<Snippet>* text = EntryFoundText(k)) {
+      QToolTip::showText(globalPoint, FoundTextToolTip(*text), this);
+      return true;
+    }
+    break;
+  }
+  QToolTip::hideText();
+  return false;
+}
+
+bool CFoliantView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (!ShowFoundTextTip(help->pos(), help->globalPos())) {
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void CFoliantView::paintEvent(QPaintEvent* event) {

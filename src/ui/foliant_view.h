@@ -96,6 +96,9 @@ class CFoliantView : public QWidget {
   // Rectangle of entry `index` of the current list as last laid out, in view coordinates (no check
   // of the index).
   Rect StoredRect(int index);
+  // The found text of entry `index` of the current list: in issue mode, for an article the latest
+  // text search found, while the host shows found text. Null otherwise, or when it has none.
+  const std::vector<Snippet>* EntryFoundText(int index);
 
   // VisitCurrentList on the host's lists in the view's mode, the issue's entries as the view keeps
   // them.
@@ -131,6 +134,7 @@ class CFoliantView : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // The favourites gestures of a right press: in issue mode the article under the point goes to a
@@ -160,6 +164,12 @@ class CFoliantView : public QWidget {
   // Tells assistive technology of each entry whose found mark changed since the list was last
   // laid out: a search marks the entries from its worker, so nothing else notices.
   void AnnounceFoundChanges();
+  // Lays out and draws (with `painter`) the found text of entry `k` below its title block `box`,
+  // when it has one: its height, else 0. Records where it went for the tooltip.
+  int PlaceFoundText(QPainter* painter, size_t k, const std::vector<bool>& found, const Rect& box,
+                     const QRect& dirty);
+  // The tooltip of the point: all the found text of the entry there.
+  bool ShowFoundTextTip(const QPoint& point, const QPoint& globalPoint);
   // The tallest a block is laid out: what the tallest screen shows.
   int BlockHeightLimit() const;
   void OnScrollBarAction(int action);
@@ -179,8 +189,9 @@ class CFoliantView : public QWidget {
   ShownIssue m_shown;  // the rectangles of the issue on show
   ListKey m_listKey;
   int m_nCursor = -1;
-  std::vector<bool> m_foundToldOf;  // FoundEntries() as last announced, for m_listKey's list
-  int m_nWheelDelta = 0;            // eighths of a degree not yet scrolled
+  std::vector<bool> m_foundToldOf;      // FoundEntries() as last announced, for m_listKey's list
+  int m_nWheelDelta = 0;                // eighths of a degree not yet scrolled
+  std::vector<QRect> m_foundTextRects;  // per entry, where its found text was laid out last
 };
 
 }  // namespace periscans

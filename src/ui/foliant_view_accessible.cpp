@@ -8,6 +8,7 @@
 
 #include "core/article_list.h"
 #include "platform/codepage.h"
+#include "ui/found_text_line.h"
 
 namespace periscans {
 
@@ -227,6 +228,11 @@ QString FoliantEntryAccessible::text(QAccessible::Text t) const {
       if (facts.found) {
         const QString mark = QString::fromUtf8(kFoundMark);
         description = description.isEmpty() ? mark : mark + QStringLiteral(". ") + description;
+      }
+      // What the list shows of the found text under the title.
+      if (const std::vector<Snippet>* text = m_view->EntryFoundText(m_index)) {
+        description +=
+            QStringLiteral(". ") + QString::fromUtf8(kFoundTextLabel) + FoundTextPlain(text->front());
       }
       return description;
     }

@@ -25,6 +25,8 @@ namespace periscans {
 inline constexpr size_t kMaxSpokenLength = 1000;
 // What a found article's description starts with.
 inline constexpr char kFoundMark[] = "найдено";  // UTF-8
+// Before the found text in an entry's description.
+inline constexpr char kFoundTextLabel[] = "найденный текст: ";  // UTF-8
 // The list's name while it shows no list.
 inline constexpr char kEmptyListName[] = "Список статей";  // UTF-8
 

@@ -78,6 +78,7 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
   m_fontSet = settings.fontSet;
   m_bToolBarVisible = settings.toolBarVisible;
   m_bStatusBarVisible = settings.statusBarVisible;
+  m_bShowFoundText = ReadShowFoundText(*m_services.registry);
   m_pJournalTypes = std::move(settings.journalTypes);
   m_nJournalTypes = static_cast<int>(m_pJournalTypes.size());
 
@@ -220,6 +221,13 @@ void CMainFrame::CreateCommands() {
   status->setCheckable(true);
   connect(status, &QAction::triggered, this, &CMainFrame::OnViewStatusBar);
 
+  QAction* foundText = AddCommand(ID_VIEW_FOUND_TEXT, QStringLiteral("Показывать &найденный текст"),
+                                  QStringLiteral("Показать или скрыть найденный текст под названиями статей"),
+                                  QStringLiteral("Найденный текст"));
+  foundText->setCheckable(true);
+  foundText->setChecked(m_bShowFoundText);
+  connect(foundText, &QAction::triggered, this, &CMainFrame::OnViewFoundText);
+
   // Accelerator table: documents, F1, and F6 / Shift+F6 between the two panes.
   QAction* fileNew = AddCommand(ID_FILE_NEW, QStringLiteral("New"), {}, {});
   fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -248,6 +256,7 @@ void CMainFrame::CreateMenu() {
   view->addAction(CommandAction(ID_VIEW_STATUS_BAR));
   view->addSeparator();
   view->addAction(CommandAction(ID_FONTS));
+  view->addAction(CommandAction(ID_VIEW_FOUND_TEXT));
   // Commands on the menu bar itself: a menu bar shows an action's icon in place of its text, so
   // the bar gets text-only twins that follow the command's state.
   for (int id : {ID_WORKING_DIRECTORY, ID_JOURNAL_TYPES}) {
@@ -462,6 +471,34 @@ void CMainFrame::OnViewStatusBar() {
   ResizeFrameBy(m_bStatusBarVisible ? height : -height);
 }
 
+void CMainFrame::OnViewFoundText() {
+  m_bShowFoundText = !m_bShowFoundText;
+  WriteShowFoundText(*m_services.registry, m_bShowFoundText);
+  CommandAction(ID_VIEW_FOUND_TEXT)->setChecked(m_bShowFoundText);
+  InvalidateRightView();
+}
+
+void CMainFrame::showSearchStatus(const QString& text) {
+  if (!m_wndStatusBar) {
+    return;
+  }
+  // The message pane keeps it (a temporary message would go with the next menu prompt).
+  if (auto* pane = m_wndStatusBar->findChild<QLabel*>(QStringLiteral("messagePane"))) {
+    pane->setText(text.isEmpty() ? QStringLiteral("Готово") : text);
+  }
+}
+
+void CMainFrame::searchBegins(const std::optional<SearchQuery>& textQuery) {
+  m_foundText.Reset(textQuery);
+}
+
+const std::vector<Snippet>* CMainFrame::foundText(int issue, int slot) {
+  if (!m_bShowFoundText || !m_foundText.active()) {
+    return nullptr;
+  }
+  return &m_foundText.Get(catalogue(), issue, slot);
+}
+
 bool CMainFrame::IsIssueMode() const {
   return m_pRightView ? m_pRightView->m_bIssueMode : true;
 }
@@ -587,6 +624,8 @@ void CMainFrame::StopTextSearch() {
     m_pLeftView->m_paneSearch->StopSearch();
     m_pLeftView->m_paneSearch->ForgetResults();
   }
+  // The found text names articles of the catalogue about to change.
+  m_foundText.Reset(std::nullopt);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/scan.h"
+#include "core/snippets.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
 #include "ui/favorites_pane.h"
@@ -61,6 +62,7 @@ enum CommandId : int {
   ID_FONTS = 32773,
   ID_WORKING_DIRECTORY = 32776,
   ID_JOURNAL_TYPES = 32778,
+  ID_VIEW_FOUND_TEXT = 32790,
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
   ID_FILE_SAVE = 57603,
@@ -102,6 +104,10 @@ class CMainFrame : public QMainWindow,
   // SearchPaneHost
   void focusArticleList() override { FocusRightView(); }
   QWidget* dialogOwner() override { return this; }
+  void showSearchStatus(const QString& text) override;
+  void searchBegins(const std::optional<SearchQuery>& textQuery) override;
+  // ArticleViewHost: the found text of the latest text search, while it is shown.
+  const std::vector<Snippet>* foundText(int issue, int slot) override;
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -110,6 +116,9 @@ class CMainFrame : public QMainWindow,
   void OnRead();
   void OnViewToolbar();
   void OnViewStatusBar();
+  // "Показывать найденный текст": the article list shows the found text of a text search's
+  // articles, or not; stored as "ShowFoundText".
+  void OnViewFoundText();
   // Runs dialog 139; on OK repaints both views; in every case saves the fonts.
   void OnFonts();
   void OnWorkingDirectory();
@@ -161,6 +170,8 @@ class CMainFrame : public QMainWindow,
   QRect m_rcClient;   // last normal client rectangle reported by move and size events
   QRect m_rcToolBar;  // the toolbar's rectangle, measured by the start-up pass
   bool m_bStartupPassDone = false;
+  bool m_bShowFoundText = true;
+  FoundTextCache m_foundText;
 
  signals:
   void newDocumentRequested();

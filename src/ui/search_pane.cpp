@@ -1,5 +1,7 @@
 #include "ui/search_pane.h"
 
+#include <QAccessible>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +81,13 @@ QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) 
 }
 
 }  // namespace
+
+const QString CSearchPane::kNothingFound = QStringLiteral("Ничего не найдено");
+const QString CSearchPane::kTextSearchRuns = QStringLiteral("Идет поиск слов в текстах статей...");
+
+QString CSearchPane::FoundText(int articles, int issues) {
+  return QStringLiteral("Найдено статей: %1, номеров: %2").arg(articles).arg(issues);
+}
 
 CSearchPane::CSearchPane(SearchPaneHost& host) : m_host(host) {}
 
@@ -272,14 +281,18 @@ void CSearchPane::OnSearch() {
   // Clears every issue's hits and the article list's issue; gives the phrase as searched.
   m_strPhrase = BeginSearch(cat, m_strWords, m_bMatchCase != 0);
   m_host.repaintArticleList();
+  m_lbResults->setAccessibleName(m_stcResults->text());
   if (m_strPhrase.empty()) {
+    m_host.showSearchStatus(QString());
     return;
   }
+  const SearchQuery query{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0};
+  m_host.searchBegins(m_bInTitles ? std::nullopt : std::optional<SearchQuery>(query));
   if (m_bInTitles) {
-    const SearchQuery query{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0};
     for (const int issue : SearchTitles(cat, query)) {
       AppendResult(issue);
     }
+    ShowOutcome();
   } else {
     StartTextSearch();
   }
@@ -319,6 +332,7 @@ void CSearchPane::StartTextSearch() {
   });
   QObject::connect(search, &FullTextSearchThread::finished, search, [this] { OnTextSearchEnded(); });
   m_btnSearch->setEnabled(false);
+  m_host.showSearchStatus(kTextSearchRuns);
   m_dlgProgress.Create(m_host.dialogOwner(), issueCount, [this] {
     if (m_search) {
       m_search->Cancel();
@@ -335,6 +349,35 @@ void CSearchPane::OnTextSearchEnded() {
   }
   if (m_btnSearch) {
     m_btnSearch->setEnabled(true);
+  }
+  ShowOutcome();
+}
+
+void CSearchPane::ShowOutcome() {
+  const Catalogue& cat = m_host.catalogue();
+  int articles = 0;
+  for (const int i : m_pFoundIssues) {
+    const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
+    const int walk = issue.WalkCount();
+    for (int j = 0; j < walk; ++j) {
+      articles += issue.articles.State(static_cast<size_t>(j)) == Found ? 1 : 0;
+    }
+  }
+  const int issues = static_cast<int>(m_pFoundIssues.size());
+  if (issues > 0) {
+    m_host.showSearchStatus(FoundText(articles, issues));
+    return;
+  }
+  // The list stays empty: the status bar says that nothing was found, and so does the list's name,
+  // which a screen reader is told of.
+  m_host.showSearchStatus(kNothingFound);
+  if (!m_lbResults) {
+    return;
+  }
+  m_lbResults->setAccessibleName(m_stcResults->text() + QStringLiteral(" ") + kNothingFound.toLower());
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(m_lbResults, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
   }
 }
 
@@ -362,6 +405,7 @@ void CSearchPane::ForgetResults() {
   if (m_lbResults) {
     const QSignalBlocker block(m_lbResults);
     m_lbResults->clear();
+    m_lbResults->setAccessibleName(m_stcResults->text());
   }
   if (m_bResultSelected) {
     m_bResultSelected = false;

@@ -76,6 +76,12 @@ class CSearchPane : public CPagePane {
   void ForgetResults();
   bool searchRunning() const;
 
+  // The status bar's texts (the first also in the result list's name).
+  static const QString kNothingFound;
+  static const QString kTextSearchRuns;
+  // "Найдено статей: N, номеров: M".
+  static QString FoundText(int articles, int issues);
+
   // Controls; all null while there is no window.
   QLabel* m_stcWords = nullptr;           // 1009
   QComboBox* m_cbWords = nullptr;         // 1007
@@ -115,6 +121,9 @@ class CSearchPane : public CPagePane {
   void StartTextSearch();
   void OnTextSearchEnded();
   void AppendResult(int issue);
+  // After a search: the counts in the status bar, or that nothing was found there and in the
+  // list's accessible name.
+  void ShowOutcome();
   void ShowHistoryRows();
 
   SearchPaneHost& m_host;

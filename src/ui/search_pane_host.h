@@ -2,9 +2,12 @@
 // What the Search page needs from the window that holds it (the main frame): the catalogue, the
 // article list it makes show a result, the opening of an issue, the commands whose state follows
 // its selection and the owner of its progress dialog. GUI thread only; the host outlives the page.
+#include <QString>
+#include <optional>
 #include <string>
 
 #include "core/catalogue.h"
+#include "core/match_text.h"
 
 class QWidget;
 
@@ -25,6 +28,12 @@ class SearchPaneHost {
   virtual void selectionChanged() = 0;
   // The window that owns the page's dialogs (the main window).
   virtual QWidget* dialogOwner() = 0;
+  // Shows how a search went, or that one runs, in the status bar; an empty text gives back the
+  // idle text.
+  virtual void showSearchStatus(const QString& text) { (void)text; }
+  // A search begins: a text search with `textQuery`, a title search with none. The article list
+  // shows the found text of a text search's articles.
+  virtual void searchBegins(const std::optional<SearchQuery>& textQuery) { (void)textQuery; }
 };
 
 }  // namespace periscans

@@ -4,15 +4,20 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QThread>
+#include <QToolTip>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -699,6 +704,124 @@ TEST_F(TextSearch, TheWorkerNeverWaitsForTheWindowAndReportsAreCoalesced) {
   EXPECT_EQ(last, 9999);
   EXPECT_LT(search.reportCount(), 1000);
   EXPECT_LE(begun, search.reportCount());
+}
+
+QString StatusText(CMainFrame& f) {
+  const auto* pane = f.m_wndStatusBar->findChild<QLabel*>(QStringLiteral("messagePane"));
+  return pane ? pane->text() : QStringLiteral("<none>");
+}
+
+using SearchOutcome = SearchPageTest;
+
+// After every search the status bar gives the counts; a search that finds nothing says so there
+// and in the result list's name, and the list stays empty; a running text search says so too.
+TEST_F(SearchOutcome, CountsAndNothingFound) {
+  CSearchPane& page = OpenSearch(MakeTexts());
+  CMainFrame& f = *frame_;
+  EXPECT_EQ(StatusText(f), QStringLiteral("Готово"));
+  Search(page, QStringLiteral("pentium"));  // no title holds it
+  EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено"));
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_EQ(AccessibleName(page.m_lbResults),
+            QStringLiteral("Номера журналов с этим словом: ничего не найдено"));
+
+  Search(page, QStringLiteral("обзор"));
+  EXPECT_EQ(StatusText(f), QStringLiteral("Найдено статей: 1, номеров: 1"));
+  EXPECT_EQ(AccessibleName(page.m_lbResults), QStringLiteral("Номера журналов с этим словом:"));
+
+  SearchUntilHeld(page);
+  EXPECT_EQ(StatusText(f), QStringLiteral("Идет поиск слов в текстах статей..."));
+  gate_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(StatusText(f), QStringLiteral("Найдено статей: 5, номеров: 5"));
+
+  Search(page, QStringLiteral("nowhere at all"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено"));
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+
+  // An empty word box searches nothing: the idle text comes back.
+  Search(page, QString());
+  EXPECT_EQ(StatusText(f), QStringLiteral("Готово"));
+}
+
+using FoundText = SearchPageTest;
+
+// After a text search each found article shows its found text below its title, in its
+// accessible description and, all of it, in its tooltip; "Показывать найденный текст" turns it off
+// and is stored. A title search shows none.
+TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
+  WriteIssue("found", 1,
+             {{"Обзор", "<p>A new <b>Pentium</b> 4 review &amp; more</p>\n<p>second pentium</p>"},
+              {"Другое", "nothing here"},
+              {"Третья", "pentium"}});
+  CSearchPane& page = OpenSearch(dir_ / "found");
+  CMainFrame& f = *frame_;
+  CFoliantView& view = *f.m_pRightView;
+  QAction* menuItem = f.CommandAction(ID_VIEW_FOUND_TEXT);
+  ASSERT_NE(menuItem, nullptr);
+  EXPECT_EQ(menuItem->text(), QStringLiteral("Показывать &найденный текст"));
+  EXPECT_TRUE(menuItem->isCheckable());
+  EXPECT_TRUE(menuItem->isChecked());
+  QMenu* viewMenu = f.menuBar()->actions().first()->menu();
+  ASSERT_NE(viewMenu, nullptr);
+  EXPECT_EQ(viewMenu->actions().last(), menuItem);
+
+  Search(page, QStringLiteral("pentium"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  ClickRow(page.m_lbResults, 0);
+  view.grab();
+  const std::vector<Snippet>* text = view.EntryFoundText(0);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->size(), 2u);
+  EXPECT_EQ((*text)[0].Before(), "A new ");
+  EXPECT_EQ((*text)[0].Match(), "Pentium");
+  EXPECT_EQ((*text)[0].After(), " 4 review & more second pentium");
+  EXPECT_EQ(view.EntryFoundText(1), nullptr);  // not found
+  ASSERT_NE(view.EntryFoundText(2), nullptr);
+
+  // The line goes between the title and the next entry.
+  const int withLine = view.StoredRect(1).top;
+  const int titleBottom = view.StoredRect(0).bottom;
+  EXPECT_GT(withLine, titleBottom);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->child(0), nullptr);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description),
+            QStringLiteral("найдено. найденный текст: A new Pentium 4 review & more second pentium"));
+
+  const QPoint onTitle = view.EntryRect(0).center();
+  QHelpEvent help(QEvent::ToolTip, onTitle, view.mapToGlobal(onTitle));
+  QApplication::sendEvent(&view, &help);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("<b>Pentium</b>"))) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("<b>pentium</b>"))) << QToolTip::text().toStdString();
+  QToolTip::hideText();
+
+  // Off: the list is drawn as without it, and the choice is stored.
+  menuItem->trigger();
+  EXPECT_FALSE(menuItem->isChecked());
+  EXPECT_EQ(Value("ShowFoundText"), std::string(4, '\0'));
+  view.grab();
+  EXPECT_EQ(view.EntryFoundText(0), nullptr);
+  EXPECT_EQ(view.StoredRect(1).top, titleBottom);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), QStringLiteral("найдено"));
+  menuItem->trigger();
+  EXPECT_EQ(Value("ShowFoundText"), std::string("\x01\0\0\0", 4));
+  view.grab();
+  EXPECT_EQ(view.StoredRect(1).top, withLine);
+
+  // A title search has no found text.
+  Search(page, QStringLiteral("обзор"));
+  ClickRow(page.m_lbResults, 0);
+  view.grab();
+  EXPECT_EQ(view.EntryFoundText(0), nullptr);
+}
+
+TEST_F(FoundText, TheSwitchIsReadAtStart) {
+  registry_.SetValue(kSettingsKey, "ShowFoundText", RegValue::Dword(0));
+  OpenSearch(MakeTexts());
+  EXPECT_FALSE(frame_->CommandAction(ID_VIEW_FOUND_TEXT)->isChecked());
 }
 
 }  // namespace
