@@ -3,7 +3,8 @@
 # generated collection, with every file in the page cache, and prints the ratios. Then times the
 # main window's text search (build/bench/window_search_driver: the window on the offscreen
 # platform, the Search page's search started and awaited) against `periscans-cli search --text`,
-# checks that both list the same issues and prints the ratio.
+# checks that both list the same issues and prints the ratio. Last, `search --text --context`
+# against `search --text` in interleaved pairs (scripts/bench_pairs.py): what the found text adds.
 #
 #   scripts/bench_search.sh [DIR]
 #
@@ -98,3 +99,14 @@ done
 echo
 echo "Search alone, window/engine <= 1.10: the window adds at most 10% to the engine's time (processor time is"
 echo "the steadier figure on a shared machine). Medians of $runs runs."
+
+printf '\nThe found text: periscans-cli search --text --context against search --text, interleaved pairs\n'
+printf '(a rare phrase, a Cyrillic word in nearly every article, a phrase found nowhere):\n'
+for phrase in "zyxel omni" "программа" "qwertyuiop"; do
+  echo "== $phrase"
+  python3 scripts/bench_pairs.py --runs "$runs" --warmup 1 \
+    context "'$cli' search --text --context '$dir' '$phrase' >/dev/null" \
+    plain "'$cli' search --text '$dir' '$phrase' >/dev/null"
+done
+echo
+echo "context/plain <= 1.15: the found text adds at most 15% (medians of the ratios of $runs pairs)."

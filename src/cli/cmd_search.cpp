@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <ostream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_common.h"
@@ -7,14 +10,48 @@
 #include "cli/json_stream.h"
 #include "core/search.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 
 namespace periscans {
 
 namespace {
 
+// The found text of every found article of the issues `hits`, read on as many threads as there
+// are processors (reading the files is most of the work), in the order WriteHits takes it.
+std::vector<std::vector<Snippet>> ReadFoundText(const Catalogue& cat, const std::vector<int>& hits,
+                                                const SearchQuery& query) {
+  std::vector<std::pair<int, int>> articles;
+  for (const int i : hits) {
+    for (int j = 0; j < kArticleSlots; ++j) {
+      if (cat.issues[static_cast<size_t>(i)].articles.State(static_cast<size_t>(j)) == Found) {
+        articles.emplace_back(i, j);
+      }
+    }
+  }
+  std::vector<std::vector<Snippet>> text(articles.size());
+  const ListingCacheScope listings;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k = next++; k < articles.size(); k = next++) {
+      text[k] = ArticleSnippets(cat, articles[k].first, articles[k].second, query);
+    }
+  };
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), articles.size());
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(work);
+  }
+  work();
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+  return text;
+}
+
 // "hits": for each found article (slot), in the order of "found", the text around its first
-// places of the phrase.
-void WriteHits(JsonStream& json, const Catalogue& cat, int issue, const SearchQuery& query) {
+// places of the phrase; `text` continues from `next` with issue `issue`'s articles.
+void WriteHits(JsonStream& json, const Catalogue& cat, int issue,
+               const std::vector<std::vector<Snippet>>& text, size_t& next) {
   json.Key("hits");
   json.BeginArray();
   for (int j = 0; j < kArticleSlots; ++j) {
@@ -26,7 +63,7 @@ void WriteHits(JsonStream& json, const Catalogue& cat, int issue, const SearchQu
     json.Number(j);
     json.Key("snippets");
     json.BeginArray();
-    for (const Snippet& s : ArticleSnippets(cat, issue, j, query)) {
+    for (const Snippet& s : text[next++]) {
       json.BeginObject();
       json.Key("before");
       json.StringCp1251(s.Before());
@@ -100,6 +137,11 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       } else {
         hits = SearchTitles(part, query);
       }
+      std::vector<std::vector<Snippet>> text;
+      size_t next = 0;
+      if (context) {
+        text = ReadFoundText(part, hits, query);
+      }
       for (const int i : hits) {
         const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
         json.BeginObject();
@@ -116,7 +158,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         json.EndArray();
         if (context) {
-          WriteHits(json, part, i, query);
+          WriteHits(json, part, i, text, next);
         }
         json.EndObject();
       }
