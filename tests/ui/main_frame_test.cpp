@@ -117,11 +117,13 @@ TEST_F(FrameStartup, BarsCommandsAndTexts) {
   EXPECT_EQ(menu[2]->text(), QStringLiteral("Настройка"));
   EXPECT_EQ(menu[3]->text(), QStringLiteral("&Справка"));
   const QList<QAction*> view = menu[0]->menu()->actions();
-  ASSERT_EQ(view.size(), 4);
+  ASSERT_EQ(view.size(), 5);
   EXPECT_EQ(view[0]->text(), QStringLiteral("&Панель инструментов"));
   EXPECT_EQ(view[1]->text(), QStringLiteral("&Строка состояния"));
   EXPECT_TRUE(view[2]->isSeparator());
   EXPECT_EQ(view[3]->text(), QStringLiteral("Шрифты"));
+  EXPECT_EQ(view[4]->text(), QStringLiteral("Показывать &найденный текст"));
+  EXPECT_TRUE(view[4]->isCheckable());
   const QList<QAction*> help = menu[3]->menu()->actions();
   ASSERT_EQ(help.size(), 2);
   EXPECT_EQ(help[0]->text(), QStringLiteral("Читать Readme"));
