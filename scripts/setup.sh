@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth xdg-utils imagemagick xdotool
   fp-utils ripgrep hyperfine python3 time
   appstream desktop-file-utils qt6-translations-l10n librsvg2-bin dpkg-dev groff-base
+  lintian # only for the package test (tests/packaging/lintian_test.sh)
 )
 
 missing=()

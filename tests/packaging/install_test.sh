@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR (prefix /usr/local) and checks the installed tree:
-# programs, launcher, sample collection, menu entry, icons, AppStream metainfo and man page, each
-# validated with the desktop's own tools. Then runs the launcher with a temporary HOME: once with
-# the installed program (offscreen, ending as soon as its window is up), then with a stand-in
-# that reports its current directory and arguments.
+# programs, launcher, sample collection, menu entry, icons, AppStream metainfo, manual pages and
+# the package's copyright and changelog, each validated with the desktop's own tools. Then runs
+# the launcher with a temporary HOME: once with the installed program (offscreen, ending as soon
+# as its window is up), then with a stand-in that reports its current directory and arguments.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -32,7 +32,7 @@ done
 for f in share/periscans/Readme.htm share/periscans/journals/izone57/frame/left.htm \
   share/periscans/journals/release12/pages/materials.htm \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
-  share/icons/hicolor/scalable/apps/$app_id.svg share/man/man1/periscans-cli.1; do
+  share/icons/hicolor/scalable/apps/$app_id.svg share/doc/periscans/copyright; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -44,14 +44,27 @@ done
 
 desktop="$root/share/applications/$app_id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
-appstreamcli validate --no-net "$root/share/metainfo/$app_id.metainfo.xml" >"$tmp/appstream.txt" 2>&1 ||
+appstreamcli validate --no-net --pedantic "$root/share/metainfo/$app_id.metainfo.xml" >"$tmp/appstream.txt" 2>&1 ||
   { cat "$tmp/appstream.txt" >&2; fail "appstreamcli validate"; }
 expect_eq "menu entry's command" "$(sed -n 's/^Exec=//p' "$desktop")" periscans
 expect_eq "menu entry's icon" "$(sed -n 's/^Icon=//p' "$desktop")" "$app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$root/share/metainfo/$app_id.metainfo.xml" ||
   fail "the metainfo does not name the menu entry"
-warnings=$(groff -man -Tutf8 -ww -z "$root/share/man/man1/periscans-cli.1" 2>&1)
-expect_eq "man page warnings" "$warnings" ""
+# Manual pages and the changelog: gzipped with neither name nor time stamp (byte 3 without the
+# name flag, bytes 4-7 zero), so that a package made again is the same; no groff warning (-k
+# reads the UTF-8 pages as man does).
+for f in man/man1/Periscans.1 man/man1/periscans.1 man/man1/UnInstallPS.1 man/man1/periscans-cli.1 \
+  man/ru/man1/Periscans.1 man/ru/man1/periscans.1 man/ru/man1/UnInstallPS.1 doc/periscans/changelog; do
+  gz="$root/share/$f.gz"
+  if ! gzip -t "$gz" 2>/dev/null; then
+    fail "$f.gz is missing or not gzipped"
+    continue
+  fi
+  expect_eq "$f.gz header" "$(od -An -tu1 -j3 -N5 "$gz" | tr -s ' ')" " 0 0 0 0 0"
+  case $f in
+    man/*) expect_eq "$f warnings" "$(zcat "$gz" | groff -k -man -Tutf8 -ww -z 2>&1)" "" ;;
+  esac
+done
 
 # --- the launcher starting the installed program, with the settings where they always are
 home="$tmp/home"
