@@ -9,7 +9,6 @@
 
 #include "core/links.h"
 #include "core/search_ahead_pool.h"
-#include "core/text.h"
 #include "core/text_scanner.h"
 #include "platform/fs.h"
 
@@ -18,28 +17,10 @@ namespace {
 
 constexpr size_t kNone = std::string::npos;
 
+// A link holding a NUL byte names no file: the system would read its path only up to the NUL.
 bool SkippedLink(std::string_view link) {
-  return link.empty() || link.find("http:") != kNone || link.find("file:") != kNone;
-}
-
-// What follows the issue folder's path in an article file's path (still in Windows form).
-std::string FilePathTail(const std::string& folderName, std::string_view link) {
-  std::string rest(link);
-  const bool up = rest.find("../") != kNone;
-  ReplaceAll(rest, "../", "\\");
-  ReplaceAll(rest, "/", "\\");
-  if (up) {
-    return rest;
-  }
-  if (link == "main.htm") {
-    return "\\frame\\" + rest;
-  }
-  // Tested on the folder's own name: a working directory such as /home/dmitry must not send
-  // every article of every issue into a "boss" folder.
-  if (folderName.find("mi") != kNone) {
-    return "\\boss\\" + rest;
-  }
-  return "\\" + rest;
+  return link.empty() || link.find("http:") != kNone || link.find("file:") != kNone ||
+         link.find('\0') != kNone;
 }
 
 // Issue folders are named in lower case in the catalogue, while a collection copied from Windows
@@ -98,7 +79,7 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     if (!folder) {
       folder = folders.Map(i);
     }
-    const std::string tail = FilePathTail(cat.folderNames[i], link);
+    const std::string tail = LinkPathTail(cat.folderNames[i], link);
     std::FILE* file = OpenArticleFile(*folder + tail);
     if (file == nullptr) {
       // Links written as browsers read them ("page.html#part", "my%20page.htm").
@@ -134,7 +115,7 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
     return std::nullopt;
   }
   const std::optional<FileLocation> file =
-      FindLinkedFile(link, cat.FolderPath(issue), FilePathTail(cat.folderNames.at(issue), link));
+      FindLinkedFile(link, cat.FolderPath(issue), LinkPathTail(cat.folderNames.at(issue), link));
   return file ? std::optional<std::string>(file->path) : std::nullopt;
 }
 

@@ -22,7 +22,7 @@ namespace periscans {
 // The file that holds article `link` of issue `issue`: the path rules of opening an article ("mi"
 // tested on the folder name), mapped onto the file system, or the file FindLinkedFile finds for
 // them (without the fragment). nullopt for links the full-text search skips: empty ones, those
-// containing "http:" or "file:" and URLs (FindLinkedFile).
+// containing "http:" or "file:" or a NUL byte, and URLs (FindLinkedFile).
 std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std::string_view link);
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:
@@ -36,8 +36,8 @@ struct FullTextCallbacks {
 // The full-text search. Walks the issues in catalogue order: each visited slot (up to and
 // including the first empty title) becomes Plain, or Found when a line of its article file
 // matched; `hasHits` is set on issues with hits (call BeginSearch first to clear it). Links that
-// are empty or hold "http:" or "file:", URLs and files that cannot be opened are skipped silently.
-// An article file is read where ArticleFilePath finds it.
+// are empty or hold "http:", "file:" or a NUL byte, URLs and files that cannot be opened are skipped
+// silently. An article file is read where ArticleFilePath finds it.
 //
 // `cancel` is read at every issue boundary: once it is true no further issue begins; the issue
 // in progress is finished and reported first. Returns the issues with hits that were reported.

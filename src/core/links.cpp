@@ -1,7 +1,9 @@
 #include "core/links.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/fs.h"
@@ -137,10 +139,19 @@ std::string FragmentAfter(std::string_view link, int n) {
   return hash == kNone ? std::string() : std::string(link.substr(hash + 1));
 }
 
+// The path of `tail` below `folder`, kept inside it and mapped onto the file system.
+std::string InFolder(std::string_view folder, std::string_view tail) {
+  return MapPath(std::string(folder) + KeepInsideFolder(tail));
+}
+
+// A component that ".." climbs out of.
+bool IsName(std::string_view component) {
+  return !component.empty() && component != "." && component != "..";
+}
+
 // The forms other than the path as built, in their order.
 std::optional<FileLocation> OtherForms(std::string_view link, std::string_view folder,
                                        std::string_view tail) {
-  const std::string base(folder);
   const bool hasHash = tail.find('#') != kNone;
   const std::string decoded = DecodePercentEscapes(tail);
   const bool hasEscapes = decoded != tail;
@@ -156,7 +167,7 @@ std::optional<FileLocation> OtherForms(std::string_view link, std::string_view f
       if (decode && part == before) {
         continue;  // tried as written already
       }
-      std::string path = MapPath(base + part);
+      std::string path = InFolder(folder, part);
       if (IsExistingFile(path)) {
         return FileLocation{std::move(path), FragmentAfter(link, n)};
       }
@@ -167,7 +178,7 @@ std::optional<FileLocation> OtherForms(std::string_view link, std::string_view f
     return found;
   }
   if (hasEscapes) {
-    std::string path = MapPath(base + decoded);
+    std::string path = InFolder(folder, decoded);
     if (IsExistingFile(path)) {
       return FileLocation{std::move(path), std::nullopt};
     }
@@ -198,9 +209,68 @@ std::string DecodeLinkReferences(std::string_view link) {
   return out;
 }
 
+std::string KeepInsideFolder(std::string_view tail) {
+  std::string out(tail);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  if (out.find("..") == kNone) {
+    return out;
+  }
+  std::vector<std::string_view> kept;
+  size_t names = 0;  // how many of `kept` are names
+  const std::string_view path(out);
+  for (size_t start = 0;;) {
+    const size_t slash = path.find('/', start);
+    const std::string_view part = path.substr(start, slash == kNone ? kNone : slash - start);
+    if (part != "..") {
+      kept.push_back(part);
+      names += IsName(part) ? 1 : 0;
+    } else if (names > 0) {
+      while (!IsName(kept.back())) {
+        kept.pop_back();
+      }
+      kept.pop_back();
+      --names;
+    } else {
+      kept.emplace_back();  // nothing of the tail to climb out of: the folder's edge
+    }
+    if (slash == kNone) {
+      break;
+    }
+    start = slash + 1;
+  }
+  std::string joined;
+  joined.reserve(path.size());
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (k > 0) {
+      joined += '/';
+    }
+    joined.append(kept[k]);
+  }
+  return joined;
+}
+
+std::string LinkPathTail(std::string_view folderName, std::string_view link) {
+  if (link.find("../") != kNone) {
+    // Contents pages one folder down (".\\frame\\left.htm") link upwards: their leading "../"
+    // names the issue folder.
+    std::string tail = KeepInsideFolder(link);
+    if (tail.empty() || tail.front() != '/') {
+      tail.insert(0, 1, '/');
+    }
+    return tail;
+  }
+  if (link == "main.htm") {
+    return "/frame/main.htm";
+  }
+  // That journal keeps its articles in a folder of their own. Only the issue folder's name is
+  // looked at: the working directory's path says nothing about the journal.
+  const std::string_view below = folderName.find("mi") != kNone ? "/boss/" : "/";
+  return KeepInsideFolder(std::string(below) + std::string(link));
+}
+
 std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder,
                                            std::string_view tail) {
-  std::string built = MapPath(std::string(folder) + std::string(tail));
+  std::string built = InFolder(folder, tail);
   if (PathExists(built)) {
     return FileLocation{std::move(built), std::nullopt};
   }
@@ -219,7 +289,7 @@ std::optional<FileLocation> FindLinkedFileElsewhere(std::string_view link, std::
   if (IsUrlLocation(link) || (tail.find('#') == kNone && DecodePercentEscapes(tail) == tail)) {
     return std::nullopt;
   }
-  if (PathExists(MapPath(std::string(folder) + std::string(tail)))) {
+  if (PathExists(InFolder(folder, tail))) {
     return std::nullopt;
   }
   return OtherForms(link, folder, tail);

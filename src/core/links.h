@@ -18,6 +18,23 @@ namespace periscans {
 // stay as written.
 std::string DecodeLinkReferences(std::string_view link);
 
+// What the link rules put after an issue folder's path for a link that names a file of the issue
+// (`folderName` is the issue folder's name, `link` neither empty nor a URL), in "/" form:
+//  - a link holding "../" is read from a contents page one folder down: a leading "../" stands for
+//    the issue folder itself and becomes a separator, a later one climbs out of the name before
+//    it ("art/../x.htm" is "/x.htm"), and the result starts with a separator;
+//  - "main.htm" exactly is "/frame/main.htm";
+//  - any other link goes below "/boss/" when the folder's name holds "mi", else below "/".
+// The result is kept inside the issue folder (KeepInsideFolder).
+std::string LinkPathTail(std::string_view folderName, std::string_view link);
+
+// `tail`, the part of a path that follows an issue folder's path, with every "\" read as "/" and
+// kept inside that folder: a ".." component climbs out of the name before it within `tail` (empty
+// and "." components between them go with it), and one with no name of `tail` left to climb out
+// of becomes an empty component, so that "../../x" and "..\..\x" both give "//x". Names made of
+// dots only, such as "...", are names. Pure.
+std::string KeepInsideFolder(std::string_view tail);
+
 // Where the file of a link is, given the path the link rules build from it: `folder` (the issue
 // folder's path) followed by `tail` (what the rules put after it, in Windows form).
 //  - nullopt when `link` starts with a URL scheme (IsUrlLocation) and the path as built names no
@@ -30,7 +47,9 @@ std::string DecodeLinkReferences(std::string_view link);
 //    of `tail` decoded (bytes; "%00" stays); the path up to such a "#" with the escapes before it
 //    decoded, the fragment kept as written;
 //  - when none of them does, the path as built, with no fragment.
-// Only `tail` is read that way: a "#" or "%" of the folder's path belongs to a name.
+// Only `tail` is read that way: a "#" or "%" of the folder's path belongs to a name. Every form of
+// `tail` is kept inside the folder (KeepInsideFolder) after its escapes are decoded, so that no
+// spelling of ".." ("..%2f", "%2e%2e/") leaves it.
 std::optional<FileLocation> FindLinkedFile(std::string_view link, std::string_view folder,
                                            std::string_view tail);
 

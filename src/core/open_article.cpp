@@ -1,19 +1,13 @@
 #include "core/open_article.h"
 
 #include "core/links.h"
-#include "core/text.h"
 
 namespace periscans {
-namespace {
-
-bool Contains(const std::string& text, std::string_view word) {
-  return text.find(word) != std::string::npos;
-}
-
-}  // namespace
 
 std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue) {
-  if (cat.currentIndex < 0) {
+  // No file name holds a NUL byte: the system would read such a path only up to it, and open
+  // another file.
+  if (cat.currentIndex < 0 || link.find('\0') != std::string::npos) {
     return std::nullopt;
   }
   if (!inCatalogue) {
@@ -23,29 +17,12 @@ std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string
     return std::nullopt;
   }
 
-  if (Contains(link, "http") || Contains(link, "file:")) {
-    return link;
-  }
   const std::string folder = cat.FolderPath(cat.currentIndex);
-  std::string tail;
-  if (link.empty()) {
-    tail = "\\index.htm";
-  } else if (Contains(link, "../")) {
-    // Links that climb out of a contents page one folder down land in the issue folder: every
-    // "../" already is a separator, so none is added.
-    tail = link;
-    ReplaceAll(tail, "../", "\\");
-    ReplaceAll(tail, "/", "\\");
-  } else if (link == "main.htm") {
-    tail = "\\frame\\main.htm";
-  } else if (Contains(cat.folderNames[cat.currentIndex], "mi")) {
-    // That journal keeps its articles in a folder of their own. Only the issue folder's name is
-    // looked at: the working directory's path says nothing about the journal.
-    tail = "\\boss\\" + link;
-  } else {
-    tail = "\\" + link;
-  }
-  // A URL such as "mailto:..." stays as it is; a file may be opened at an anchor.
+  const std::string tail =
+      link.empty() ? std::string("/index.htm") : LinkPathTail(cat.folderNames[cat.currentIndex], link);
+  // A URL (a location that starts with a scheme: "http:", "mailto:") stays as it is, told apart
+  // by FindLinkedFile; a file whose name merely holds "http" ("art/httpd.htm") is a file of the
+  // issue like any other. A file may be opened at an anchor.
   const std::optional<FileLocation> file = FindLinkedFile(link, folder, tail);
   return file ? file->Text() : link;
 }

@@ -30,17 +30,21 @@ struct DirEntry {
 struct ResolvedPath {
   std::string native;   // in the file system's own bytes, for the system calls
   std::string program;  // in Windows-1251: each resolved component spelled as its listing gives it
+                        // (one found by its Windows-1251 bytes on disk: in those bytes)
 };
 
 // Finds the entry `path` (Windows-1251, "/"-separated; relative to the current directory unless it
 // starts with "/") names. When the path converted to UTF-8 exists, that is the answer and nothing
 // is listed. Otherwise each component is resolved against its parent's listing: one whose
-// conversion exists is taken as it stands; else the listing's Windows-1251 forms are compared with
-// it, the exact form first, else case-insensitively with the program's lower-casing (Latin and
-// Cyrillic, LowerCp1251Byte), the first match in listing order winning; the matching entry's real
-// name is used. Empty components, "." and ".." are kept as they are. A component with no match, or
-// whose parent cannot be listed, is converted to UTF-8 as it stands, and so is everything after it.
-// Never fails; the result may name nothing. Listings may come from a ListingCacheScope's cache.
+// conversion exists is taken as it stands; else one whose own Windows-1251 bytes (when they are no
+// UTF-8) exist on disk, as archives unpacked from Windows name their files; else the listing's
+// Windows-1251 forms are compared with it, the exact form first, else case-insensitively with the
+// program's lower-casing (Latin and Cyrillic, LowerCp1251Byte), else the names on disk that are
+// no UTF-8, read as Windows-1251 bytes, case-insensitively; the first match in listing order
+// winning; the matching entry's real name is used. Empty components, "." and ".." are kept as
+// they are. A component with no match, or whose parent cannot be listed, is converted to UTF-8 as
+// it stands, and so is everything after it. Never fails; the result may name nothing. Listings
+// may come from a ListingCacheScope's cache.
 ResolvedPath ResolvePath(std::string_view path);
 
 // Maps a path kept in Windows form onto the file system: every "\" becomes "/"; trailing dots are

@@ -37,7 +37,7 @@ TEST(ArticleTargetTest, LinkRules) {
   const std::string work = dir.MakeDir("Admin/mi/Journals");
   const std::vector<TargetCase> cases = {
       {"izone57", "http://example.org/a.htm", "http://example.org/a.htm", true},
-      {"izone57", "art/http_notes.htm", "art/http_notes.htm", true},  // "http" anywhere
+      {"izone57", "art/http_notes.htm", "/izone57/art/http_notes.htm"},  // only a scheme makes a URL
       {"izone57", "file:///tmp/x.htm", "file:///tmp/x.htm", true},
       {"izone57", "", "/izone57/index.htm"},
       {"izone57", "../art/a1.htm", "/izone57/art/a1.htm"},

@@ -126,9 +126,13 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   }
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const char* path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ::stat(path, &st) == 0;
+}
+
+bool Exists(const std::string& path) {
+  return Exists(path.c_str());
 }
 
 bool IsAscii(std::string_view text) {
@@ -138,6 +142,40 @@ bool IsAscii(std::string_view text) {
     }
   }
   return true;
+}
+
+// Whether `text` is well-formed UTF-8 (sequences of up to four bytes; overlong forms and
+// surrogates are not told apart, which no name that needs telling holds).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = lead <= 0xEF ? 3 : 0;
+    } else if (lead >= 0xC2) {
+      length = 2;
+    } else if (lead >= 0x80) {
+      length = 0;
+    }
+    if (length == 0 || i + length > text.size()) {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Bytes that may be a name in Windows-1251 on disk, as archives made on Windows leave them: not
+// ASCII, and no UTF-8 (a name in UTF-8 is met through its conversion).
+bool MayBeWindows1251Name(std::string_view name) {
+  return !IsAscii(name) && !IsUtf8(name);
 }
 
 // The two sides of the boundary. ASCII is the same in both, and most names are ASCII: they are
@@ -152,9 +190,11 @@ std::string ProgramText(std::string_view native) {
 
 // One entry of a directory as the resolution compares it.
 struct NameEntry {
-  std::string native;   // as on disk
-  std::string program;  // Windows-1251 form
-  std::string lower;    // `program` lower-cased
+  std::string native;    // as on disk
+  std::string program;   // Windows-1251 form
+  std::string lower;     // `program` lower-cased
+  std::string rawLower;  // for a name that is no UTF-8 (MayBeWindows1251Name): `native` read as
+                         // Windows-1251, lower-cased
 };
 using Names = std::vector<NameEntry>;
 
@@ -175,6 +215,9 @@ NameEntry MakeNameEntry(std::string_view native) {
   entry.native = std::string(native);
   entry.program = ProgramText(native);
   entry.lower = LowerCp1251String(entry.program);
+  if (MayBeWindows1251Name(native)) {
+    entry.rawLower = LowerCp1251String(entry.native);
+  }
   return entry;
 }
 
@@ -262,7 +305,8 @@ ListingCache& Cache() {
 }
 
 // The entry of `native_dir` that `component` names: the exact Windows-1251 form first, else the
-// lower-cased one; among several, the first in listing order. nullopt when none matches or the
+// lower-cased one, else a name whose bytes on disk are the component's Windows-1251 bytes in
+// another case; among several, the first in listing order. nullopt when none matches or the
 // directory cannot be listed.
 std::optional<NameEntry> FindEntry(const std::string& native_dir, std::string_view component) {
   const std::shared_ptr<const Names> names = Cache().Get(native_dir);
@@ -284,6 +328,20 @@ std::optional<NameEntry> FindEntry(const std::string& native_dir, std::string_vi
     }
   }
   const NameEntry* match = exact != nullptr ? exact : folded;
+  if (match == nullptr && !IsAscii(component)) {
+    for (const NameEntry& entry : *names) {
+      if (!entry.rawLower.empty() && entry.rawLower == lower &&
+          (match == nullptr || ListsBefore(entry, *match))) {
+        match = &entry;
+      }
+    }
+    if (match != nullptr) {
+      // Its bytes are its Windows-1251 spelling, which reaches it again; its "?" form would not.
+      NameEntry raw = *match;
+      raw.program = raw.native;
+      return raw;
+    }
+  }
   if (match == nullptr) {
     return std::nullopt;
   }
@@ -382,37 +440,61 @@ ResolvedPath ResolvePath(std::string_view path) {
   // need no look-up, and an existing prefix means every shorter one exists too.
   size_t first = 0;
   {
-    std::vector<std::string> natives;  // natives[k]: the first k + 1 components converted
-    natives.reserve(parts.size());
+    // The whole path converted once, each prefix tried in place (cut by a NUL for the call), so
+    // that a long path that names nothing costs memory in its length, not in its length squared.
+    std::string natives;
+    std::vector<size_t> ends;  // ends[k]: where the first k + 1 components converted end
+    natives.reserve(path.size());
+    ends.reserve(parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
-      natives.push_back((i == 0 ? std::string() : natives.back() + '/') + NativeText(parts[i]));
+      if (i > 0) {
+        natives += '/';
+      }
+      natives += NativeText(parts[i]);
+      ends.push_back(natives.size());
     }
     for (size_t k = parts.size() - 1; k > 0; --k) {
-      if (!natives[k - 1].empty() && Exists(natives[k - 1])) {
+      const size_t end = ends[k - 1];
+      // A prefix longer than the system takes names nothing it could reach.
+      if (end == 0 || end >= PATH_MAX) {
+        continue;
+      }
+      const char kept = natives[end];
+      natives[end] = '\0';
+      const bool exists = Exists(natives.c_str());
+      natives[end] = kept;
+      if (exists) {
         first = k;
-        result.native = std::move(natives[k - 1]);
-        for (size_t i = 0; i < k; ++i) {
-          if (i > 0) {
-            result.program += '/';
-          }
-          result.program += parts[i];
-        }
+        natives.resize(end);
+        result.native = std::move(natives);
+        const std::string_view last = parts[k - 1];
+        result.program =
+            std::string(path.substr(0, static_cast<size_t>(last.data() + last.size() - path.data())));
         break;
       }
     }
   }
   for (size_t i = first; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
-    // The first component lives in the current directory; an empty path before a later one is the
-    // root.
-    const std::string parent =
-        i == 0 ? std::string(".") : (result.native.empty() ? std::string("/") : result.native);
+    const bool root = i > 0 && result.native.empty();
     if (i > 0) {
       result.native += '/';
       result.program += '/';
     }
     std::string converted = NativeText(part);
     if (!lost && !part.empty() && part != "." && part != ".." && !Exists(result.native + converted)) {
+      // Archives unpacked from Windows name their files in Windows-1251 bytes on disk.
+      if (MayBeWindows1251Name(part) && Exists(result.native + std::string(part))) {
+        result.native += part;
+        result.program += part;
+        continue;
+      }
+      // The first component lives in the current directory; an empty path before a later one is
+      // the root. The parent is copied only here: once a component is lost, a long path costs
+      // time in its length, not in its length squared.
+      const std::string parent =
+          i == 0 ? std::string(".")
+                 : (root ? std::string("/") : result.native.substr(0, result.native.size() - 1));
       if (std::optional<NameEntry> match = FindEntry(parent, part)) {
         result.native += match->native;
         result.program += match->program;
