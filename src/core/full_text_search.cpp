@@ -11,6 +11,7 @@
 #include "core/search_ahead_pool.h"
 #include "core/text.h"
 #include "core/text_scanner.h"
+#include "platform/descriptors.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -106,6 +107,13 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
         file = OpenFileForReading(other->path);
       }
       if (file == nullptr) {
+        // Without a descriptor to be had, no file of the search can be read: that is the
+        // search's failure, not this file's.
+        if (OutOfFileDescriptors()) {
+          outcome.outOfDescriptors = true;
+          break;
+        }
+        ++outcome.unreadable;
         continue;
       }
     }
@@ -139,7 +147,7 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 }
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks, int threads) {
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems) {
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);
@@ -150,7 +158,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   }
   threads = std::min(threads, count);
   std::vector<int> hits;
+  bool failed = false;  // out of file descriptors: no further issue begins
   auto report = [&](int i, const IssueOutcome& outcome) {
+    if (problems != nullptr) {
+      problems->unreadable += outcome.unreadable;
+      problems->outOfDescriptors = problems->outOfDescriptors || outcome.outOfDescriptors;
+    }
+    failed = failed || outcome.outOfDescriptors;
     Commit(cat.issues[i], outcome);
     if (outcome.any) {
       hits.push_back(i);
@@ -161,7 +175,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   };
   if (threads <= 1) {
     TextScanner::Scratch scratch;
-    for (int i = 0; i < count && !cancel.load(); ++i) {
+    for (int i = 0; i < count && !cancel.load() && !failed; ++i) {
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
@@ -174,7 +188,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
         return SearchIssue(cat, i, folders, scanner, scratch, &abandon);
       },
       count, threads);
-  for (int i = 0; i < count && !cancel.load(); ++i) {
+  for (int i = 0; i < count && !cancel.load() && !failed; ++i) {
     if (callbacks.issueBegins) {
       callbacks.issueBegins(i);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/catalogue.h"
+#include "platform/reports.h"
 
 class QWidget;
 
@@ -25,6 +26,8 @@ class SearchPaneHost {
   virtual void selectionChanged() = 0;
   // The window that owns the page's dialogs (the main window).
   virtual QWidget* dialogOwner() = 0;
+  // Shows the page's messages.
+  virtual MessageReporter& reporter() = 0;
 };
 
 }  // namespace periscans
