@@ -130,7 +130,7 @@ TEST_F(SearchCliTest, ExitStatus) {
 // A phrase with a character Windows-1251 lacks would be searched as "?": refused with exit 2.
 TEST_F(SearchCliTest, PhraseOutsideWindows1251IsRefused) {
   for (const std::string& phrase : {"\xF0\x9F\x98\x80"s,
-                                    "a\xE2\x82\xAC"
+                                    "a\xE4\xB8\xAD"
                                     "b"s,
                                     "x\xFFy"s}) {
     for (const bool text : {false, true}) {
@@ -143,8 +143,9 @@ TEST_F(SearchCliTest, PhraseOutsideWindows1251IsRefused) {
       std::ostringstream out, err;
       EXPECT_EQ(RunCli(args, out, err), 2) << phrase;
       EXPECT_TRUE(out.str().empty());
-      EXPECT_EQ(std::count(err.str().begin(), err.str().end(), '\n'), 1) << err.str();
-      EXPECT_NE(err.str().find("Windows-1251"), std::string::npos) << err.str();
+      const std::string message = err.str();
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+      EXPECT_NE(message.find("Windows-1251"), std::string::npos) << message;
     }
   }
   // "€" is in Windows-1251 (0x88): searched.

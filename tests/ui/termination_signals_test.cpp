@@ -15,6 +15,7 @@
 
 #include "core/settings.h"
 #include "frame_fixture.h"
+#include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -84,6 +85,8 @@ TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
   const TerminationSignals handlers([](int signal) { CloseProgramOnSignal(signal, true); });
   ASSERT_EQ(::raise(SIGTERM), 0);
   EXPECT_TRUE(ProcessEventsUntil([&frame] { return !frame.isVisible(); }));
+  EXPECT_TRUE(ProgramEnding());  // no further box would be shown
+  SetProgramEnding(false);       // for the tests that follow in this process
 }
 
 #ifdef PERISCANS_APP_PATH
