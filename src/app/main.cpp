@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
   if (const auto code = periscans::RunChmChildIfAsked(argc, argv)) {
     return *code;
   }
+  // Under a file size limit (`ulimit -f`) a write past it fails with EFBIG instead of the signal
+  // ending the program halfway through its saves: each save is then told, the old file kept.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The settings come first, so that the catalogue of the stored working directory can be read
   // while Qt starts and the window is made; the Contents page goes on with that scan when it is
   // the one it would start. A damaged settings file is replaced only with a copy kept, and the
@@ -106,6 +110,9 @@ int main(int argc, char** argv) {
   services.buildInBackground = true;
   services.startScan = [&startScan] { return std::exchange(startScan, nullptr); };
   services.onGiveUp = [] {
+    if (periscans::ProgramEnding()) {
+      return;  // the prompt was closed by a termination signal: the program ends through its close path
+    }
     std::fputs("Periscans: no folder with journal issues was chosen\n", stderr);
     std::exit(1);
   };
@@ -114,6 +121,8 @@ int main(int argc, char** argv) {
   // SIGTERM, SIGHUP and SIGINT close the window as its close box does, so that nothing is lost.
   const periscans::TerminationSignals termination([&application](int signal) {
     periscans::CloseProgramOnSignal(signal, application.mainFrame() != nullptr);
+    // Once control is back in the main loop (a modal box the signal came in has closed by then).
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   });
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

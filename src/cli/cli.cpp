@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
+#include <csignal>
+#include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "cli/commands.h"
 
@@ -15,7 +18,9 @@ const char* const kCliUsage =
     "search --text --context also prints, for each found article, the text around its first three\n"
     "places of the phrase (\"hits\": slot, snippets of before, match, after).\n";
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << kCliUsage;
     return 2;
@@ -42,7 +47,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 2;
 }
 
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return RunCommand(args, out, err);
+  } catch (const std::bad_alloc&) {
+    // Whatever JSON was printed is cut short: the exit status and this line say so. The line
+    // ends what was printed, so that the next output does not run on from it.
+    out << std::endl;
+    err << "periscans-cli: out of memory\n";
+    return 1;
+  }
+}
+
 int RunCli(int argc, char** argv) {
+  // Under a file size limit (`ulimit -f`) a write past it fails with EFBIG instead of the signal
+  // ending the process halfway, so that the writer removes its temporary file and says why.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   return RunCli(args, std::cout, std::cerr);
 }

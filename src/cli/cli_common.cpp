@@ -23,6 +23,20 @@ class SilentReporter : public MessageReporter {
   void Report(const std::string& /*text*/, const std::string& /*caption*/, ReportIcon /*icon*/) override {}
 };
 
+// A message of the program as one line of the command's error output.
+class ErrorLineReporter : public MessageReporter {
+ public:
+  explicit ErrorLineReporter(std::ostream& err) : err_(err) {}
+  void Report(const std::string& text, const std::string& /*caption*/, ReportIcon /*icon*/) override {
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    err_ << "periscans-cli: " << line << "\n";
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 }  // namespace
 
 std::string CliPattern(const std::string& dir) {
@@ -98,8 +112,10 @@ int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& er
   const std::string pattern = CliPattern(Utf8ToCp1251(dir));
   if (unpackChm) {
     std::unique_ptr<ChmUnpacker> chm = NewIsolatedChmUnpacker();
+    ErrorLineReporter failures(err);
     ScanEnvironment env;
     env.chm = chm.get();  // no clipboard, no prompt, no registry
+    env.reporter = &failures;  // a line for each file that cannot be unpacked
     CatalogueBuilder(env).UnpackChmFiles(pattern);
   }
 

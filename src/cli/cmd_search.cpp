@@ -112,6 +112,12 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 2;
   }
 
+  // Windows-1251 would hold "?" in place of such a character, which finds every "?".
+  if (const std::string refused = CharacterOutsideCp1251(positional[1]); !refused.empty()) {
+    err << "periscans-cli: PHRASE holds \"" << refused << "\", a character Windows-1251 has no byte for\n";
+    return 2;
+  }
+
   CliCatalogue loaded;
   if (const int rc = LoadCliFolders(positional[0], false, err, &loaded); rc != 0) {
     return rc;
@@ -128,12 +134,15 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   json.StringCp1251(query.phrase);
   json.Key("issues");
   json.BeginArray();
+  FullTextProblems problems;
   if (!query.phrase.empty()) {
     ForEachIssueWindow(loaded, [&](Catalogue& part, int first) {
       std::vector<int> hits;
       if (inText) {
         const std::atomic<bool> never{false};
-        hits = FullTextSearch(part, query, never);
+        if (!problems.outOfDescriptors) {
+          hits = FullTextSearch(part, query, never, {}, 0, &problems);
+        }
       } else {
         hits = SearchTitles(part, query);
       }
@@ -167,6 +176,14 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   json.EndArray();
   json.EndObject();
   json.EndLine();
+  if (problems.outOfDescriptors) {
+    err << "periscans-cli: out of file descriptors (ulimit -n): the text search ended early\n";
+    return 1;
+  }
+  if (problems.unreadable > 0) {
+    err << "periscans-cli: " << problems.unreadable
+        << " article file(s) named in the contents pages could not be read\n";
+  }
   return 0;
 }
 

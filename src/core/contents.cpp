@@ -710,16 +710,35 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
     Reorder(failedPaths, order);
     Reorder(failed, order);
   }
+  const auto failures = static_cast<size_t>(std::count(failed.begin(), failed.end(), 1));
+  // A box each for a few pages; past that one box, or a collection of hundreds of broken issues
+  // would hold the user (and a logout) through as many modal boxes.
+  const bool combined = failures > kSeparateOpenErrors;
+  std::string summary;
+  size_t listed = 0;
   for (size_t i = 0; i < failed.size(); ++i) {
     if (failed[i] == 0) {
       continue;
     }
     // Paths are Windows-1251 like every text inside; the message box takes UTF-8.
-    reporter.Report(Cp1251ToUtf8(failedPaths[i]), kOpenErrorCaption, ReportIcon::kError);
+    if (!combined) {
+      reporter.Report(Cp1251ToUtf8(failedPaths[i]), kOpenErrorCaption, ReportIcon::kError);
+    } else if (listed < kSeparateOpenErrors) {
+      summary += "\n" + Cp1251ToUtf8(failedPaths[i]);
+      ++listed;
+    }
     if (unreadable != nullptr) {
       unreadable->push_back(std::move(failedPaths[i]));
     }
   }
+  if (combined) {
+    reporter.Report(OpenErrorsSummary(failures) + summary + "\n...", kOpenErrorCaption, ReportIcon::kError);
+  }
+}
+
+std::string OpenErrorsSummary(size_t count) {
+  return "Не удалось открыть оглавления номеров: " + std::to_string(count) + ". Первые " +
+         std::to_string(kSeparateOpenErrors) + ":";
 }
 
 std::string CleanTitle(const std::string& text) {

@@ -23,8 +23,16 @@ std::string ContentsPathFor(std::string_view folderName, const std::vector<Journ
 // With `arena`, the slots are stored in it when they fit (see SlotArena).
 void ParseContents(std::string_view bytes, IssueRecord* issue, SlotArena* arena = nullptr);
 
+// Up to this many contents pages that cannot be opened are reported one box each.
+inline constexpr size_t kSeparateOpenErrors = 10;
+
+// The first line of the one box that reports more than kSeparateOpenErrors unopenable contents
+// pages (`count` of them); the first kSeparateOpenErrors paths follow, a line each, then "...".
+std::string OpenErrorsSummary(size_t count);
+
 // Parses every issue's contents file. A file that cannot be opened is reported (text: the path,
-// caption "Ошибка открытия файла", error icon) and its path added to `unreadable` (optional).
+// caption "Ошибка открытия файла", error icon; when more than kSeparateOpenErrors cannot be
+// opened, one box with OpenErrorsSummary instead) and its path added to `unreadable` (optional).
 // The files are read and parsed on several threads (see the overload below); the reports and
 // `unreadable` come afterwards, on the calling thread, in issue order. Rethrows on the calling
 // thread what a reading thread threw (std::bad_alloc).

@@ -1,8 +1,11 @@
 #include "core/favorites.h"
 
 #include <fstream>
+#include <map>
+#include <utility>
 
 #include "platform/codepage.h"
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -64,6 +67,102 @@ void PutInt32(std::string* out, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) {
     out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+}
+
+bool SameItems(const std::vector<FavoritesSection>& a, const std::vector<FavoritesSection>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].items.size() != b[i].items.size()) {
+      return false;
+    }
+    for (size_t k = 0; k < a[i].items.size(); ++k) {
+      if (a[i].items[k].title != b[i].items[k].title || a[i].items[k].link != b[i].items[k].link) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// An item as the merge knows it: its section's name and its title.
+using ItemKey = std::pair<std::string, std::string>;
+
+std::map<ItemKey, int> CountItems(const std::vector<FavoritesSection>& sections) {
+  std::map<ItemKey, int> counts;
+  for (const FavoritesSection& section : sections) {
+    for (const FavoritesItem& item : section.items) {
+      ++counts[{section.name, item.title}];
+    }
+  }
+  return counts;
+}
+
+FavoritesSection* SectionNamed(std::vector<FavoritesSection>& sections, const std::string& name) {
+  for (FavoritesSection& section : sections) {
+    if (section.name == name) {
+      return &section;
+    }
+  }
+  return nullptr;
+}
+
+// Applies to `target` (what the file holds now) the deletions and additions that turned `before`
+// into `after`.
+void ApplyChanges(const std::vector<FavoritesSection>& before, const std::vector<FavoritesSection>& after,
+                  std::vector<FavoritesSection>& target) {
+  const std::map<ItemKey, int> had = CountItems(before);
+  const std::map<ItemKey, int> has = CountItems(after);
+  for (const auto& [key, count] : had) {
+    const auto now = has.find(key);
+    int gone = count - (now == has.end() ? 0 : now->second);
+    FavoritesSection* section = gone > 0 ? SectionNamed(target, key.first) : nullptr;
+    if (section == nullptr) {
+      continue;
+    }
+    auto& items = section->items;
+    for (auto it = items.begin(); it != items.end() && gone > 0;) {
+      if (it->title == key.second) {
+        it = items.erase(it);
+        --gone;
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::erase_if(target, [](const FavoritesSection& section) { return section.items.empty(); });
+  std::map<ItemKey, int> added;
+  for (const auto& [key, count] : has) {
+    const auto then = had.find(key);
+    const int more = count - (then == had.end() ? 0 : then->second);
+    if (more > 0) {
+      added[key] = more;
+    }
+  }
+  for (const FavoritesSection& section : after) {
+    for (const FavoritesItem& item : section.items) {
+      const auto it = added.find({section.name, item.title});
+      if (it == added.end() || it->second == 0) {
+        continue;
+      }
+      --it->second;
+      FavoritesSection* into = SectionNamed(target, section.name);
+      if (into == nullptr) {
+        into = &target.emplace_back(FavoritesSection{section.name, {}});
+      }
+      bool held = false;
+      for (const FavoritesItem& existing : into->items) {
+        held = held || existing.title == item.title;
+      }
+      if (!held) {
+        FavoritesItem copy = item;
+        copy.state = Plain;
+        copy.rect = {};
+        into->items.push_back(std::move(copy));
+      }
+    }
   }
 }
 
@@ -134,8 +233,8 @@ Status FavoritesStore::Parse(std::string_view bytes) {
 
 Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
   sections.clear();
+  baseline_.clear();
   loadFailed_ = false;
-  fileMatches_ = false;
   copyKept_ = false;
   std::string bytes;
   Status read = ReadFile(path, &bytes);
@@ -144,7 +243,6 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
       // Append mode creates the file without ever truncating one that appeared meanwhile.
       std::ofstream create(path, std::ios::binary | std::ios::app);
     }
-    fileMatches_ = true;
     return Status::OK();
   }
   if (!read.ok()) {
@@ -157,8 +255,22 @@ Status FavoritesStore::Load(const std::string& path, MissingFile missing) {
     loadFailed_ = true;
     return result;
   }
-  fileMatches_ = true;
+  baseline_ = sections;
   return Status::OK();
+}
+
+namespace {
+
+std::string Absolute(const std::string& path) {
+  const std::string cwd = CurrentDirectory();
+  return path.starts_with('/') || cwd.empty() ? path : cwd + "/" + path;
+}
+
+}  // namespace
+
+std::string FavoritesSaveFailedText(const std::string& path, const Status& failure) {
+  return "Избранное не удалось сохранить в файл " + Cp1251ToUtf8(Absolute(path)) + ": " + failure.message() +
+         ". Прежний файл оставлен без изменений.";
 }
 
 Status FavoritesStore::LoadReportingDamage(const std::string& path, MessageReporter& reporter) {
@@ -171,14 +283,10 @@ Status FavoritesStore::LoadReportingDamage(const std::string& path, MessageRepor
     return status;
   }
   copyKept_ = true;
-  const std::string cwd = CurrentDirectory();
-  const auto absolute = [&cwd](const std::string& p) {
-    return p.starts_with('/') || cwd.empty() ? p : cwd + "/" + p;
-  };
-  reporter.Report("Файл избранного " + Cp1251ToUtf8(absolute(path)) +
+  reporter.Report("Файл избранного " + Cp1251ToUtf8(Absolute(path)) +
                       " повреждён и не может быть прочитан: избранное начато заново. Копия "
                       "повреждённого файла сохранена: " +
-                      Cp1251ToUtf8(absolute(copy)),
+                      Cp1251ToUtf8(Absolute(copy)),
                   "Periscans", ReportIcon::kWarning);
   return status;
 }
@@ -208,25 +316,50 @@ std::string FavoritesStore::Serialize() const {
   return out;
 }
 
+bool FavoritesStore::modified() const {
+  return !SameItems(sections, baseline_);
+}
+
 Status FavoritesStore::Save(const std::string& path) {
-  if (sections.empty() && !fileMatches_ && !copyKept_) {
+  const bool changed = modified();
+  // A window that changed nothing leaves the file to the windows that did.
+  if (!changed && !copyKept_) {
     return Status::OK();
   }
-  if (loadFailed_ && !copyKept_) {
-    // The unreadable file may still be the user's only copy of their favourites.
-    std::string copy;
-    Status kept = KeepNumberedCopy(path, &copy);
-    if (!kept.ok() && !kept.IsNotFound()) {
-      return kept;
+  // Held until the file is replaced: another window's save waits, then reads what this one wrote.
+  const FileLock lock(path);
+  FavoritesStore now;
+  const Status read = now.Load(path, MissingFile::kLeave);
+  std::vector<FavoritesSection> merged;
+  if (read.ok()) {
+    if (!changed) {
+      // The damaged file has been replaced meanwhile by a readable one: nothing to add to it.
+      copyKept_ = false;
+      loadFailed_ = false;
+      return Status::OK();
     }
+    merged = std::move(now.sections);
+    ApplyChanges(baseline_, sections, merged);
+  } else {
+    if (!copyKept_) {
+      // The unreadable file may still be the user's only copy of their favourites.
+      std::string copy;
+      Status kept = KeepNumberedCopy(path, &copy);
+      if (!kept.ok() && !kept.IsNotFound()) {
+        return kept;
+      }
+    }
+    merged = sections;
   }
-  Status written = WriteFileAtomic(path, Serialize());
+  FavoritesStore result;
+  result.sections = std::move(merged);
+  Status written = WriteFileAtomic(path, result.Serialize());
   if (!written.ok()) {
     return written;
   }
   loadFailed_ = false;
   copyKept_ = false;
-  fileMatches_ = true;
+  baseline_ = sections;
   return Status::OK();
 }
 

@@ -30,6 +30,10 @@ struct FavoritesSection {
   std::vector<FavoritesItem> items;
 };
 
+// The message (UTF-8) that tells the user why the favourites could not be written to `path`
+// (made absolute): the file, the reason (`failure`'s message) and that the old file stays whole.
+std::string FavoritesSaveFailedText(const std::string& path, const Status& failure);
+
 class FavoritesStore {
  public:
   std::vector<FavoritesSection> sections;
@@ -61,13 +65,23 @@ class FavoritesStore {
   // Fills the store from the bytes of a file, with the rules of Load (no file access).
   Status Parse(std::string_view bytes);
 
-  // Writes the store atomically (temporary file, fsync, rename): on any failure the old file stays
-  // whole. Never replaces a file that the last Load could not read without first keeping a copy of
-  // it under the first free name of `path`.bad, .bad.1, ... (when that copy cannot be made, nothing
-  // is written and IOError returned).
-  // An empty store is written (S = 0) only when the last Load or Save succeeded, so that deleting
-  // the last favourite sticks; otherwise the file is left as it is. The store is kept.
+  // Writes this store's changes since the last Load or Save into the file, so that another
+  // program window working on the same file loses nothing. A store that changed nothing never
+  // writes (except to replace a damaged file reported by LoadReportingDamage). Otherwise, under
+  // the file's lock (FileLock), the file is read again and this store's additions and deletions
+  // are applied to what it holds now: sections found by name, items by title; an added item whose
+  // title its section already holds is not added twice; a section left without items goes; new
+  // sections and items go to the end. A file that cannot be read then takes this store as it is.
+  // The result is written atomically (temporary file, fsync, rename): on any failure the old file
+  // stays whole and the error is returned (its message names the file and the reason). Never
+  // replaces a file that cannot be read without first keeping a copy of it under the first free
+  // name of `path`.bad, .bad.1, ... (when that copy cannot be made, nothing is written and IOError
+  // returned). Deleting the last favourite writes an empty store (S = 0). The store is kept as it
+  // is; its changes count from here on.
   Status Save(const std::string& path);
+
+  // True when the store differs from what the last Load read or the last Save wrote.
+  bool modified() const;
 
   // The bytes Save writes for the current store. An item with an empty title (which the editing
   // operations never make, but a file may hold) is written so that it reads back empty.
@@ -78,8 +92,10 @@ class FavoritesStore {
 
  private:
   bool loadFailed_ = false;
-  bool fileMatches_ = false;  // the file holds what the store was read from or last saved as
-  bool copyKept_ = false;     // the unreadable file of the last Load has a copy already
+  bool copyKept_ = false;  // the unreadable file of the last Load has a copy already
+  // The sections as the last Load read them or the last Save wrote them: Save tells this store's
+  // own changes from them.
+  std::vector<FavoritesSection> baseline_;
 };
 
 }  // namespace periscans

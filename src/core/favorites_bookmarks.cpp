@@ -1,5 +1,6 @@
 #include "core/favorites_bookmarks.h"
 
+#include "core/open_article.h"
 #include "platform/codepage.h"
 #include "platform/desktop.h"
 
@@ -123,6 +124,10 @@ std::string FavoritesBookmarksHtml(const FavoritesStore& store, std::string_view
     out += "    <DT><H3>" + EscapeHtml(Cp1251ToUtf8(section.name)) + "</H3>\n";
     out += "    <DL><p>\n";
     for (const FavoritesItem& item : section.items) {
+      // A browser would run it on a click of the bookmark.
+      if (IsScriptLocation(item.link)) {
+        continue;
+      }
       const std::string_view title = item.title;
       std::string_view text = TrimSpaces(title.substr(0, title.find("\r\n")));
       if (text.empty()) {

@@ -21,7 +21,8 @@ std::string FavoriteLinkUrl(std::string_view link, std::string_view currentDirec
 
 // The whole bookmarks file (UTF-8). Each bookmark's text is the first line of the item's title
 // without its leading and trailing spaces (the link when that leaves nothing); texts and URLs are
-// HTML-escaped. An empty store gives a file with no folders.
+// HTML-escaped. An empty store gives a file with no folders. An item whose link is a script
+// (IsScriptLocation: "javascript:", "vbscript:", "data:") is left out.
 std::string FavoritesBookmarksHtml(const FavoritesStore& store, std::string_view currentDirectory);
 
 }  // namespace periscans

@@ -8,6 +8,15 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
+AllocationProbe g_allocationProbe = nullptr;
+
+// Before a step that allocates.
+void Allocating() {
+  if (g_allocationProbe != nullptr) {
+    g_allocationProbe();
+  }
+}
+
 // What a failed allocation shows: the routine's own words, with the element being copied and
 // the old element count.
 std::string NoMemoryMessage(bool newSection, int index, int oldCount) {
@@ -20,6 +29,10 @@ std::string NoMemoryMessage(bool newSection, int index, int oldCount) {
 }
 
 }  // namespace
+
+void SetFavoritesAllocationProbe(AllocationProbe probe) {
+  g_allocationProbe = probe;
+}
 
 int FindSection(const FavoritesStore& store, std::string_view name) {
   for (int i = 0; i < store.sectionCount(); ++i) {
@@ -70,20 +83,25 @@ AddFavoriteResult AddFavorite(FavoritesStore& store, std::string_view sectionNam
   int section = -1;
   int oldCount = 0;
   try {
+    Allocating();
     std::string name = FavoriteLine(sectionName);
     FavoritesItem item;
+    Allocating();
     item.title = FavoriteTitle(title);
     if (item.title.empty()) {
       result.outcome = AddFavoriteResult::kEmpty;
       return result;
     }
+    Allocating();
     item.link = FavoriteLine(link);
     section = FindSection(store, name);
     if (section < 0) {
       oldCount = store.sectionCount();
       // Built whole before the store is touched, so a failure leaves the store as it was.
       FavoritesSection added{std::move(name), {}};
+      Allocating();
       added.items.push_back(std::move(item));
+      Allocating();
       store.sections.push_back(std::move(added));
       result.section = oldCount;
       result.newSection = true;
@@ -98,6 +116,7 @@ AddFavoriteResult AddFavorite(FavoritesStore& store, std::string_view sectionNam
       }
     }
     oldCount = static_cast<int>(items.size());
+    Allocating();
     items.push_back(std::move(item));  // keeps the items as they were when it throws
     result.section = section;
     return result;

@@ -44,6 +44,12 @@ struct AddFavoriteResult {
 AddFavoriteResult AddFavorite(FavoritesStore& store, std::string_view sectionName, std::string_view title,
                               std::string_view link);
 
+// Called by AddFavorite before each step that allocates memory; a std::bad_alloc it throws stands
+// for that allocation failing (tests run every such failure this way). Null, the default: nothing
+// is called. Not for use while AddFavorite runs.
+using AllocationProbe = void (*)();
+void SetFavoritesAllocationProbe(AllocationProbe probe);
+
 struct RemoveFavoriteResult {
   bool removed = false;         // false when `section` or `item` names nothing
   bool sectionRemoved = false;  // the item was the section's last: the section went with it

@@ -10,6 +10,7 @@
 #include "core/links.h"
 #include "core/search_ahead_pool.h"
 #include "core/text_scanner.h"
+#include "platform/descriptors.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -87,6 +88,13 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
         file = OpenFileForReading(other->path);
       }
       if (file == nullptr) {
+        // Without a descriptor to be had, no file of the search can be read: that is the
+        // search's failure, not this file's.
+        if (OutOfFileDescriptors()) {
+          outcome.outOfDescriptors = true;
+          break;
+        }
+        ++outcome.unreadable;
         continue;
       }
     }
@@ -120,7 +128,7 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 }
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks, int threads) {
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems) {
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);
@@ -131,7 +139,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   }
   threads = std::min(threads, count);
   std::vector<int> hits;
+  bool failed = false;  // out of file descriptors: no further issue begins
   auto report = [&](int i, const IssueOutcome& outcome) {
+    if (problems != nullptr) {
+      problems->unreadable += outcome.unreadable;
+      problems->outOfDescriptors = problems->outOfDescriptors || outcome.outOfDescriptors;
+    }
+    failed = failed || outcome.outOfDescriptors;
     Commit(cat.issues[i], outcome);
     if (outcome.any) {
       hits.push_back(i);
@@ -142,7 +156,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   };
   if (threads <= 1) {
     TextScanner::Scratch scratch;
-    for (int i = 0; i < count && !cancel.load(); ++i) {
+    for (int i = 0; i < count && !cancel.load() && !failed; ++i) {
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
@@ -155,7 +169,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
         return SearchIssue(cat, i, folders, scanner, scratch, &abandon);
       },
       count, threads);
-  for (int i = 0; i < count && !cancel.load(); ++i) {
+  for (int i = 0; i < count && !cancel.load() && !failed; ++i) {
     if (callbacks.issueBegins) {
       callbacks.issueBegins(i);
     }

@@ -47,7 +47,18 @@ struct FullTextCallbacks {
 // catalogue order, so results, `hasHits` and every `state` are those of the one-by-one walk,
 // also after a cancel: issues searched ahead but not reached leave the catalogue untouched. All
 // helper threads have ended when the call returns.
+//
+// `problems` (optional) receives what the search could not read: the article files named by the
+// links of the issues it searched that could not be opened (missing, unreadable, not a regular
+// file), and whether the process ran out of file descriptors. The latter is an error of the whole
+// search, not of the files: the search ends at the issue where it happened (that issue is
+// reported with what was read of it) and the files not opened for that reason are not counted.
+struct FullTextProblems {
+  int unreadable = 0;
+  bool outOfDescriptors = false;
+};
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks = {}, int threads = 0);
+                                const FullTextCallbacks& callbacks = {}, int threads = 0,
+                                FullTextProblems* problems = nullptr);
 
 }  // namespace periscans

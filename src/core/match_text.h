@@ -40,6 +40,15 @@ bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, b
 // `matchCase`). An empty result means: search nothing.
 std::string BeginSearch(Catalogue& cat, std::string_view words, bool matchCase);
 
+// The first character of `utf8` (words as typed) that Windows-1251 has no byte for, as it was
+// typed (a byte that is not UTF-8 on its own); empty when every character has its byte. Such
+// words become "?" in Windows-1251 and would find every text holding a "?": they are refused.
+std::string CharacterOutsideCp1251(std::string_view utf8);
+
+// The message (UTF-8) that refuses words holding `character` (CharacterOutsideCp1251).
+std::string PhraseRefusedText(std::string_view character);
+inline constexpr char kPhraseRefusedCaption[] = "Ошибка";
+
 // The number of issues a search walks: `issueCount`, never more than the issue records held.
 inline int SearchedIssueCount(const Catalogue& cat) {
   return std::min(cat.issueCount, static_cast<int>(cat.issues.size()));

@@ -1,6 +1,8 @@
 #include "core/open_article.h"
 
 #include "core/links.h"
+#include "core/text.h"
+#include "platform/codepage.h"
 
 namespace periscans {
 
@@ -27,10 +29,53 @@ std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string
   return file ? file->Text() : link;
 }
 
-void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener) {
-  if (std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue)) {
-    opener.Open(*target);
+void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener,
+                 MessageReporter* reporter) {
+  std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue);
+  if (!target) {
+    return;
   }
+  // The browser would run it with whatever rights the page it stands in has.
+  if (IsScriptLocation(*target)) {
+    if (reporter != nullptr) {
+      reporter->Report(ScriptRefusedText(*target), "Periscans", ReportIcon::kWarning);
+    }
+    return;
+  }
+  opener.Open(*target);
+}
+
+bool IsScriptLocation(std::string_view location) {
+  size_t pos = 0;
+  while (pos < location.size() && static_cast<unsigned char>(location[pos]) <= 0x20) {
+    ++pos;
+  }
+  std::string scheme;
+  for (; pos < location.size() && location[pos] != ':'; ++pos) {
+    const char c = location[pos];
+    if (c == '\t' || c == '\n' || c == '\r') {
+      continue;
+    }
+    if (scheme.size() > 16) {
+      return false;
+    }
+    scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  if (pos == location.size()) {
+    return false;
+  }
+  return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+}
+
+std::string ScriptRefusedText(std::string_view location) {
+  constexpr size_t kShown = 200;
+  std::string shown = Cp1251ToUtf8(location.substr(0, kShown));
+  if (location.size() > kShown) {
+    shown += "...";
+  }
+  return "Ссылка «" + shown +
+         "» не открыта: это не адрес страницы, а сценарий или встроенные данные (javascript:, vbscript:, "
+         "data:), которые браузер выполнил бы.";
 }
 
 }  // namespace periscans

@@ -2,9 +2,11 @@
 // Turning a link into the location handed to the desktop.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/catalogue.h"
 #include "platform/desktop.h"
+#include "platform/reports.h"
 
 namespace periscans {
 
@@ -15,7 +17,19 @@ namespace periscans {
 // file.
 std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue);
 
-// ArticleTarget, then the opener; the opener's result is ignored.
-void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener);
+// ArticleTarget, then the opener; the opener's result is ignored. A target that is a script
+// (IsScriptLocation) is never handed on: `reporter` (optional) tells the user (ScriptRefusedText,
+// caption "Periscans", warning icon).
+void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener,
+                 MessageReporter* reporter = nullptr);
+
+// True for a location that runs code or carries a page of its own instead of naming one: the
+// schemes "javascript:", "vbscript:" and "data:", in any case, also after leading spaces and
+// control characters and with tabs and line breaks inside the scheme (a browser skips them). A
+// contents page or a favourites file can hold such a link; it is never opened nor exported.
+bool IsScriptLocation(std::string_view location);
+
+// The message (UTF-8) that refuses to open `location` (Windows-1251), a script.
+std::string ScriptRefusedText(std::string_view location);
 
 }  // namespace periscans

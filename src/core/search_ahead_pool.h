@@ -21,6 +21,8 @@ struct IssueOutcome {
   std::array<bool, kArticleSlots> found{};
   int visited = 0;
   bool any = false;
+  int unreadable = 0;             // article files named by a link that could not be opened
+  bool outOfDescriptors = false;  // the search of the issue stopped: no file descriptor to be had
   std::exception_ptr error;
 };
 

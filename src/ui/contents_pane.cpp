@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/open_article.h"
+#include "core/settings.h"
 #include "platform/codepage.h"
 #include "ui/choice_list.h"
 #include "ui/main_frame.h"
@@ -29,7 +30,18 @@ CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
 CContentsPane::~CContentsPane() {
   m_loader.reset();
   DestroyWindow();
+  // Told already by SaveFavorites when the window was closed; a frame taken down without being
+  // closed saves silently.
   (void)favorites.Save(kFavoritesFileName);
+}
+
+bool CContentsPane::SaveFavorites() {
+  const Status saved = favorites.Save(kFavoritesFileName);
+  if (!saved.ok()) {
+    m_frame.services().reporter->Report(FavoritesSaveFailedText(kFavoritesFileName, saved), kProgramTitle,
+                                        ReportIcon::kError);
+  }
+  return saved.ok();
 }
 
 QWidget* CContentsPane::Create(QWidget* parent) {
@@ -185,7 +197,8 @@ void CContentsPane::OnDblClk() {
 }
 
 void CContentsPane::OpenArticle(const std::string& link, bool inCatalogue) {
-  periscans::OpenArticle(catalogue, link, inCatalogue, *m_frame.services().opener);
+  periscans::OpenArticle(catalogue, link, inCatalogue, *m_frame.services().opener,
+                         m_frame.services().reporter);
 }
 
 }  // namespace periscans

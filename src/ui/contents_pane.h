@@ -39,6 +39,10 @@ class CContentsPane : public CPagePane {
   // the page has a window, fills once they are done.
   void BuildCatalogue();
 
+  // Writes the favourites' changes ("SelFold.dat", FavoritesStore::Save); a failure is reported
+  // in a message box that names the file and the reason (the old file stays whole). False then.
+  bool SaveFavorites();
+
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
   // The build of the catalogue on a worker thread (see FrameServices::buildInBackground); null

@@ -631,6 +631,10 @@ void CMainFrame::StopTextSearch() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The search's progress dialog goes with the search, so no window of the program stays open.
   StopTextSearch();
+  // While the window is still there to own the message, should the favourites fail to save.
+  if (m_pLeftView) {
+    m_pLeftView->m_paneContents->SaveFavorites();
+  }
   QMainWindow::closeEvent(event);
 }
 

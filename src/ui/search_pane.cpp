@@ -274,6 +274,12 @@ void CSearchPane::OnSearch() {
   if (!m_wnd || searchRunning()) {
     return;
   }
+  // Words that Windows-1251 cannot hold would be searched with "?" in their place.
+  const std::string refused = CharacterOutsideCp1251(m_cbWords->currentText().toStdString());
+  if (!refused.empty()) {
+    m_host.reporter().Report(PhraseRefusedText(refused), kPhraseRefusedCaption, ReportIcon::kWarning);
+    return;
+  }
   m_lbResults->clear();
   m_pFoundIssues.clear();
   UpdateData(true);

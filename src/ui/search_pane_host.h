@@ -8,6 +8,7 @@
 
 #include "core/catalogue.h"
 #include "core/match_text.h"
+#include "platform/reports.h"
 
 class QWidget;
 
@@ -34,6 +35,8 @@ class SearchPaneHost {
   // A search begins: a text search with `textQuery`, a title search with none. The article list
   // shows the found text of a text search's articles.
   virtual void searchBegins(const std::optional<SearchQuery>& textQuery) { (void)textQuery; }
+  // Shows the page's messages.
+  virtual MessageReporter& reporter() = 0;
 };
 
 }  // namespace periscans

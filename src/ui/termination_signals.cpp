@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/qt/qt_services.h"
+
 namespace periscans {
 namespace {
 
@@ -97,8 +99,11 @@ void CloseProgramOnSignal(int signal, bool windowExists) {
   if (!windowExists) {
     std::_Exit(128 + signal);
   }
-  // Closing the last window ends the event loop, as it does when the user closes it. No quit()
-  // here: it would also end at once every modal loop that cleanup code might still open.
+  // From here on no new modal box or prompt is shown (their messages go to stderr): a box opened
+  // after this one, or by the code the closed box returns to, would hold the program with its
+  // window already gone.
+  SetProgramEnding();
+  // The window's close path saves what closing saves, as it does for the user's close box.
   QApplication::closeAllWindows();
 }
 

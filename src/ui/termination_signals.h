@@ -35,8 +35,9 @@ class TerminationSignals : public QObject {
 };
 
 // The handling the program gives these signals: close every window as its close box does (an
-// open dialog is cancelled; closing the main window ends the event loop, after which everything
-// is saved). `windowExists` tells
+// open dialog or message box is cancelled, and no new one is shown: SetProgramEnding). The caller
+// then ends its main loop (after which everything is saved): closing the last window does not end
+// it when that happens inside a modal box's own loop. `windowExists` tells
 // whether the main window exists yet; before it does there is nothing to save, and the program
 // ends at once with the status of a process ended by that signal.
 void CloseProgramOnSignal(int signal, bool windowExists);

@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -124,6 +129,46 @@ TEST_F(CatalogueCliTest, OpenTargetPrintsTheLocation) {
   for (const Case& c : cases) {
     ASSERT_EQ(Run({"open-target", dir_.path(), c.issue, c.link}), 0) << err_.str();
     EXPECT_EQ(out_.str(), c.expected + "\n");
+  }
+}
+
+// Each .chm file that cannot be unpacked is one line on stderr; the catalogue is printed all the
+// same.
+TEST_F(CatalogueCliTest, AChmFileThatCannotBeUnpackedIsReported) {
+  dir_.Write("izone61.chm", "damaged");
+  dir_.Write("izone62.chm", "ITSF but not really");
+  ASSERT_EQ(Run({"catalogue", "--unpack-chm", dir_.path()}), 0) << err_.str();
+  EXPECT_EQ(json::parse(out_.str())["issues"].size(), 3U);
+  EXPECT_EQ(Lines(err_.str()), 2) << err_.str();
+  EXPECT_NE(err_.str().find(dir_.path() + "/izone61.chm\n"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find(dir_.path() + "/izone62.chm\n"), std::string::npos) << err_.str();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "izone61"));
+  // Without --unpack-chm nothing is tried and nothing is said.
+  ASSERT_EQ(Run({"catalogue", dir_.path()}), 0);
+  EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+// With no room for any file (`ulimit -f 0`), the first use's write of the settings fails: the
+// command goes on and leaves no temporary file behind.
+TEST_F(CatalogueCliTest, AFileSizeLimitLeavesNoTemporaryFile) {
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    std::string program = "periscans-cli", command = "catalogue", dir = dir_.path();
+    char* argv[] = {program.data(), command.data(), dir.data(), nullptr};
+    const int fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::_exit(RunCli(3, argv));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
   }
 }
 

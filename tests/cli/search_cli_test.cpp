@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@ namespace {
 
 using nlohmann::json;
 using testing::TempDir;
+using namespace std::string_literals;
 
 class SearchCliTest : public ::testing::Test {
  protected:
@@ -143,6 +146,44 @@ TEST_F(SearchCliTest, ExitStatus) {
       EXPECT_FALSE(err.str().empty());
     }
   }
+}
+
+// A phrase with a character Windows-1251 lacks would be searched as "?": refused with exit 2.
+TEST_F(SearchCliTest, PhraseOutsideWindows1251IsRefused) {
+  for (const std::string& phrase : {"\xF0\x9F\x98\x80"s,
+                                    "a\xE4\xB8\xAD"
+                                    "b"s,
+                                    "x\xFFy"s}) {
+    for (const bool text : {false, true}) {
+      std::vector<std::string> args = {"search"};
+      if (text) {
+        args.emplace_back("--text");
+      }
+      args.push_back(dir_.path());
+      args.push_back(phrase);
+      std::ostringstream out, err;
+      EXPECT_EQ(RunCli(args, out, err), 2) << phrase;
+      EXPECT_TRUE(out.str().empty());
+      const std::string message = err.str();
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+      EXPECT_NE(message.find("Windows-1251"), std::string::npos) << message;
+    }
+  }
+  // "€" is in Windows-1251 (0x88): searched.
+  EXPECT_EQ(Search({}, "\xE2\x82\xAC"), json::parse(R"({"phrase": "\u20ac", "issues": []})"));
+}
+
+// Article files that the contents pages name and that cannot be read are counted on stderr.
+TEST_F(SearchCliTest, UnreadableArticleFilesAreCounted) {
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"search", "--text", dir_.path(), "speed"}, out, err), 0);
+  EXPECT_TRUE(err.str().empty()) << err.str();
+  std::filesystem::remove(dir_ / "izone57/art/a2.htm");
+  std::filesystem::remove(dir_ / "izone9/art/m1.htm");
+  std::ostringstream out2, err2;
+  ASSERT_EQ(RunCli({"search", "--text", dir_.path(), "speed"}, out2, err2), 0);
+  EXPECT_EQ(err2.str(), "periscans-cli: 2 article file(s) named in the contents pages could not be read\n");
+  EXPECT_EQ(json::parse(out2.str())["issues"].size(), 1U);
 }
 
 TEST(SearchCliSample, TheSampleCollection) {

@@ -423,6 +423,44 @@ TEST(ParseContentsFilesTest, ReadsEachIssueAndReportsMissingFiles) {
   EXPECT_EQ(cat.issues[2].articles[0].title, T + "Second");
 }
 
+// Ten unreadable pages are ten boxes; from eleven on, one box names the first ten and the count,
+// while every path is still collected.
+TEST(ParseContentsFilesTest, ManyMissingFilesMakeOneBox) {
+  for (const int missing : {10, 11, 300}) {
+    SCOPED_TRACE(missing);
+    TempDir dir;
+    Catalogue cat;
+    cat.pattern = dir.path() + "/*";
+    for (int i = 0; i < missing; ++i) {
+      cat.folderNames.push_back("izone" + std::to_string(1000 + i));
+      dir.MakeDir(cat.folderNames.back());
+    }
+    cat.issueCount = missing;
+    cat.issues.resize(static_cast<size_t>(missing));
+    RecordingReporter reporter;
+    std::vector<std::string> unreadable;
+    ParseContentsFiles(cat, DefaultTypes(), reporter, &unreadable);
+    EXPECT_EQ(unreadable.size(), static_cast<size_t>(missing));
+    const auto page = [&dir](int i) {
+      return dir.path() + "/izone" + std::to_string(1000 + i) + "/frame/left.htm";
+    };
+    if (missing <= 10) {
+      ASSERT_EQ(reporter.entries.size(), static_cast<size_t>(missing));
+      EXPECT_EQ(reporter.entries[9].text, page(9));
+      continue;
+    }
+    ASSERT_EQ(reporter.entries.size(), 1U);
+    std::string expected =
+        "Не удалось открыть оглавления номеров: " + std::to_string(missing) + ". Первые 10:";
+    for (int i = 0; i < 10; ++i) {
+      expected += "\n" + page(i);
+    }
+    EXPECT_EQ(reporter.entries[0].text, expected + "\n...");
+    EXPECT_EQ(reporter.entries[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(reporter.entries[0].icon, ReportIcon::kError);
+  }
+}
+
 TEST(ParseContentsFilesTest, MixedCaseFilesAreFound) {
   TempDir dir;
   dir.Write("izone9/Frame/LEFT.HTM", "<li>Found</li>\n");

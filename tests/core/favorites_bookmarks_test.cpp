@@ -87,6 +87,21 @@ TEST(FavoritesBookmarks, ImportsBackAsFoldersOfBookmarks) {
   EXPECT_EQ(Import(FavoritesBookmarksHtml(store, "/home/u")), expected);
 }
 
+// A bookmark a click runs as a script is not exported; the section keeps its other bookmarks.
+TEST(FavoritesBookmarks, ScriptLinksAreLeftOut) {
+  FavoritesStore store;
+  store.sections.push_back({"S",
+                            {{"Run", "javascript:alert(document.cookie)", Plain, {}},
+                             {"Kept", "/j/a.htm", Plain, {}},
+                             {"Data", " DATA:text/html,<script>x()</script>", Plain, {}},
+                             {"VB", "vbscript:msgbox", Plain, {}},
+                             {"Split", "java\tscript:x", Plain, {}}}});
+  const std::string html = FavoritesBookmarksHtml(store, "/home/u");
+  EXPECT_EQ(Import(html), (Folders{{"S", {{"Kept", "file:///j/a.htm"}}}}));
+  EXPECT_EQ(html.find("script:"), std::string::npos);
+  EXPECT_EQ(html.find("DATA:"), std::string::npos);
+}
+
 TEST(FavoritesBookmarks, EmptyStoreGivesAFileWithoutFolders) {
   const std::string html = FavoritesBookmarksHtml(FavoritesStore{}, "/home/u");
   EXPECT_TRUE(Import(html).empty());

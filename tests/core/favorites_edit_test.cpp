@@ -1,6 +1,5 @@
 #include "core/favorites_edit.h"
 
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,28 +8,17 @@
 
 #include "core/favorites_flat.h"
 
-// Allocation failures on demand: while `gFailCountdown` is positive, each allocation counts it
-// down and the one that brings it to zero throws std::bad_alloc. Replaces the global operator new
-// of this test binary; with the countdown at 0 it is plain malloc.
+// Allocation failures on demand: while `gFailCountdown` is positive, each allocating step of
+// AddFavorite counts it down and the one that brings it to zero fails with std::bad_alloc.
 namespace {
-thread_local int gFailCountdown = 0;
-}  // namespace
+int gFailCountdown = 0;
 
-void* operator new(std::size_t size) {
+void FailOnCountdown() {
   if (gFailCountdown > 0 && --gFailCountdown == 0) {
     throw std::bad_alloc();
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*size*/) noexcept {
-  std::free(p);
-}
+}  // namespace
 
 namespace periscans {
 namespace {
@@ -145,7 +133,9 @@ TEST(FavoritesEdit, RunningOutOfMemoryChangesNothing) {
     for (int failAt = 1;; ++failAt) {
       FavoritesStore store = MakeFavorites(before);
       gFailCountdown = failAt;
+      SetFavoritesAllocationProbe(&FailOnCountdown);
       const AddFavoriteResult r = AddFavorite(store, c.section, "     New", "/new");
+      SetFavoritesAllocationProbe(nullptr);
       const bool failed = gFailCountdown == 0;
       gFailCountdown = 0;
       if (!failed) {

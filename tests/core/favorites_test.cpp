@@ -5,15 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/favorites_edit.h"
 #include "platform/fake/fakes.h"
+#include "platform/file_lock.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
@@ -323,6 +327,80 @@ TEST_F(FavoritesFileTest, SaveCutShortLeavesOldFileWhole) {
     ASSERT_TRUE(reread.Load(path).ok());
     EXPECT_EQ(Flatten(reread), kTwoSections);
   }
+}
+
+// Two windows on one favourites file, each with its own store loaded at its start. Whatever the
+// order of their exits, the changes of both are in the file; a window that changed nothing leaves
+// the file as the other wrote it.
+TEST_F(FavoritesFileTest, TwoWindowsBothKeepTheirChanges) {
+  const std::vector<S> start = {{"N", {{"T", "L"}, {"U", "M"}}}, {"Old", {{"O", "P"}}}};
+  dir.Write("SelFold.dat", Make(start).Serialize());
+  FavoritesStore a;
+  FavoritesStore b;
+  FavoritesStore idle;
+  ASSERT_TRUE(a.Load(path).ok());
+  ASSERT_TRUE(b.Load(path).ok());
+  ASSERT_TRUE(idle.Load(path).ok());
+
+  // B adds to an existing section and makes a new one, deletes U and exits first.
+  ASSERT_EQ(AddFavorite(b, "N", "B1", "/b1").outcome, AddFavoriteResult::kAdded);
+  ASSERT_EQ(AddFavorite(b, "New", "B2", "/b2").outcome, AddFavoriteResult::kAdded);
+  ASSERT_EQ(AddFavorite(b, "Both", "X", "/x").outcome, AddFavoriteResult::kAdded);
+  ASSERT_TRUE(RemoveFavorite(b, 0, 1).removed);
+  EXPECT_TRUE(b.modified());
+  ASSERT_TRUE(b.Save(path).ok());
+  EXPECT_FALSE(b.modified());
+
+  // A window that changed nothing does not write.
+  EXPECT_FALSE(idle.modified());
+  ASSERT_TRUE(idle.Save(path).ok());
+  const std::vector<S> afterB = {{"N", {{"T", "L"}, {"B1", "/b1"}}},
+                                 {"Old", {{"O", "P"}}},
+                                 {"New", {{"B2", "/b2"}}},
+                                 {"Both", {{"X", "/x"}}}};
+  FavoritesStore reread;
+  ASSERT_TRUE(reread.Load(path).ok());
+  EXPECT_EQ(Flatten(reread), afterB);
+
+  // A deletes T and the whole "Old" section, adds the article B added too, and one of its own.
+  ASSERT_TRUE(RemoveFavorite(a, 1, 0).sectionRemoved);
+  ASSERT_TRUE(RemoveFavorite(a, 0, 0).removed);
+  ASSERT_EQ(AddFavorite(a, "Both", "X", "/x").outcome, AddFavoriteResult::kAdded);
+  ASSERT_EQ(AddFavorite(a, "N", "A1", "/a1").outcome, AddFavoriteResult::kAdded);
+  ASSERT_TRUE(a.Save(path).ok());
+  const std::vector<S> afterA = {{"N", {{"U", "M"}, {"A1", "/a1"}}}, {"Both", {{"X", "/x"}}}};
+  // U was deleted by B, not by A: what A still holds is A's view; the file has both windows' work.
+  ASSERT_TRUE(reread.Load(path).ok());
+  EXPECT_EQ(Flatten(reread),
+            (std::vector<S>{
+                {"N", {{"B1", "/b1"}, {"A1", "/a1"}}}, {"New", {{"B2", "/b2"}}}, {"Both", {{"X", "/x"}}}}));
+  EXPECT_EQ(Flatten(a), afterA);  // the window's own store is left as the user made it
+
+  // A's later changes count from its save: deleting A1 takes only A1 away.
+  ASSERT_TRUE(RemoveFavorite(a, 0, 1).removed);
+  ASSERT_TRUE(a.Save(path).ok());
+  ASSERT_TRUE(reread.Load(path).ok());
+  EXPECT_EQ(Flatten(reread),
+            (std::vector<S>{{"N", {{"B1", "/b1"}}}, {"New", {{"B2", "/b2"}}}, {"Both", {{"X", "/x"}}}}));
+}
+
+// The re-reading and replacing happen under the file's lock: a save waits while another holds it.
+TEST_F(FavoritesFileTest, SaveWaitsForTheLock) {
+  dir.Write("SelFold.dat", kExample);
+  FavoritesStore store;
+  ASSERT_TRUE(store.Load(path).ok());
+  ASSERT_EQ(AddFavorite(store, "N", "Mine", "/m").outcome, AddFavoriteResult::kAdded);
+  std::optional<FileLock> other(std::in_place, path);
+  ASSERT_TRUE(other->held());
+  std::thread saver([&] { EXPECT_TRUE(store.Save(path).ok()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The other writer replaces the file meanwhile; the waiting save applies its change to that.
+  dir.Write("SelFold.dat", Make({{"Other", {{"O", "P"}}}}).Serialize());
+  other.reset();
+  saver.join();
+  FavoritesStore reread;
+  ASSERT_TRUE(reread.Load(path).ok());
+  EXPECT_EQ(Flatten(reread), (std::vector<S>{{"Other", {{"O", "P"}}}, {"N", {{"Mine", "/m"}}}}));
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -273,6 +277,50 @@ TEST(FullTextSearch, SkipsWebFileEmptyAndMissingLinks) {
     EXPECT_EQ(c.cat.issues[0].articles[6].state, Selected);
     EXPECT_TRUE(c.cat.issues[0].hasHits);
   }
+}
+
+// Article files the contents pages name but that cannot be opened are counted for the caller to
+// tell; running out of file descriptors is the search's failure instead: it ends there and no
+// readable file is counted as unreadable.
+TEST(FullTextSearch, CountsUnreadableFilesAndStopsWithoutDescriptors) {
+  Collection c({"izone1", "izone2", "izone3"});
+  for (int i = 0; i < 3; ++i) {
+    c.Article(i, 0, "art/a.htm");
+    c.Article(i, 1, "art/gone.htm");
+    c.File(i, "art/a.htm", "<p>needle</p>");
+  }
+  c.File(1, "art/gone.htm/x", "a folder where the file should be");
+  std::atomic<bool> cancel{false};
+  for (const int threads : {1, 2}) {
+    FullTextProblems problems;
+    EXPECT_EQ(FullTextSearch(c.cat, Query("needle"), cancel, {}, threads, &problems),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(problems.unreadable, 3);
+    EXPECT_FALSE(problems.outOfDescriptors);
+  }
+
+  // In a child process whose descriptor limit leaves none free.
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const int lowestFree = ::open("/", O_RDONLY | O_CLOEXEC);
+    ::close(lowestFree);
+    const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    FullTextProblems problems;
+    std::vector<int> issuesBegun;
+    FullTextCallbacks callbacks;
+    callbacks.issueBegins = [&issuesBegun](int i) { issuesBegun.push_back(i); };
+    const std::vector<int> hits = FullTextSearch(c.cat, Query("needle"), cancel, callbacks, 1, &problems);
+    ::_exit(problems.outOfDescriptors && problems.unreadable == 0 && hits.empty() &&
+                    issuesBegun == std::vector<int>{0}
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FullTextSearch, ReportsInOrderAndCancelsAtTheNextIssueBoundary) {

@@ -88,5 +88,46 @@ TEST(OpenArticleTest, HandsTheTargetToTheOpener) {
   EXPECT_EQ(opener.opened(), std::vector<std::string>{"http://x/y"});
 }
 
+// Links that a browser would run as a script, from a contents page or a favourite, are refused
+// with a message and never reach the desktop; other schemes and files go on.
+TEST(OpenArticleTest, ScriptLinksAreRefused) {
+  TempDir dir;
+  Catalogue cat = MakeCatalogue(dir.path(), {"izone57"});
+  struct Case {
+    std::string link;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"javascript:alert(1)", true},
+      {"JavaScript:alert(1)", true},
+      {"  \x01javascript:x", true},
+      {"java\tscr\nipt:x", true},
+      {"vbscript:msgbox(1)", true},
+      {"data:text/html,<script>alert(1)</script>", true},
+      {"Data:,x", true},
+      {"http://example.org/javascript:x", false},
+      {"mailto:a@b", false},
+      {"/j/data:x.htm", false},
+      {"art/javascript.htm", false},
+  };
+  for (const bool inCatalogue : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.link + (inCatalogue ? " in an issue" : " as a favourite"));
+      EXPECT_EQ(IsScriptLocation(c.link), c.refused);
+      // In an issue, only a link that is a URL as written stays one; the others name files.
+      const bool refused = c.refused && (!inCatalogue || IsUrlLocation(c.link));
+      RecordingOpener opener;
+      RecordingReporter reporter;
+      OpenArticle(cat, c.link, inCatalogue, opener, &reporter);
+      EXPECT_EQ(opener.opened().empty(), refused);
+      ASSERT_EQ(reporter.entries.size(), refused ? 1U : 0U);
+      if (refused) {
+        EXPECT_EQ(reporter.entries[0].icon, ReportIcon::kWarning);
+        EXPECT_NE(reporter.entries[0].text.find("не открыта"), std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace periscans

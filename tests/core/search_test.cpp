@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -63,6 +64,27 @@ TEST(MatchText, Table) {
     // The working copy is lower-cased in place when case does not matter.
     EXPECT_EQ(text, c.matchCase ? std::string(c.text) : LowerCp1251Copy(c.text)) << c.text;
   }
+}
+
+TEST(CharacterOutsideCp1251, NamesTheFirstCharacterWithoutAByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain words", ""},
+      {"\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBC \xE2\x82\xAC \xE2\x84\x96", ""},  // "Модем € №"
+      {"a\xF0\x9F\x98\x80"
+       "b\xE4\xB8\xAD",
+       "\xF0\x9F\x98\x80"},  // emoji first
+      {"\xE4\xB8\xAD"
+       "a",
+       "\xE4\xB8\xAD"},      // CJK
+      {"ok\xFFok", "\xFF"},  // not UTF-8
+      {"ok\xD0", "\xD0"},    // cut short
+      {"\xF0\x9F\x98", "\xF0"},
+  };
+  for (const auto& [words, character] : cases) {
+    EXPECT_EQ(CharacterOutsideCp1251(words), character) << ::testing::PrintToString(words);
+  }
+  EXPECT_NE(PhraseRefusedText("\xF0\x9F\x98\x80").find("«\xF0\x9F\x98\x80»"), std::string::npos);
 }
 
 TEST(BeginSearch, ClearsHitsAndSelectionAndLowersThePhrase) {

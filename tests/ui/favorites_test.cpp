@@ -10,12 +10,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "core/favorites.h"
+#include "core/favorites_edit.h"
 #include "core/favorites_flat.h"
 #include "core/frame_logic.h"
 #include "frame_fixture.h"
@@ -350,6 +354,36 @@ TEST_F(FavoritesTest, FavouritesSurviveARestartByteForByte) {
   EXPECT_EQ(Flatten(Store()), expected);
   Stop();
   EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), saved);
+}
+
+// A full disk at exit (here: a file size limit below the new file's size): the window says which
+// file could not be written and why before it goes, and the old file stays whole.
+TEST_F(FavoritesTest, ASaveThatFailsIsReportedAndTheOldFileKept) {
+  const Flat start = {{"Web", {{"     B", "http://b/"}}}};
+  StartWith(start);
+  const std::string before = Slurp(cwd_ + "/SelFold.dat");
+  ASSERT_EQ(AddFavorite(Store(), "Web", std::string(4096, 'x'), "/x.htm").outcome, AddFavoriteResult::kAdded);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous = {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit small{1024, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  F().close();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_EQ(reporter_.entries.size(), 1U);
+  EXPECT_TRUE(reporter_.entries[0].text.starts_with("Избранное не удалось сохранить в файл " + cwd_ +
+                                                    "/SelFold.dat: "))
+      << reporter_.entries[0].text;
+  EXPECT_NE(reporter_.entries[0].text.find(std::strerror(EFBIG)), std::string::npos)
+      << reporter_.entries[0].text;
+  EXPECT_EQ(reporter_.entries[0].caption, "Periscans");
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kError);
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), before);
 }
 
 }  // namespace

@@ -380,6 +380,23 @@ TEST_F(TitleSearch, MarksAndRowsFollowTheMatcher) {
   }
 }
 
+// Words with a character Windows-1251 lacks would be searched with "?" in its place: they are
+// refused with a box that names the character, and nothing is searched or remembered.
+TEST_F(TitleSearch, WordsWithACharacterOutsideWindows1251AreRefused) {
+  WriteIssue("titles", 1, {{"Что? Где? Когда?", ""}});
+  CSearchPane& page = OpenSearch(dir_ / "titles");
+  Search(page, QStringLiteral("Где"));
+  ASSERT_EQ(page.m_lbResults->count(), 1);
+  Search(page, QString::fromUtf8("Где\xF0\x9F\x98\x80"));
+  ASSERT_EQ(reporter_.entries.size(), 1U);
+  EXPECT_NE(reporter_.entries[0].text.find("«\xF0\x9F\x98\x80»"), std::string::npos)
+      << reporter_.entries[0].text;
+  EXPECT_EQ(reporter_.entries[0].caption, "Ошибка");
+  EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
+  EXPECT_EQ(page.m_lbResults->count(), 1);  // the last search's results stay
+  EXPECT_EQ(page.m_cbWords->count(), 1);    // not added to the history
+}
+
 TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
   CSearchPane& page = OpenSearch(MakeTitles());
   CMainFrame& f = *frame_;

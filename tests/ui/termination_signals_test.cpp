@@ -9,11 +9,13 @@
 #include <QElapsedTimer>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
 #include "frame_fixture.h"
+#include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -83,66 +85,106 @@ TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
   const TerminationSignals handlers([](int signal) { CloseProgramOnSignal(signal, true); });
   ASSERT_EQ(::raise(SIGTERM), 0);
   EXPECT_TRUE(ProcessEventsUntil([&frame] { return !frame.isVisible(); }));
+  EXPECT_TRUE(ProgramEnding());  // no further box would be shown
+  SetProgramEnding(false);       // for the tests that follow in this process
 }
 
 #ifdef PERISCANS_APP_PATH
-// The program itself, on the offscreen platform: ended by a signal once its window is up, it
-// ends normally and has saved what its close path saves.
+// The program itself, on the offscreen platform, in `cwd` with the registry file `registryPath`.
+pid_t SpawnProgram(const std::string& cwd, const std::string& registryPath) {
+  std::vector<std::string> env = {"PERISCANS_REGISTRY=" + registryPath, "QT_QPA_PLATFORM=offscreen"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (!entry.starts_with("PERISCANS_REGISTRY=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
+      env.push_back(entry);
+    }
+  }
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (std::string& e : env) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+  std::string program = PERISCANS_APP_PATH;
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits for `pid` to end, at most `limitMs`; a process still running then is killed and
+// reported as such (nullopt).
+std::optional<int> WaitForEnd(pid_t pid, int limitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  int status = 0;
+  while (timer.elapsed() < limitMs) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return status;
+    }
+    ::usleep(20000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+// The program ended by a signal once its window is up, with the journals `journals` (a folder of
+// `dir`): it ends normally, within a time limit, and has saved what its close path saves.
+void EndProgramBySignal(testing::TempDir& dir, int signal, int waitBeforeMs) {
+  const std::string cwd = dir.MakeDir("cwd");
+  const std::string registryPath = dir / "registry.reg";
+  {
+    RecordingReporter ignored;
+    auto registry = OpenFileRegistry(registryPath);
+    ASSERT_TRUE(WriteJournals(*registry, dir / "journals/*", ignored));
+  }
+  const pid_t pid = SpawnProgram(cwd, registryPath);
+  ASSERT_GT(pid, 0);
+
+  // The window is up once its left pane has stored its share of the width.
+  auto registry = OpenFileRegistry(registryPath);
+  auto stored = [&registry](const char* name) {
+    RegValue v;
+    return registry->QueryValue(kSettingsKey, name, 1024, &v).ok();
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (!stored("LeftShare") && timer.elapsed() < 60000) {
+    ::usleep(20000);
+  }
+  ASSERT_TRUE(stored("LeftShare"));
+  EXPECT_FALSE(stored("Size"));
+  ::usleep(static_cast<useconds_t>(waitBeforeMs) * 1000);
+  ASSERT_EQ(::kill(pid, signal), 0);
+  const std::optional<int> status = WaitForEnd(pid, 30000);
+  ASSERT_TRUE(status.has_value()) << "still running 30 s after the signal";
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+  EXPECT_TRUE(stored("Size"));  // written by the window's close path
+  EXPECT_TRUE(PathExists(cwd + "/SelFold.dat"));
+}
+
 TEST(ProgramEndedBySignal, SavesWhatClosingSaves) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
     testing::TempDir dir;
     dir.Write("journals/izone57/frame/left.htm", "<li><a href=\"../art/a1.htm\">A</a></li>\n");
-    const std::string cwd = dir.MakeDir("cwd");
-    const std::string registryPath = dir / "registry.reg";
-    {
-      RecordingReporter ignored;
-      auto registry = OpenFileRegistry(registryPath);
-      ASSERT_TRUE(WriteJournals(*registry, dir / "journals/*", ignored));
-    }
-    std::vector<std::string> env = {"PERISCANS_REGISTRY=" + registryPath, "QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      if (!entry.starts_with("PERISCANS_REGISTRY=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
-        env.push_back(entry);
-      }
-    }
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) {
-      envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = PERISCANS_APP_PATH;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-
-    // The window is up once its left pane has stored its share of the width.
-    auto registry = OpenFileRegistry(registryPath);
-    auto stored = [&registry](const char* name) {
-      RegValue v;
-      return registry->QueryValue(kSettingsKey, name, 1024, &v).ok();
-    };
-    QElapsedTimer timer;
-    timer.start();
-    while (!stored("LeftShare") && timer.elapsed() < 60000) {
-      ::usleep(20000);
-    }
-    ASSERT_TRUE(stored("LeftShare"));
-    EXPECT_FALSE(stored("Size"));
-    ASSERT_EQ(::kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_TRUE(stored("Size"));  // written by the window's close path
-    EXPECT_TRUE(PathExists(cwd + "/SelFold.dat"));
+    EndProgramBySignal(dir, signal, 0);
   }
+}
+
+// Three issues without a contents page: three "Ошибка открытия файла" boxes in turn. A signal
+// while the first is up ends the program all the same; the others are never shown.
+TEST(ProgramEndedBySignal, EndsFromAMessageBox) {
+  testing::TempDir dir;
+  for (const char* issue : {"izone1", "izone2", "izone3"}) {
+    dir.MakeDir(std::string("journals/") + issue);
+  }
+  EndProgramBySignal(dir, SIGTERM, 3000);
 }
 #endif
 

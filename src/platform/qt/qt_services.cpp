@@ -14,6 +14,18 @@
 
 namespace periscans {
 
+namespace {
+bool g_programEnding = false;
+}  // namespace
+
+void SetProgramEnding(bool ending) {
+  g_programEnding = ending;
+}
+
+bool ProgramEnding() {
+  return g_programEnding;
+}
+
 QUrl DesktopUrl(const std::string& location) {
   if (IsUrlLocation(location)) {
     return QUrl(QString::fromStdString(Cp1251ToUtf8(location)));
@@ -53,7 +65,7 @@ std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title
   const QString start = startFolder.empty()
                             ? QDir::homePath()
                             : QFile::decodeName(QByteArray::fromStdString(ResolvePath(startFolder).native));
-  while (true) {
+  while (!ProgramEnding()) {
     const QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromUtf8(title.c_str()), start);
     if (dir.isEmpty()) {
       return std::nullopt;
@@ -64,6 +76,7 @@ std::optional<std::string> QtFolderPrompt::ChooseFolder(const std::string& title
     QMessageBox::warning(parent_, QString::fromUtf8(kFolderRefusedCaption),
                          QString::fromUtf8(kFolderRefusedText).arg(dir));
   }
+  return std::nullopt;
 }
 
 bool QtClipboard::SetText(const std::string& text) {
@@ -89,6 +102,10 @@ void QtMessageReporter::Report(const std::string& text, const std::string& capti
       break;
     case ReportIcon::kNone:
       break;
+  }
+  if (ProgramEnding()) {
+    StderrReporter().Report(text, caption, icon);
+    return;
   }
   QMessageBox box(qicon, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
                   parent_);

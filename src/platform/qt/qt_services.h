@@ -20,6 +20,12 @@ namespace periscans {
 // with the fragment, if any. Empty for an empty location.
 QUrl DesktopUrl(const std::string& location);
 
+// Once the program has been asked to end (a termination signal: a logout, `kill`), no new modal
+// box or prompt is shown: QtMessageReporter writes its message to stderr and returns at once, and
+// QtFolderPrompt answers as if cancelled, so that nothing holds the way out.
+void SetProgramEnding(bool ending = true);
+bool ProgramEnding();
+
 // QDesktopServices::openUrl with DesktopUrl(location), so no text ever reaches a shell.
 class QtDesktopOpener : public DesktopOpener {
  public:
