@@ -10,12 +10,17 @@ const char* const kCliUsage =
     "usage: periscans-cli catalogue [--unpack-chm] DIR\n"
     "       periscans-cli search [--text] [--whole-word] [--match-case] DIR PHRASE\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
-    "       periscans-cli favourites [--html] [FILE]\n";
+    "       periscans-cli favourites [--html] [FILE]\n"
+    "       periscans-cli detect DIR\n";
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << kCliUsage;
     return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    out << kCliUsage;
+    return 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   const std::string& command = args[0];
@@ -30,6 +35,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (command == "favourites") {
     return CmdFavourites(rest, out, err);
+  }
+  if (command == "detect") {
+    return CmdDetect(rest, out, err);
   }
   err << kCliUsage;
   return 2;

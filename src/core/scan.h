@@ -73,18 +73,23 @@ class CatalogueBuilder {
   // registry value "Journals", else from the folder prompt; false when the prompt limit was
   // reached. Then, until a scan finds issue folders: UnpackChmFiles(cat.pattern), the scan, and
   // after a failed scan ChooseWorkingDirectory(cat.pattern, false).
-  bool BeginBuild(Catalogue& cat);
+  // `types` is the table the folder prompt's rule looks at (ChooseWorkingDirectory).
+  bool BeginBuild(Catalogue& cat, const std::vector<JournalType>* types = nullptr);
 
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
   // counter (the working-directory command). The prompt opens at `pattern`'s directory and says
-  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). Returns false, without prompting,
-  // when the limit was reached.
+  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). The chosen folder becomes the
+  // working directory when it holds an issue folder by `types` (null: the default journal types)
+  // or one of a kind they do not know yet; otherwise a name with a digit or "-" makes it an issue
+  // and its parent the working directory (WorkingDirectoryFor, core/detect.h). Returns false,
+  // without prompting, when the limit was reached.
   bool ChooseWorkingDirectory(std::string& pattern, bool restartCount,
-                              PromptReason reason = PromptReason::kNotStored);
+                              PromptReason reason = PromptReason::kNotStored,
+                              const std::vector<JournalType>* types = nullptr);
 
   // The working-directory command: prompt (counter reset), then free the catalogue. The caller
   // re-creates the Contents page, whose initialisation calls BuildCatalogue again.
-  void ChangeWorkingDirectory(Catalogue& cat);
+  void ChangeWorkingDirectory(Catalogue& cat, const std::vector<JournalType>* types = nullptr);
 
   // Unpacks every .chm of `pattern`'s directory that has no folder yet, each into a work folder
   // renamed to the issue folder only when complete. A file that cannot be unpacked is reported

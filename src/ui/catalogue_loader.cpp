@@ -121,7 +121,7 @@ void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
   startTypes_ = types;
   onBuilt_ = std::move(onBuilt);
   onGiveUp_ = std::move(onGiveUp);
-  if (!builder_.BeginBuild(cat)) {
+  if (!builder_.BeginBuild(cat, &types)) {
     GiveUp();
     return;
   }
@@ -171,7 +171,7 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<CatalogueScan>& job) {
   startTypes_ = job->types;
   if (!job->status.ok()) {
     job_.reset();
-    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false, ReasonFor(job->status))) {
+    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false, ReasonFor(job->status), types_)) {
       GiveUp();
       return;
     }
