@@ -170,8 +170,7 @@ bool IsRegularFile(const std::string& path) {
 // Looks at one folder of the working directory.
 class FolderProbe {
  public:
-  FolderProbe(const std::string& pattern, const std::string& name)
-      : folderPath_(PatternWith(pattern, name)) {
+  FolderProbe(const std::string& pattern, const std::string& name) : folderPath_(PatternWith(pattern, name)) {
     // The article link rules of the catalogue, for an issue of this one folder.
     cat_.pattern = pattern;
     cat_.folderNames = {LowerCp1251Copy(name)};
@@ -260,8 +259,8 @@ class FolderProbe {
 
 }  // namespace
 
-std::vector<ProposedJournalType> DetectJournalTypes(const std::string& dir, const std::vector<JournalType>& types,
-                                                    size_t limit) {
+std::vector<ProposedJournalType> DetectJournalTypes(const std::string& dir,
+                                                    const std::vector<JournalType>& types, size_t limit) {
   std::vector<ProposedJournalType> proposals;
   std::vector<DirEntry> entries;
   if (limit == 0 || !ListDirectory(dir, &entries).ok()) {
@@ -311,6 +310,27 @@ std::vector<ProposedJournalType> DetectJournalTypes(const std::string& dir, cons
     }
   }
   return proposals;
+}
+
+std::optional<JournalEditRefusal> AddProposedJournalTypes(std::vector<JournalType>& table,
+                                                          const std::vector<JournalType>& rows,
+                                                          MessageReporter& reporter) {
+  std::vector<JournalType> grown = table;
+  for (const JournalType& row : rows) {
+    const size_t before = grown.size();
+    if (auto refusal = AddJournalType(grown, row.folderName, reporter)) {
+      return refusal;
+    }
+    if (grown.size() == before) {
+      continue;  // an empty stem adds nothing, as in the dialog
+    }
+    if (auto refusal =
+            ApplyJournalType(grown, static_cast<int>(grown.size()) - 1, row.contentsPath, row.displayName)) {
+      return refusal;
+    }
+  }
+  table = std::move(grown);
+  return std::nullopt;
 }
 
 bool HoldsIssueFolder(const std::string& dir, const std::vector<JournalType>& types) {

@@ -4,10 +4,13 @@
 // of the folder prompt that depends on them. Reads the disk through platform/fs.h only; any
 // thread; texts are Windows-1251.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/journal_types.h"
 #include "core/types.h"
+#include "platform/reports.h"
 
 namespace periscans {
 
@@ -32,8 +35,27 @@ struct ProposedJournalType {
 // frames that does. One row per stem and contents path (the path compared case-insensitively),
 // in the order of their first folder in the listing. With `limit`, stops after that many
 // candidate folders. Nothing when `dir` cannot be listed. Changes nothing on disk.
-std::vector<ProposedJournalType> DetectJournalTypes(const std::string& dir, const std::vector<JournalType>& types,
+std::vector<ProposedJournalType> DetectJournalTypes(const std::string& dir,
+                                                    const std::vector<JournalType>& types,
                                                     size_t limit = static_cast<size_t>(-1));
+
+// Adds `rows` to `table` as the journal types dialog adds a row and applies its fields, one after
+// the other, under the same limits and refusals; all or nothing: on a refusal `table` is left as
+// it was.
+std::optional<JournalEditRefusal> AddProposedJournalTypes(std::vector<JournalType>& table,
+                                                          const std::vector<JournalType>& rows,
+                                                          MessageReporter& reporter);
+
+// Shows the proposals to the user. GUI thread only.
+class JournalTypesProposer {
+ public:
+  virtual ~JournalTypesProposer() = default;
+  // Offers `proposals` for the working directory `dir` (Windows-1251). Returns `table` with the
+  // rows the user chose added (AddProposedJournalTypes), or nullopt when the user declined.
+  virtual std::optional<std::vector<JournalType>> Propose(const std::string& dir,
+                                                          const std::vector<ProposedJournalType>& proposals,
+                                                          const std::vector<JournalType>& table) = 0;
+};
 
 // True when `dir` holds at least one issue folder: one that a row of `types` recognises (the
 // scan's issue-folder rule), or one DetectJournalTypes would propose a row for.

@@ -218,6 +218,10 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
     if (scanned.ok()) {
       break;
     }
+    if (ReasonFor(scanned) == PromptReason::kNoIssue && env_.proposer != nullptr &&
+        OfferJournalTypes(cat.pattern, DetectJournalTypes(PatternDirectory(cat.pattern), types), types)) {
+      continue;
+    }
     if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned), &types)) {
       return false;
     }
@@ -228,6 +232,7 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
 }
 
 bool CatalogueBuilder::BeginBuild(Catalogue& cat, const std::vector<JournalType>* types) {
+  offered_.clear();
   cat.currentIndex = -1;
   cat.issueCount = 0;
   const std::string cwd = CurrentDirectory();
@@ -277,6 +282,25 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
   if (env_.registry != nullptr) {
     SilentReporter silent;
     WriteJournals(*env_.registry, pattern, env_.reporter != nullptr ? *env_.reporter : silent);
+  }
+  return true;
+}
+
+bool CatalogueBuilder::OfferJournalTypes(const std::string& pattern,
+                                         const std::vector<ProposedJournalType>& proposals,
+                                         std::vector<JournalType>& types) {
+  if (env_.proposer == nullptr || proposals.empty() || !offered_.insert(pattern).second) {
+    return false;
+  }
+  std::optional<std::vector<JournalType>> chosen =
+      env_.proposer->Propose(PatternDirectory(pattern), proposals, types);
+  if (!chosen || *chosen == types) {
+    return false;
+  }
+  types = std::move(*chosen);
+  // Only into an existing key: a key removed meanwhile (the uninstaller) stays removed.
+  if (env_.registry != nullptr && env_.registry->OpenKey(kSettingsKey).ok()) {
+    SaveJournalTypes(*env_.registry, types);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "core/catalogue.h"
 #include "core/contents.h"
+#include "core/detect.h"
 #include "core/types.h"
 #include "platform/chm.h"
 #include "platform/clipboard.h"
@@ -27,6 +28,8 @@ struct ScanEnvironment {
   Clipboard* clipboard = nullptr;
   ChmUnpacker* chm = nullptr;
   MessageReporter* reporter = nullptr;
+  // May be null: journals that no row recognises are then not proposed.
+  JournalTypesProposer* proposer = nullptr;
 };
 
 // Title of the folder prompt.
@@ -98,12 +101,21 @@ class CatalogueBuilder {
   // False when this builder has no .chm unpacker: UnpackChmFiles then does nothing.
   bool UnpacksChmFiles() const { return env_.chm != nullptr; }
 
+  // When a scan of `pattern`'s directory found no issue folder: offers `proposals` (rows for
+  // the folders no row recognises, DetectJournalTypes) through the proposer, once per directory
+  // and build. When the user takes some, `types` becomes the table with them and is stored as
+  // the journal types dialog's OK stores it (only into an existing settings key); true then, and
+  // the caller scans again.
+  bool OfferJournalTypes(const std::string& pattern, const std::vector<ProposedJournalType>& proposals,
+                         std::vector<JournalType>& types);
+
   int promptCount() const { return promptCount_; }
 
  private:
   ScanEnvironment env_;
   int promptCount_ = 0;
   std::set<std::string> failedChm_;  // .chm files of this run that could not be unpacked
+  std::set<std::string> offered_;    // directories whose proposals this build has shown
 };
 
 // True when the lower-cased `name` contains the stem of any row; lower-cases each row's stem in

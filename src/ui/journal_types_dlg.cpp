@@ -350,16 +350,25 @@ void CJournalTypesDlg::OnAdd() {
   if (m_dlgFolderName->DoModal() != QDialog::Accepted) {
     return;
   }
-  if (!m_dlgFolderName->m_strFolderName.empty() && !AskToApplyEdits()) {
-    return;
-  }
   const std::string& name = m_dlgFolderName->m_strFolderName;
   const size_t before = m_table.size();
-  if (auto refusal = AddJournalType(m_table, name, m_reporter)) {
+  // Tried on a copy first: a name that is refused asks nothing about the edits.
+  std::vector<JournalType> grown = m_table;
+  if (auto refusal = AddJournalType(grown, name, m_reporter)) {
     // The name stays in dialog 143 for the next Add.
     Refuse(RefusalMessage(*refusal), nullptr);
     m_btnAdd->setFocus(Qt::OtherFocusReason);
     return;
+  }
+  if (grown.size() > before) {
+    // The new row takes the fields: edits of the row edited so far are offered first.
+    if (!AskToApplyEdits()) {
+      return;
+    }
+    if (auto refusal = AddJournalType(m_table, name, m_reporter)) {
+      Refuse(RefusalMessage(*refusal), nullptr);
+      return;
+    }
   }
   if (m_table.size() > before) {
     {

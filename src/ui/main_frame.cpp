@@ -74,7 +74,7 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_services(services),
       m_builder(ScanEnvironment{services.registry, services.prompt, services.clipboard, services.chm,
-                                services.reporter}) {
+                                services.reporter, services.proposer}) {
   FrameSettings settings = LoadFrameSettings(*m_services.registry);
   m_fontSet = settings.fontSet;
   m_bToolBarVisible = settings.toolBarVisible;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/journal_types.h"
 #include "core/scan.h"
 #include "core/settings.h"
 #include "platform/fake/fakes.h"
@@ -38,7 +39,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.folderName << ", " << r.contentsPath << ", " << r.displayName << ", " << r.issues << "}";
+  return os << "{" << r.folderName << ", " << r.contentsPath << ", " << r.displayName << ", " << r.issues
+            << "}";
 }
 
 std::vector<Row> Rows(const std::vector<ProposedJournalType>& proposals) {
@@ -83,7 +85,7 @@ TEST(DetectJournalTypesTest, OneRowPerStemAndContentsPath) {
 
 TEST(DetectJournalTypesTest, WhichPageIsTheContentsPage) {
   struct Case {
-    std::vector<std::string> pages;  // top-level pages that link to a chapter
+    std::vector<std::string> pages;   // top-level pages that link to a chapter
     std::vector<std::string> others;  // top-level pages that link to nothing
     std::string contentsPath;         // empty: no proposal
   };
@@ -92,8 +94,8 @@ TEST(DetectJournalTypesTest, WhichPageIsTheContentsPage) {
       {{"index.ru.html", "index.en-gb.html"}, {}, ".\\index.ru.html"},  // shortest name first
       {{"main.html", "default.htm"}, {}, ".\\default.htm"},
       {{"toc.html", "main.htm"}, {}, ".\\toc.html"},
-      {{"book.htm"}, {}, ".\\book.htm"},  // the only page
-      {{"book.htm", "other.html"}, {}, ""},  // two pages, none with a known name
+      {{"book.htm"}, {}, ".\\book.htm"},                      // the only page
+      {{"book.htm", "other.html"}, {}, ""},                   // two pages, none with a known name
       {{"contents.htm"}, {"index.html"}, ".\\contents.htm"},  // the index leads nowhere
   };
   for (const Case& c : cases) {
@@ -129,16 +131,17 @@ TEST(DetectJournalTypesTest, FramesLayoutProposesTheFrameWithTheLinks) {
 
 TEST(DetectJournalTypesTest, FoldersThatAreNoCandidates) {
   TempDir dir;
-  AddManual(dir, "izone57");       // a known journal
-  AddManual(dir, "2004");          // digits only
-  AddManual(dir, "manual");        // no issue number
-  AddManual(dir, "manual1.old");   // a dot
-  dir.Write("notes1", "a file");   // not a folder
+  AddManual(dir, "izone57");              // a known journal
+  AddManual(dir, "2004");                 // digits only
+  AddManual(dir, "manual");               // no issue number
+  AddManual(dir, "manual1.old");          // a dot
+  dir.Write("notes1", "a file");          // not a folder
   dir.Write("photos2004/a.jpg", "jpeg");  // no contents page
   // Pages whose links lead to no other file of the folder.
-  dir.Write("links5/index.html",
-            "<li><a href=\"http://example.org/a.html\">Web</a></li>\n<li><a href=\"missing.html\">Gone</a></li>\n"
-            "<li><a href=\"index.html#top\">Self</a></li>\n<li><a href=\"sub\">A folder</a></li>\n");
+  dir.Write(
+      "links5/index.html",
+      "<li><a href=\"http://example.org/a.html\">Web</a></li>\n<li><a href=\"missing.html\">Gone</a></li>\n"
+      "<li><a href=\"index.html#top\">Self</a></li>\n<li><a href=\"sub\">A folder</a></li>\n");
   dir.MakeDir("links5/sub");
   dir.Write("frames6/index.html", "<frameset><frame src=\"../outside.html\"><frame src=\"http://x/y\">");
   dir.Write("outside.html", PageLinkingTo("outside.html"));
@@ -175,7 +178,7 @@ TEST(WorkingDirectoryForTest, FolderRule) {
   const struct {
     std::string chosen, workingDirectory;  // relative to the test folder, UTF-8
   } cases[] = {
-      {"Архив2005", "Архив2005"},         // digits, holds issues
+      {"Архив2005", "Архив2005"},          // digits, holds issues
       {"journals-2004", "journals-2004"},  // "-" and digits, holds issues
       {"Журналы 2004", "Журналы 2004"},    // holds issues of a new kind
       {"Журналы", "Журналы"},              // no digit: itself in any case
@@ -183,11 +186,12 @@ TEST(WorkingDirectoryForTest, FolderRule) {
       {"empty2005", ""},                   // holds nothing: its parent
       {"Пусто-тут", ""},
       {"Пусто", "Пусто"},
-      {"missing7", ""},                    // gone meanwhile: the name decides
+      {"missing7", ""},  // gone meanwhile: the name decides
   };
   for (const auto& c : cases) {
     const std::string expected = W(dir.path() + (c.workingDirectory.empty() ? "" : "/" + c.workingDirectory));
-    EXPECT_EQ(WorkingDirectoryFor(W(dir.path() + "/" + c.chosen), DefaultJournalTypes()), expected) << c.chosen;
+    EXPECT_EQ(WorkingDirectoryFor(W(dir.path() + "/" + c.chosen), DefaultJournalTypes()), expected)
+        << c.chosen;
   }
   EXPECT_EQ(WorkingDirectoryFor("/", DefaultJournalTypes()), "/");
   EXPECT_EQ(WorkingDirectoryFor("/Journals2", DefaultJournalTypes()), "/");
@@ -215,6 +219,107 @@ TEST(WorkingDirectoryForTest, FirstStartOnACollectionNamedWithAYear) {
   EXPECT_EQ(cat.pattern, W(dir.path() + "/Журналы-2004/*"));
   EXPECT_EQ(cat.folderNames, (Names{"izone57", "izone58"}));
   EXPECT_EQ(registry.Get(kSettingsKey, "Journals")->data, cat.pattern);
+}
+
+// Answers the proposals as a user would: takes the rows at `take` (or declines with none).
+class ScriptedProposer : public JournalTypesProposer {
+ public:
+  std::optional<std::vector<JournalType>> Propose(const std::string& dir,
+                                                  const std::vector<ProposedJournalType>& proposals,
+                                                  const std::vector<JournalType>& table) override {
+    dirs.push_back(dir);
+    shown.push_back(Rows(proposals));
+    if (!take) {
+      return std::nullopt;
+    }
+    std::vector<JournalType> rows;
+    for (const size_t i : *take) {
+      rows.push_back(proposals[i].row);
+    }
+    std::vector<JournalType> result = table;
+    RecordingReporter reporter;
+    if (AddProposedJournalTypes(result, rows, reporter)) {
+      return std::nullopt;
+    }
+    return result;
+  }
+  std::optional<std::vector<size_t>> take;
+  Names dirs;
+  std::vector<std::vector<Row>> shown;
+};
+
+class ProposalBuildTest : public ::testing::Test {
+ protected:
+  ProposalBuildTest() {
+    SaveJournalTypes(registry_, types_);
+    for (const char* folder : {"aptitude1", "dcmd1", "devref12", "faq11"}) {
+      AddManual(dir_, std::string("manuals/") + folder);
+    }
+  }
+  CatalogueBuilder Builder() {
+    ScanEnvironment env;
+    env.registry = &registry_;
+    env.prompt = &prompt_;
+    env.reporter = &reporter_;
+    env.proposer = &proposer_;
+    return CatalogueBuilder(env);
+  }
+
+  TempDir dir_;
+  FakeRegistry registry_;
+  ScriptedFolderPrompt prompt_;
+  RecordingReporter reporter_;
+  ScriptedProposer proposer_;
+  std::vector<JournalType> types_ = DefaultJournalTypes();
+};
+
+// The first start on the four manuals: one prompt, one proposal, and the issues with their
+// articles; the rows taken are stored as the journal types dialog's OK stores them.
+TEST_F(ProposalBuildTest, RowsTakenAreStoredAndTheCatalogueIsBuiltWithThem) {
+  prompt_.answers = {dir_ / "manuals"};
+  proposer_.take = std::vector<size_t>{0, 1, 3};
+  CatalogueBuilder builder = Builder();
+  Catalogue cat;
+  ASSERT_TRUE(builder.BuildCatalogue(cat, types_));
+  EXPECT_EQ(prompt_.titles.size(), 1U);
+  EXPECT_EQ(proposer_.dirs, (Names{dir_ / "manuals"}));
+  EXPECT_EQ(proposer_.shown.front().size(), 4U);
+  EXPECT_EQ(cat.folderNames, (Names{"aptitude1", "dcmd1", "faq11"}));
+  EXPECT_EQ(cat.displayNames, (Names{"aptitude1", "dcmd1", "faq11"}));
+  EXPECT_EQ(cat.issues[0].articles[0].title, "     Chapter");
+  EXPECT_EQ(cat.issues[0].articles[0].link, "text/ch01.html");
+  ASSERT_EQ(types_.size(), 8U);
+  EXPECT_EQ(types_[5], (JournalType{"aptitude", ".\\index.html", "aptitude"}));
+  EXPECT_EQ(LoadFrameSettings(registry_).journalTypes, types_);
+}
+
+// Declined: the scan goes on as before, with the prompt; the same folder is not offered twice in
+// one build, and nothing is stored.
+TEST_F(ProposalBuildTest, DeclinedProposalLeadsToThePrompt) {
+  AddManual(dir_, "journals/izone57", "frame/left.htm");
+  prompt_.answers = {dir_ / "manuals", dir_ / "manuals", dir_ / "journals"};
+  CatalogueBuilder builder = Builder();
+  Catalogue cat;
+  ASSERT_TRUE(builder.BuildCatalogue(cat, types_));
+  EXPECT_EQ(prompt_.titles.size(), 3U);
+  EXPECT_EQ(proposer_.dirs.size(), 1U);
+  EXPECT_EQ(cat.folderNames, (Names{"izone57"}));
+  EXPECT_EQ(LoadFrameSettings(registry_).journalTypes, DefaultJournalTypes());
+}
+
+TEST(AddProposedJournalTypesTest, AllOrNothingUnderTheDialogsLimits) {
+  RecordingReporter reporter;
+  std::vector<JournalType> table = DefaultJournalTypes();
+  const JournalType ok{"faq", ".\\index.html", "faq"};
+  const JournalType tooLong{"manual", ".\\" + std::string(600, 'x') + ".html", "manual"};
+  const auto refusal = AddProposedJournalTypes(table, {ok, tooLong}, reporter);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->kind, JournalEditRefusal::kListTooLong);
+  EXPECT_EQ(refusal->field, JournalField::kContentsPath);
+  EXPECT_EQ(table, DefaultJournalTypes());
+  EXPECT_FALSE(AddProposedJournalTypes(table, {ok}, reporter));
+  EXPECT_EQ(table.back(), ok);
+  EXPECT_EQ(CheckJournalTypes(table), std::nullopt);
 }
 
 }  // namespace

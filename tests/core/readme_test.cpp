@@ -36,7 +36,8 @@ TEST(FindReadmeTest, CurrentDirectoryThenInstalledCopyThenCheckout) {
       {"", "", "", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FindReadme(c.currentDir, c.programDir, c.checkoutCopy), c.found) << c.currentDir << " " << c.programDir;
+    EXPECT_EQ(FindReadme(c.currentDir, c.programDir, c.checkoutCopy), c.found)
+        << c.currentDir << " " << c.programDir;
   }
 }
 
