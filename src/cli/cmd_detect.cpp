@@ -1,6 +1,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <utility>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -44,7 +45,9 @@ int CmdDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
                     {"contentsPath", CliText(proposal.row.contentsPath)},
                     {"issues", proposal.issues}});
   }
-  out << CliDump({{"rows", rows}}) << "\n";
+  nlohmann::json doc = nlohmann::json::object();
+  doc["rows"] = std::move(rows);
+  out << CliDump(doc) << "\n";
   return 0;
 }
 
