@@ -205,7 +205,7 @@ class FolderProbe {
         return path;
       }
       for (const std::string& src : FrameSources(bytes)) {
-        const std::optional<std::string> frame = FrameContentsPath(src);
+        std::optional<std::string> frame = FrameContentsPath(src);
         if (frame && LinksToAnotherFile(*frame)) {
           return frame;
         }

@@ -45,6 +45,7 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 std::vector<Row> Rows(const std::vector<ProposedJournalType>& proposals) {
   std::vector<Row> rows;
+  rows.reserve(proposals.size());
   for (const ProposedJournalType& p : proposals) {
     rows.push_back({p.row.folderName, p.row.contentsPath, p.row.displayName, p.issues});
   }

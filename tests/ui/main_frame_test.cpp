@@ -163,7 +163,7 @@ TEST_F(FrameStartup, ReadmeFallsBackToTheProgramsCopy) {
   f.CommandAction(ID_HELP_README)->trigger();
   f.CommandAction(ID_HELP)->trigger();
   ASSERT_EQ(opener_.opened().size(), 2u);
-  const std::string& opened = opener_.opened()[0];
+  const std::string opened = opener_.opened()[0];
   EXPECT_TRUE(opened.ends_with("/examples/Readme.htm")) << opened;
   EXPECT_TRUE(PathExists(opened));
   EXPECT_EQ(opener_.opened()[1], opened);
