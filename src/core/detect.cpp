@@ -180,14 +180,20 @@ class FolderProbe {
 
   // The folder's contents page as a contents path, or nullopt.
   std::optional<std::string> FindContentsPage(const std::vector<std::string>& defaultPaths) {
-    for (const std::string& path : defaultPaths) {
-      if (LinksToAnotherFile(path)) {
-        return path;
-      }
-    }
     std::vector<DirEntry> entries;
     if (!ListDirectory(folderPath_, &entries).ok()) {
       return std::nullopt;
+    }
+    // A default path is looked up only when its first folder is there: most folders have none,
+    // and a path that names nothing costs the mapping a search.
+    for (const std::string& path : defaultPaths) {
+      const std::string first = LowerCp1251Copy(std::string_view(path).substr(2, path.find('\\', 2) - 2));
+      const bool there = std::any_of(entries.begin(), entries.end(), [&](const DirEntry& entry) {
+        return entry.isDirectory && LowerCp1251Copy(entry.name) == first;
+      });
+      if (there && LinksToAnotherFile(path)) {
+        return path;
+      }
     }
     std::vector<DirEntry> files;
     for (DirEntry& entry : entries) {
