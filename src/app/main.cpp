@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "ui/app.h"
 #include "ui/catalogue_loader.h"
+#include "ui/journal_proposal_dlg.h"
 #include "ui/qt_translations.h"
 #include "ui/termination_signals.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   periscans::QtFolderPrompt prompt;
   periscans::QtClipboard clipboard;
   periscans::QtDocumentFilePrompt files;
+  periscans::JournalProposalPrompt proposer(reporter);
 
   periscans::FrameServices services;
   services.registry = registry.get();
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
   services.clipboard = &clipboard;
   services.chm = chm.get();
   services.reporter = &reporter;
+  services.proposer = &proposer;
   services.buildInBackground = true;
   services.startScan = [&startScan] { return std::exchange(startScan, nullptr); };
   services.onGiveUp = [] {

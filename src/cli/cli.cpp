@@ -14,6 +14,7 @@ const char* const kCliUsage =
     "       periscans-cli search [--text [--context]] [--whole-word] [--match-case] DIR PHRASE\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
     "       periscans-cli favourites [--html] [FILE]\n"
+    "       periscans-cli detect DIR\n"
     "       periscans-cli --help\n"
     "search --text --context also prints, for each found article, the text around its first three\n"
     "places of the phrase (\"hits\": slot, snippets of before, match, after).\n";
@@ -42,6 +43,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (command == "favourites") {
     return CmdFavourites(rest, out, err);
+  }
+  if (command == "detect") {
+    return CmdDetect(rest, out, err);
   }
   err << kCliUsage;
   return 2;

@@ -196,6 +196,15 @@ std::optional<JournalEditRefusal> ApplyJournalType(std::vector<JournalType>& tab
   return std::nullopt;
 }
 
+std::string NormalizeContentsPath(std::string_view typed) {
+  std::string path(typed);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  if (path.empty() || path.starts_with(".\\") || path.starts_with("\\")) {
+    return path;
+  }
+  return ".\\" + path;
+}
+
 std::optional<JournalEditRefusal> DeleteJournalType(std::vector<JournalType>& table, int sel) {
   if (sel < 0 || static_cast<size_t>(sel) >= table.size()) {
     return std::nullopt;

@@ -57,6 +57,12 @@ std::optional<JournalEditRefusal> ApplyJournalType(std::vector<JournalType>& tab
                                                    std::string_view contentsPath,
                                                    std::string_view displayName);
 
+// A contents path as typed in the dialog, in the table's form: every "/" becomes "\", and a path
+// that starts with neither ".\" nor "\" gets ".\" in front ("index.html" -> ".\index.html",
+// "html/index.html" -> ".\html\index.html"), since the path is put right after the issue
+// folder's name. An empty path stays empty. For typed input only: stored rows are never rewritten.
+std::string NormalizeContentsPath(std::string_view typed);
+
 // Delete: removes row `sel`, the later rows move up. A `sel` outside the table changes nothing.
 // Refused when the rows left would not fit their lists (a short row deleted next to long ones).
 std::optional<JournalEditRefusal> DeleteJournalType(std::vector<JournalType>& table, int sel);

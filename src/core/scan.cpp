@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/contents.h"
+#include "core/detect.h"
 #include "core/folder_sort.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -113,11 +114,6 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
   return Status::OK();
 }
 
-// A name holding a digit or "-" is taken for an issue folder (izone57, release-gold2).
-bool LooksLikeIssueName(std::string_view name) {
-  return name.find_first_of("0123456789-") != std::string_view::npos;
-}
-
 // Earlier versions stored "Journals" in the file system's own bytes (UTF-8). Such a value names no
 // folder when read as Windows-1251; its converted form, when that names one, is the value meant.
 std::optional<std::string> PatternFromUtf8(const std::string& pattern) {
@@ -211,7 +207,7 @@ std::string ChooseFolderStart(PromptReason reason, const std::string& pattern) {
 }
 
 bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& types) {
-  if (!BeginBuild(cat)) {
+  if (!BeginBuild(cat, &types)) {
     return false;
   }
   FolderSpellings spellings;
@@ -222,7 +218,11 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
     if (scanned.ok()) {
       break;
     }
-    if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned))) {
+    if (ReasonFor(scanned) == PromptReason::kNoIssue && env_.proposer != nullptr &&
+        OfferJournalTypes(cat.pattern, DetectJournalTypes(PatternDirectory(cat.pattern), types), types)) {
+      continue;
+    }
+    if (!ChooseWorkingDirectory(cat.pattern, false, ReasonFor(scanned), &types)) {
       return false;
     }
   }
@@ -231,7 +231,8 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
   return true;
 }
 
-bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
+bool CatalogueBuilder::BeginBuild(Catalogue& cat, const std::vector<JournalType>* types) {
+  offered_.clear();
   cat.currentIndex = -1;
   cat.issueCount = 0;
   const std::string cwd = CurrentDirectory();
@@ -246,14 +247,15 @@ bool CatalogueBuilder::BeginBuild(Catalogue& cat) {
         SilentReporter silent;
         WriteJournals(*env_.registry, cat.pattern, env_.reporter != nullptr ? *env_.reporter : silent);
       }
-    } else if (!ChooseWorkingDirectory(cat.pattern, false)) {
+    } else if (!ChooseWorkingDirectory(cat.pattern, false, PromptReason::kNotStored, types)) {
       return false;
     }
   }
   return true;
 }
 
-bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restartCount, PromptReason reason) {
+bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restartCount, PromptReason reason,
+                                              const std::vector<JournalType>* types) {
   if (restartCount) {
     promptCount_ = 1;
   } else if (promptCount_ >= kPromptLimit) {
@@ -272,15 +274,9 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
     while (path.size() > 1 && path.back() == '/') {
       path.pop_back();
     }
-    const size_t slash = path.rfind('/');
-    const std::string_view name =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-    if (LooksLikeIssueName(name) && slash != std::string::npos) {
-      // The chosen folder is an issue itself: its parent is the working directory.
-      pattern = path.substr(0, slash) + "/*";
-    } else {
-      pattern = (path == "/" ? std::string() : path) + "/*";
-    }
+    // A collection kept in "Journals 2004" is the working directory, not an issue of its parent.
+    const std::string dir = WorkingDirectoryFor(path, types != nullptr ? *types : DefaultJournalTypes());
+    pattern = (dir == "/" ? std::string() : dir) + "/*";
   }
   // A cancelled prompt stores the previous pattern again.
   if (env_.registry != nullptr) {
@@ -290,9 +286,28 @@ bool CatalogueBuilder::ChooseWorkingDirectory(std::string& pattern, bool restart
   return true;
 }
 
-void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat) {
+bool CatalogueBuilder::OfferJournalTypes(const std::string& pattern,
+                                         const std::vector<ProposedJournalType>& proposals,
+                                         std::vector<JournalType>& types) {
+  if (env_.proposer == nullptr || proposals.empty() || !offered_.insert(pattern).second) {
+    return false;
+  }
+  std::optional<std::vector<JournalType>> chosen =
+      env_.proposer->Propose(PatternDirectory(pattern), proposals, types);
+  if (!chosen || *chosen == types) {
+    return false;
+  }
+  types = std::move(*chosen);
+  // Only into an existing key: a key removed meanwhile (the uninstaller) stays removed.
+  if (env_.registry != nullptr && env_.registry->OpenKey(kSettingsKey).ok()) {
+    SaveJournalTypes(*env_.registry, types);
+  }
+  return true;
+}
+
+void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat, const std::vector<JournalType>* types) {
   if (env_.registry != nullptr && env_.registry->CreateKey(kSettingsKey).ok()) {
-    ChooseWorkingDirectory(cat.pattern, true, PromptReason::kUserAsked);
+    ChooseWorkingDirectory(cat.pattern, true, PromptReason::kUserAsked, types);
   }
   cat.Free();
   cat.issueCount = 0;

@@ -9,6 +9,7 @@
 
 #include "core/catalogue.h"
 #include "core/contents.h"
+#include "core/detect.h"
 #include "core/types.h"
 #include "platform/chm.h"
 #include "platform/clipboard.h"
@@ -27,6 +28,8 @@ struct ScanEnvironment {
   Clipboard* clipboard = nullptr;
   ChmUnpacker* chm = nullptr;
   MessageReporter* reporter = nullptr;
+  // May be null: journals that no row recognises are then not proposed.
+  JournalTypesProposer* proposer = nullptr;
 };
 
 // Title of the folder prompt.
@@ -73,18 +76,23 @@ class CatalogueBuilder {
   // registry value "Journals", else from the folder prompt; false when the prompt limit was
   // reached. Then, until a scan finds issue folders: UnpackChmFiles(cat.pattern), the scan, and
   // after a failed scan ChooseWorkingDirectory(cat.pattern, false).
-  bool BeginBuild(Catalogue& cat);
+  // `types` is the table the folder prompt's rule looks at (ChooseWorkingDirectory).
+  bool BeginBuild(Catalogue& cat, const std::vector<JournalType>* types = nullptr);
 
   // The folder prompt: updates `pattern` and stores it as "Journals". `restartCount` resets the
   // counter (the working-directory command). The prompt opens at `pattern`'s directory and says
-  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). Returns false, without prompting,
-  // when the limit was reached.
+  // what `reason` is (ChooseFolderTitle, ChooseFolderStart). The chosen folder becomes the
+  // working directory when it holds an issue folder by `types` (null: the default journal types)
+  // or one of a kind they do not know yet; otherwise a name with a digit or "-" makes it an issue
+  // and its parent the working directory (WorkingDirectoryFor, core/detect.h). Returns false,
+  // without prompting, when the limit was reached.
   bool ChooseWorkingDirectory(std::string& pattern, bool restartCount,
-                              PromptReason reason = PromptReason::kNotStored);
+                              PromptReason reason = PromptReason::kNotStored,
+                              const std::vector<JournalType>* types = nullptr);
 
   // The working-directory command: prompt (counter reset), then free the catalogue. The caller
   // re-creates the Contents page, whose initialisation calls BuildCatalogue again.
-  void ChangeWorkingDirectory(Catalogue& cat);
+  void ChangeWorkingDirectory(Catalogue& cat, const std::vector<JournalType>* types = nullptr);
 
   // Unpacks every .chm of `pattern`'s directory that has no folder yet, each into a work folder
   // renamed to the issue folder only when complete. A file that cannot be unpacked is reported
@@ -93,12 +101,21 @@ class CatalogueBuilder {
   // False when this builder has no .chm unpacker: UnpackChmFiles then does nothing.
   bool UnpacksChmFiles() const { return env_.chm != nullptr; }
 
+  // When a scan of `pattern`'s directory found no issue folder: offers `proposals` (rows for
+  // the folders no row recognises, DetectJournalTypes) through the proposer, once per directory
+  // and build. When the user takes some, `types` becomes the table with them and is stored as
+  // the journal types dialog's OK stores it (only into an existing settings key); true then, and
+  // the caller scans again.
+  bool OfferJournalTypes(const std::string& pattern, const std::vector<ProposedJournalType>& proposals,
+                         std::vector<JournalType>& types);
+
   int promptCount() const { return promptCount_; }
 
  private:
   ScanEnvironment env_;
   int promptCount_ = 0;
   std::set<std::string> failedChm_;  // .chm files of this run that could not be unpacked
+  std::set<std::string> offered_;    // directories whose proposals this build has shown
 };
 
 // True when the lower-cased `name` contains the stem of any row; lower-cases each row's stem in

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "core/contents.h"
+#include "core/detect.h"
 #include "core/settings.h"
+#include "platform/fs.h"
 #include "platform/memory.h"
 
 namespace periscans {
@@ -51,6 +53,9 @@ void CatalogueScan::Run(const std::function<void()>& workerStarts) {
   }
   KeptReports kept(reports);
   status = ScanDirectory(pattern, types, kept, &built, nullptr, 0, &control);
+  if (ReasonFor(status) == PromptReason::kNoIssue && !control.cancel.load(std::memory_order_relaxed)) {
+    proposals = DetectJournalTypes(PatternDirectory(pattern), startTypes);
+  }
   // The reading threads' buffers and the listing are gone; the window is about to fill its list,
   // so the memory they leave goes back now rather than adding to the program's peak.
   ReturnFreeMemory();
@@ -121,7 +126,7 @@ void CatalogueLoader::Start(Catalogue& cat, std::vector<JournalType>& types,
   startTypes_ = types;
   onBuilt_ = std::move(onBuilt);
   onGiveUp_ = std::move(onGiveUp);
-  if (!builder_.BeginBuild(cat)) {
+  if (!builder_.BeginBuild(cat, &types)) {
     GiveUp();
     return;
   }
@@ -171,7 +176,13 @@ void CatalogueLoader::ScanEnded(const std::shared_ptr<CatalogueScan>& job) {
   startTypes_ = job->types;
   if (!job->status.ok()) {
     job_.reset();
-    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false, ReasonFor(job->status))) {
+    // A collection of a journal the table does not know yet: its rows are offered first.
+    if (builder_.OfferJournalTypes(cat_->pattern, job->proposals, *types_)) {
+      startTypes_ = *types_;
+      StartScan();
+      return;
+    }
+    if (!builder_.ChooseWorkingDirectory(cat_->pattern, false, ReasonFor(job->status), types_)) {
       GiveUp();
       return;
     }

@@ -61,6 +61,8 @@ class CatalogueScan {
   Catalogue built;
   Status status;
   std::vector<Report> reports;
+  // When the directory holds no issue folder: rows for the folders no journal type recognises.
+  std::vector<ProposedJournalType> proposals;
   BuildControl control;
 
  private:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <optional>
@@ -22,6 +23,7 @@ namespace periscans {
 namespace {
 
 constexpr char kFolderNameTitle[] = "Имя папки с номером";
+constexpr char kApplyEditsQuestion[] = "Поля журнала «%1» изменены. Применить изменения?";
 
 // The popup help of dialog 142, by control id.
 enum ControlId {
@@ -229,6 +231,15 @@ CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageRepor
     m_help->Add(control, HelpTextOf(id));
   }
 
+  m_askYesNo = [this](const QString& text) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+  };
+
   connect(m_btnAdd, &QPushButton::clicked, this, &CJournalTypesDlg::OnAdd);
   connect(m_btnDelete, &QPushButton::clicked, this, &CJournalTypesDlg::OnDelete);
   connect(m_btnApply, &QPushButton::clicked, this, &CJournalTypesDlg::OnApply);
@@ -288,8 +299,44 @@ void CJournalTypesDlg::Refuse(const std::string& message, QLineEdit* field) {
   }
 }
 
+void CJournalTypesDlg::SelectRow(int row) {
+  const QSignalBlocker blockList(m_list);
+  const QSignalBlocker blockSelection(m_list->selectionModel());
+  m_list->clearSelection();
+  m_list->setCurrentRow(row);
+  if (QListWidgetItem* item = m_list->item(row)) {
+    item->setSelected(true);
+    m_list->scrollToItem(item);
+  }
+}
+
+bool CJournalTypesDlg::FieldsEdited() const {
+  if (!Editing()) {
+    return false;
+  }
+  const JournalType& row = m_table[static_cast<size_t>(m_sel)];
+  return m_editContentsPath->text() != FromCp1251(row.contentsPath) ||
+         m_editDisplayName->text() != FromCp1251(row.displayName);
+}
+
+bool CJournalTypesDlg::AskToApplyEdits() {
+  if (!FieldsEdited()) {
+    return true;
+  }
+  const QString name = FromCp1251(m_table[static_cast<size_t>(m_sel)].folderName);
+  if (!m_askYesNo(QString::fromUtf8(kApplyEditsQuestion).arg(name))) {
+    return true;  // the edits are dropped
+  }
+  return OnApply();
+}
+
 void CJournalTypesDlg::OnRowChosen(int row) {
   if (row < 0 || static_cast<size_t>(row) >= m_table.size()) {
+    return;
+  }
+  // Edits of the row left are not thrown away without a word.
+  if (row != m_sel && !AskToApplyEdits()) {
+    SelectRow(m_sel);
     return;
   }
   m_sel = row;
@@ -305,18 +352,37 @@ void CJournalTypesDlg::OnAdd() {
   }
   const std::string& name = m_dlgFolderName->m_strFolderName;
   const size_t before = m_table.size();
-  if (auto refusal = AddJournalType(m_table, name, m_reporter)) {
+  // Tried on a copy first: a name that is refused asks nothing about the edits.
+  std::vector<JournalType> grown = m_table;
+  if (auto refusal = AddJournalType(grown, name, m_reporter)) {
     // The name stays in dialog 143 for the next Add.
     Refuse(RefusalMessage(*refusal), nullptr);
     m_btnAdd->setFocus(Qt::OtherFocusReason);
     return;
   }
+  if (grown.size() > before) {
+    // The new row takes the fields: edits of the row edited so far are offered first.
+    if (!AskToApplyEdits()) {
+      return;
+    }
+    if (auto refusal = AddJournalType(m_table, name, m_reporter)) {
+      Refuse(RefusalMessage(*refusal), nullptr);
+      return;
+    }
+  }
   if (m_table.size() > before) {
-    m_list->addItem(FromCp1251(m_table.back().folderName));
+    {
+      const QSignalBlocker blockList(m_list);
+      m_list->addItem(FromCp1251(m_table.back().folderName));
+    }
     m_sel = static_cast<int>(m_table.size()) - 1;
+    // The new row is the one chosen and shown, and the fields are its own.
+    SelectRow(m_sel);
+    m_strContentsPath.clear();
+    m_strDisplayName.clear();
+    ShowFields();
     UpdateButtons();
   }
-  // The fields keep their texts; Apply or OK stores them into the new row.
   m_editContentsPath->setFocus(Qt::OtherFocusReason);
 }
 
@@ -358,6 +424,9 @@ bool CJournalTypesDlg::OnApply() {
     Refuse(RefusalMessage(*refusal), m_editDisplayName);
     return false;
   }
+  // Typed the Linux way ("index.html", "html/index.html"), the path would be glued onto the
+  // folder's name; it is stored as the table writes it (".\index.html").
+  contentsPath = NormalizeContentsPath(contentsPath);
   if (auto refusal = ApplyJournalType(m_table, m_sel, contentsPath, displayName)) {
     Refuse(RefusalMessage(*refusal),
            refusal->field == JournalField::kDisplayName ? m_editDisplayName : m_editContentsPath);
@@ -365,6 +434,7 @@ bool CJournalTypesDlg::OnApply() {
   }
   m_strContentsPath = contentsPath;
   m_strDisplayName = displayName;
+  ShowFields();
   return true;
 }
 

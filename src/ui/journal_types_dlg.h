@@ -7,6 +7,8 @@
 // hold, a control character, a list that would not read back) are reported through the
 // MessageReporter and leave the table as it was. GUI thread only.
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,13 +55,24 @@ class CJournalTypesDlg : public QDialog {
   void OnInitDialog();
 
   // Add (1003): asks for a name with dialog 143; a non-empty one becomes a new last row, which is
-  // then the row being edited. The focus goes to the contents-path field in any case.
+  // then the row being edited: chosen in the list, scrolled into view, its (empty) fields shown.
+  // Edits of the row edited before are offered first (AskToApplyEdits). The focus goes to the
+  // contents-path field in any case.
   void OnAdd();
   // Delete (1027): removes the row being edited; no row is being edited afterwards.
   void OnDelete();
-  // Apply (1029): the fields' texts become the row's contents path and display name. False when
+  // Apply (1029): the fields' texts become the row's contents path and display name; a contents
+  // path typed the Linux way is stored in the table's form (NormalizeContentsPath). False when
   // refused (the focus is then in the field concerned).
   bool OnApply();
+  // True when the fields differ from what the row being edited holds.
+  bool FieldsEdited() const;
+  // Before another row is chosen: when the fields were edited, asks (Да / Нет) whether to apply
+  // them. False when the user said Да and the edits were refused: the row stays chosen.
+  bool AskToApplyEdits();
+
+  // Asks the user a yes/no question (UTF-8 text); true for Да. A message box unless replaced.
+  std::function<bool(const QString&)> m_askYesNo;
   // OK (1): Apply, then close with OK; a refused Apply keeps the dialog open. With no row being
   // edited it only closes.
   void accept() override;
@@ -81,6 +94,8 @@ class CJournalTypesDlg : public QDialog {
 
  private:
   void OnRowChosen(int row);
+  // Selects `row` in the list (-1: none) without choosing it again.
+  void SelectRow(int row);
   bool Editing() const;
   void UpdateButtons();
   void ShowFields();

@@ -29,6 +29,7 @@
 #include "ui/font_chooser.h"
 #include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
+#include "ui/program_readme.h"
 #include "ui/search_pane.h"
 
 namespace periscans {
@@ -73,7 +74,7 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_services(services),
       m_builder(ScanEnvironment{services.registry, services.prompt, services.clipboard, services.chm,
-                                services.reporter}) {
+                                services.reporter, services.proposer}) {
   FrameSettings settings = LoadFrameSettings(*m_services.registry);
   m_fontSet = settings.fontSet;
   m_bToolBarVisible = settings.toolBarVisible;
@@ -537,7 +538,7 @@ void CMainFrame::OnWorkingDirectory() {
   }
   // The prompt's answer is stored before the catalogue goes; no search may still be reading it.
   StopTextSearch();
-  m_builder.ChangeWorkingDirectory(m_pLeftView->m_paneContents->catalogue);
+  m_builder.ChangeWorkingDirectory(m_pLeftView->m_paneContents->catalogue, &m_pJournalTypes);
   RebuildCatalogue();
 }
 
@@ -597,8 +598,9 @@ void CMainFrame::RebuildCatalogue() {
 }
 
 void CMainFrame::OnReadme() {
-  // "Readme.htm" of the current directory, not necessarily the program's folder.
-  m_services.opener->Open(CurrentDirectory() + "/Readme.htm");
+  // "Readme.htm" of the current directory, not necessarily the program's folder; else the copy
+  // that came with the program.
+  OpenProgramReadme(*m_services.opener, *m_services.reporter);
 }
 
 void CMainFrame::OnHelp() {

@@ -41,6 +41,8 @@ struct FrameServices {
   ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
   MessageReporter* reporter = nullptr;
   FontChooser* fontChooser = nullptr;  // may be null: the desktop's font dialog is used
+  // May be null: a working directory whose folders no journal type recognises gets no proposal.
+  JournalTypesProposer* proposer = nullptr;
   // Called when the folder prompt limit is reached while building the catalogue. The program's
   // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
   std::function<void()> onGiveUp;

@@ -141,5 +141,24 @@ TEST(JournalTypesEdit, NoMoreRowsThanAreReadBack) {
   EXPECT_NE(RefusalMessage(*refusal).find("10000"), std::string::npos);
 }
 
+TEST(JournalTypesEdit, TypedContentsPathTakesTheTablesForm) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"index.html", ".\\index.html"},
+      {"html/index.html", ".\\html\\index.html"},
+      {"./html/index.html", ".\\html\\index.html"},
+      {"html\\index.html", ".\\html\\index.html"},
+      {".\\frame\\left.htm", ".\\frame\\left.htm"},  // the table's form stays
+      {"\\index.htm", "\\index.htm"},                // a leading "\" separates it already
+      {"/index.htm", "\\index.htm"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NormalizeContentsPath(c.typed), c.stored) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace periscans

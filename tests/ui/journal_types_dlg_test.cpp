@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWhatsThis>
@@ -135,12 +136,14 @@ TEST_F(JournalTypesDlgTest, ChooseApplyAndDeleteTheMiddleRow) {
   EXPECT_EQ(dlg_->m_editDisplayName->text(), Text("Gold"));
   EXPECT_TRUE(dlg_->m_btnApply->isEnabled());
 
-  // Apply stores the texts as typed (no leading "\" needed) and leaves the dialog open.
+  // Apply stores the texts and leaves the dialog open; a path typed without the leading ".\" is
+  // stored in the table's form, which the field then shows.
   dlg_->m_editContentsPath->setText(Text("menu.html"));
   dlg_->m_editDisplayName->setText(Text("Золото"));
   dlg_->m_btnApply->click();
   EXPECT_TRUE(dlg_->isVisible());
-  EXPECT_EQ(table_[1], (JournalType{"gold", "menu.html", "\xC7\xEE\xEB\xEE\xF2\xEE"}));
+  EXPECT_EQ(table_[1], (JournalType{"gold", ".\\menu.html", "\xC7\xEE\xEB\xEE\xF2\xEE"}));
+  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\menu.html"));
 
   dlg_->m_btnDelete->click();
   EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
@@ -179,8 +182,12 @@ TEST_F(JournalTypesDlgTest, AddKeepsTheNameAsTypedAndOkFillsTheNewRow) {
   EXPECT_EQ(Rows(dlg_->m_list).last(), Text("ZuvavUziz"));
   EXPECT_EQ(dlg_->m_sel, 3);
   EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
-  // The fields still hold izone's texts; OK stores what they hold into the new row.
-  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
+  // The new row is the one chosen and the fields are its own; OK stores what they hold into it.
+  EXPECT_EQ(dlg_->m_list->currentRow(), 3);
+  EXPECT_TRUE(dlg_->m_list->item(3)->isSelected());
+  EXPECT_TRUE(dlg_->m_editContentsPath->text().isEmpty());
+  EXPECT_TRUE(dlg_->m_editDisplayName->text().isEmpty());
+  dlg_->m_editContentsPath->setText(Text("frame/left.htm"));
   dlg_->m_editDisplayName->setText(Text("Зуваузиз"));
   dlg_->m_btnOK->click();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
@@ -257,6 +264,80 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
   EXPECT_EQ(table_, before);
   EXPECT_EQ(Rows(dlg_->m_list).size(), 3);
   EXPECT_EQ(reporter_.entries.size(), 4u);
+}
+
+// Edits are never thrown away without a word: choosing another row asks whether to apply them.
+TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
+  Open();
+  std::vector<QString> questions;
+  std::vector<bool> answers;
+  dlg_->m_askYesNo = [&](const QString& text) {
+    questions.push_back(text);
+    const bool yes = answers.front();
+    answers.erase(answers.begin());
+    return yes;
+  };
+  Choose(0);
+  Choose(1);  // nothing edited: nothing asked
+  EXPECT_TRUE(questions.empty());
+
+  dlg_->m_editContentsPath->setText(Text("html/index.html"));
+  answers = {false};  // Нет: the edits go
+  Choose(2);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains(Text("gold"))) << questions[0].toStdString();
+  EXPECT_EQ(table_[1], kGold);
+  EXPECT_EQ(dlg_->m_sel, 2);
+  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
+
+  dlg_->m_editContentsPath->setText(Text("html/index.html"));
+  answers = {true};  // Да: applied, in the table's form
+  Choose(0);
+  EXPECT_EQ(table_[2], (JournalType{"izone", ".\\html\\index.html", "InternetZone"}));
+  EXPECT_EQ(dlg_->m_sel, 0);
+
+  // Да with edits that are refused: the row stays chosen with its edits.
+  dlg_->m_editDisplayName->setText(QString(300, QLatin1Char('d')));
+  answers = {true};
+  Choose(1);
+  EXPECT_EQ(dlg_->m_sel, 0);
+  EXPECT_EQ(dlg_->m_list->currentRow(), 0);
+  EXPECT_EQ(table_[0], kRelease);
+  EXPECT_EQ(dlg_->m_editDisplayName->text().size(), 300);
+  EXPECT_EQ(reporter_.entries.size(), 1u);
+
+  // Add asks too, before the new row takes the fields.
+  dlg_->m_editDisplayName->setText(Text("Release"));
+  answers = {true};
+  Add("faq");
+  EXPECT_EQ(table_[0].displayName, "Release");
+  EXPECT_EQ(table_.back(), (JournalType{"faq", "", ""}));
+  EXPECT_EQ(questions.size(), 4u);
+}
+
+// The real question is a message box with Да and Нет.
+TEST_F(JournalTypesDlgTest, TheQuestionIsAMessageBoxWithYesAndNo) {
+  Open();
+  Choose(0);
+  dlg_->m_editDisplayName->setText(Text("Release"));
+  AnswerModal<QMessageBox>([](QMessageBox& box) {
+    QStringList texts;
+    QAbstractButton* yes = nullptr;
+    for (QAbstractButton* button : box.buttons()) {
+      texts << button->text();
+      if (button->text() == Text("Да")) {
+        yes = button;
+      }
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{Text("Да"), Text("Нет")}));
+    EXPECT_TRUE(box.text().contains(Text("Применить изменения?")));
+    ASSERT_NE(yes, nullptr);
+    yes->click();
+  });
+  Choose(1);
+  EXPECT_EQ(table_[0].displayName, "Release");
+  EXPECT_EQ(dlg_->m_sel, 1);
 }
 
 TEST_F(JournalTypesDlgTest, HelpPopupForEachControlAndNoneForLabels) {

@@ -151,10 +151,25 @@ TEST_F(FrameStartup, PromptLimitGivesUpAfterFivePrompts) {
 
 TEST_F(FrameStartup, ReadmeAndHelpOpenTheCurrentDirectorysReadme) {
   UseJournals(journals_);
+  dir_.Write("cwd/Readme.htm", "<html>own</html>");
   CMainFrame& f = Start();
   f.CommandAction(ID_HELP_README)->trigger();
   f.CommandAction(ID_HELP)->trigger();
   EXPECT_EQ(opener_.opened(), (std::vector<std::string>{cwd_ + "/Readme.htm", cwd_ + "/Readme.htm"}));
+}
+
+// Started from anywhere else, the program's own copy opens: run from a build, the checkout's.
+TEST_F(FrameStartup, ReadmeFallsBackToTheProgramsCopy) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  f.CommandAction(ID_HELP_README)->trigger();
+  f.CommandAction(ID_HELP)->trigger();
+  ASSERT_EQ(opener_.opened().size(), 2u);
+  const std::string opened = opener_.opened()[0];
+  EXPECT_TRUE(opened.ends_with("/examples/Readme.htm")) << opened;
+  EXPECT_TRUE(PathExists(opened));
+  EXPECT_EQ(opener_.opened()[1], opened);
+  EXPECT_TRUE(reporter_.entries.empty());
 }
 
 TEST_F(FrameSettingsRoundTrip, SizeIsTheClientRectangle) {
