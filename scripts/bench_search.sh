@@ -65,10 +65,10 @@ for phrase in "windows" "pentium 4" "zyxel omni" "quasar" "qwertyuiop" "absent p
     rg_encoding="-E windows-1251 "
     grep_phrase=$(printf '%s' "$phrase" | iconv -f UTF-8 -t WINDOWS-1251)
   fi
-  python3 scripts/bench_pairs.py --runs "$runs" --json "$work/rg.json" \
+  python3 scripts/bench_pairs.py --ignore-failure --runs "$runs" --json "$work/rg.json" \
     periscans "'$cli' search --text '$dir' '$phrase' >/dev/null" \
     rg "rg $rg_encoding-F -i -l '$phrase' '$dir' >/dev/null" >/dev/null
-  python3 scripts/bench_pairs.py --runs "$runs" --json "$work/grep.json" \
+  python3 scripts/bench_pairs.py --ignore-failure --runs "$runs" --json "$work/grep.json" \
     periscans "'$cli' search --text '$dir' '$phrase' >/dev/null" \
     grep "env LC_ALL=C grep -r -F -i -l '$grep_phrase' '$dir' >/dev/null" >/dev/null
   hits=$("$cli" search --text "$dir" "$phrase" |
