@@ -94,6 +94,68 @@ bool HasAvx2() {
   return has;
 }
 
+// ScanCutsSsse3 with 32 bytes a step (the byte shuffles work in each 16-byte half, so both halves
+// get the same tables).
+template <typename Joins>
+__attribute__((target("avx2"))) size_t ScanCutsAvx2(const char* bytes, size_t& i, size_t end,
+                                                    const unsigned char* nibbles, Joins joins) {
+  const __m256i lowA =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles)));
+  const __m256i lowB =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16)));
+  const __m256i highBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2,
+                                           4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lt = _mm256_set1_epi8('<');
+  while (i + 32 <= end) {
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i - 1));
+    const __m256i lo = _mm256_and_si256(prev, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(prev, 4), nibble);
+    // Bytes from 0x80 up (top bit set) take the second table.
+    const __m256i bits =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(lowA, lo), _mm256_shuffle_epi8(lowB, lo), prev);
+    const __m256i out = _mm256_cmpeq_epi8(_mm256_and_si256(bits, _mm256_shuffle_epi8(highBit, hi)), zero);
+    const auto mask =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(out, _mm256_cmpeq_epi8(cur, lt))));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
+    }
+    i += 32;
+  }
+  return kNone;
+}
+
+// The candidate loop of TextScanner::Find with 32 bytes a step: places where the bytes `last`
+// apart read as the phrase's first and last byte, each checked with `equal`. Leaves `i` where
+// the steps stopped when none is accepted.
+template <typename Equal>
+__attribute__((target("avx2"))) size_t FindPairAvx2(const char* text, size_t& i, size_t end, size_t last,
+                                                    const unsigned char* first_bytes,
+                                                    const unsigned char* last_bytes, Equal equal) {
+  const __m256i f0 = _mm256_set1_epi8(static_cast<char>(first_bytes[0]));
+  const __m256i f1 = _mm256_set1_epi8(static_cast<char>(first_bytes[1]));
+  const __m256i l0 = _mm256_set1_epi8(static_cast<char>(last_bytes[0]));
+  const __m256i l1 = _mm256_set1_epi8(static_cast<char>(last_bytes[1]));
+  while (i + last + 32 <= end) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + last));
+    const __m256i hit = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1)),
+                                         _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1)));
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(mask));
+      if (equal(text + i + k)) {
+        return i + k;
+      }
+      mask &= mask - 1;
+    }
+    i += 32;
+  }
+  return kNone;
+}
+
 // FindEither below with 64 bytes a step.
 __attribute__((target("avx2"))) size_t FindEitherAvx2(const char* bytes, size_t i, size_t end,
                                                       unsigned char b0, unsigned char b1) {
@@ -239,6 +301,13 @@ size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
     return true;
   };
   size_t i = from;
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasAvx2()) {
+    if (const size_t x = FindPairAvx2(text, i, end, m - 1, first_, last_, equal); x != kNone) {
+      return x;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Candidates are the places where both the first and the last byte fit; only those are compared.
   const size_t lastOffset = m - 1;
@@ -362,6 +431,12 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t star
   };
   size_t i = std::max(start, from + 1);  // a "<" at `from` has nothing before it on its line
 #if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasAvx2()) {
+    const size_t x = ScanCutsAvx2(bytes, i, end, cutNibbles_.data(), joins);
+    if (x != kNone) {
+      return x;
+    }
+  }
   if (HasSsse3()) {
     const size_t x = ScanCutsSsse3(bytes, i, end, cutNibbles_.data(), joins);
     if (x != kNone) {
