@@ -135,6 +135,20 @@ void BM_ScanArticle(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanArticle)->Arg(0)->Arg(1);
 
+// A phrase found nowhere whose first letter is rare in such pages: the places are looked for by
+// that letter alone. Argument: whole words.
+void BM_ScanArticleRareFirstByte(benchmark::State& state) {
+  std::mt19937 rng(9);
+  const std::string article = MakeArticle(rng);
+  const TextScanner scanner(SearchQuery{"zyxel omni", false, state.range(0) != 0});
+  TextScanner::Scratch scratch;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scanner.BytesMatch(article, scratch));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(article.size()));
+}
+BENCHMARK(BM_ScanArticleRareFirstByte)->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace periscans
 

@@ -3,11 +3,12 @@
 run, medians, and the ratio A/B (the median of the ratios of the pairs, so that a change in the
 machine's speed during the run touches both sides alike).
 
-    scripts/bench_pairs.py [--runs N] [--warmup W] NAME_A 'COMMAND_A' NAME_B 'COMMAND_B'
+    scripts/bench_pairs.py [--runs N] [--warmup W] [--ignore-failure] NAME_A 'COMMAND_A' NAME_B 'COMMAND_B'
 
 Each command is a shell command line run with `exec` under GNU time (/usr/bin/time), so that the
 time and the peak memory are the command's own (its largest resident set, from the operating
 system's accounting of the finished process). Prints one line per side and the ratio; --json FILE also writes them.
+A command that fails stops the comparison, unless --ignore-failure (grep and rg fail when they find nothing).
 """
 
 import argparse
@@ -18,7 +19,7 @@ import tempfile
 import time
 
 
-def run_once(command):
+def run_once(command, ignore_failure=False):
     """(wall seconds, peak MiB, cpu seconds) of one run, as GNU time reports them for the command
     (its own small process is what the command replaces, so the memory floor is low)."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
@@ -26,7 +27,7 @@ def run_once(command):
         code = subprocess.call(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", report.name,
                                 "/bin/sh", "-c", "exec " + command])
         wall = time.perf_counter() - start
-        if code != 0:
+        if code != 0 and not ignore_failure:
             raise SystemExit("command failed (%d): %s" % (code, command))
         peak_kib, user, system = report.read().split()[-3:]
     return wall, int(peak_kib) / 1024.0, float(user) + float(system)
@@ -37,6 +38,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--json")
+    parser.add_argument("--ignore-failure", action="store_true")
     parser.add_argument("name_a")
     parser.add_argument("command_a")
     parser.add_argument("name_b")
@@ -44,12 +46,12 @@ def main():
     args = parser.parse_args()
 
     for _ in range(args.warmup):
-        run_once(args.command_a)
-        run_once(args.command_b)
+        run_once(args.command_a, args.ignore_failure)
+        run_once(args.command_b, args.ignore_failure)
     runs = {"a": [], "b": []}
     for _ in range(args.runs):
-        runs["a"].append(run_once(args.command_a))
-        runs["b"].append(run_once(args.command_b))
+        runs["a"].append(run_once(args.command_a, args.ignore_failure))
+        runs["b"].append(run_once(args.command_b, args.ignore_failure))
 
     result = {}
     for side, name in (("a", args.name_a), ("b", args.name_b)):

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Times `periscans-cli search --text` against `grep -r -F -i -l` and `rg -F -i -l` on the same
-# generated collection, with every file in the page cache, and prints the ratios. Then times the
-# main window's text search (build/bench/window_search_driver: the window on the offscreen
-# platform, the Search page's search started and awaited) against `periscans-cli search --text`,
-# checks that both list the same issues and prints the ratio. Last, `search --text --context`
-# against `search --text` in interleaved pairs (scripts/bench_pairs.py): what the found text adds.
+# Times `periscans-cli search --text` against `rg -F -i -l` and `grep -r -F -i -l` on the same
+# generated collection, with every file in the page cache, in interleaved pairs (ours, the other,
+# ours, the other, ...: scripts/bench_pairs.py), and prints the medians of the pairs' ratios of
+# wall and processor time. Cyrillic phrases go to rg with `-E windows-1251` and to grep (in the C
+# locale, which folds no Cyrillic) as Windows-1251 bytes. Then times the main window's text search
+# (build/bench/window_search_driver: the window on the offscreen platform, the Search page's
+# search started and awaited) against `periscans-cli search --text`, checks that both list the
+# same issues and prints the ratio. Last, `search --text --context`
+# against `search --text` in interleaved pairs: what the found text adds.
 #
 #   scripts/bench_search.sh [DIR]
 #
 # DIR (default build/bench-collection) is generated on first use: ISSUES issues (default 300) of
 # 100 articles of about ARTICLE_KB KB (default 20) of Windows-1251 HTML each. RUNS (default 10)
-# sets the runs per command. Needs a build (build/src/cli/periscans-cli,
-# build/bench/window_search_driver), hyperfine, grep and rg.
-# The phrases are Latin, so that all three tools fold case the same way; grep runs in the C locale.
+# sets the runs (pairs) per command; WINDOW=0 leaves out the window's part. Needs a build
+# (build/src/cli/periscans-cli, build/bench/window_search_driver), hyperfine, grep, rg and iconv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -24,8 +26,9 @@ kb="${ARTICLE_KB:-20}"
 runs="${RUNS:-10}"
 
 [ -x "$cli" ] || { echo "build periscans-cli first (cmake --build build)" >&2; exit 1; }
-[ -x "$window" ] || { echo "build the window driver first (cmake --build build)" >&2; exit 1; }
-for tool in hyperfine grep rg python3; do
+with_window="${WINDOW:-1}"
+[ "$with_window" = 0 ] || [ -x "$window" ] || { echo "build the window driver first (cmake --build build)" >&2; exit 1; }
+for tool in hyperfine grep rg python3 iconv; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -49,28 +52,42 @@ echo "Collection: $files files, $((bytes / 1048576)) MB; $(nproc) processors"
 # Everything into the page cache.
 find "$dir" -type f -print0 | xargs -0 cat >/dev/null
 
-printf '\nWall time (median) and, in brackets, processor time (user + system, mean) per run:\n'
-printf '%-11s %17s %17s %17s %10s %10s\n' "phrase" "periscans" "grep" "rg" "grep/ours" "ours/rg"
-for phrase in "windows" "pentium 4" "zyxel omni" "qwertyuiop"; do
-  hyperfine --style none --warmup 2 --runs "$runs" --ignore-failure --export-json "$work/t.json" \
-    -n periscans "'$cli' search --text '$dir' '$phrase'" \
-    -n grep "LC_ALL=C grep -r -F -i -l '$phrase' '$dir'" \
-    -n rg "rg -F -i -l '$phrase' '$dir'" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
+echo "machine load: $(uptime | sed 's/.*load average/load average/')"
+printf '\nInterleaved pairs, %s per command: medians of wall and processor time (user + system), and the\n' "$runs"
+printf 'medians of the ratios pair by pair (ours / the other: below 1 is faster than it):\n'
+printf '%-14s %15s %15s %15s | %10s %10s | %10s %10s\n' "phrase" "periscans" "rg" "grep" "/rg wall" "/rg cpu" \
+  "/grep wall" "/grep cpu"
+# A common Latin word, a phrase on a tag, a rare phrase, phrases found nowhere (two beginning with a
+# rare letter, one with a common one), a common Cyrillic word and a Cyrillic phrase found nowhere.
+for phrase in "windows" "pentium 4" "zyxel omni" "quasar" "qwertyuiop" "absent phrase" "сеть" "пароль сети"; do
+  rg_encoding=""
+  grep_phrase="$phrase"
+  if printf '%s' "$phrase" | LC_ALL=C grep -q '[^ -~]'; then
+    rg_encoding="-E windows-1251 "
+    grep_phrase=$(printf '%s' "$phrase" | iconv -f UTF-8 -t WINDOWS-1251)
+  fi
+  python3 scripts/bench_pairs.py --ignore-failure --runs "$runs" --json "$work/rg.json" \
+    periscans "'$cli' search --text '$dir' '$phrase' >/dev/null" \
+    rg "rg $rg_encoding-F -i -l '$phrase' '$dir' >/dev/null" >/dev/null
+  python3 scripts/bench_pairs.py --ignore-failure --runs "$runs" --json "$work/grep.json" \
+    periscans "'$cli' search --text '$dir' '$phrase' >/dev/null" \
+    grep "env LC_ALL=C grep -r -F -i -l '$grep_phrase' '$dir' >/dev/null" >/dev/null
   hits=$("$cli" search --text "$dir" "$phrase" |
     python3 -c 'import json,sys; d=json.load(sys.stdin); print(sum(len(i["found"]) for i in d["issues"]))')
-  rgfiles=$(rg -F -i -l "$phrase" "$dir" | wc -l || true)
-  python3 - "$work/t.json" "$phrase" "$hits" "$rgfiles" <<'EOF'
+  # shellcheck disable=SC2086
+  rgfiles=$(rg $rg_encoding-F -i -l "$phrase" "$dir" | wc -l || true)
+  python3 - "$work/rg.json" "$work/grep.json" "$phrase" "$hits" "$rgfiles" <<'EOF'
 import json, sys
-res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-ours, grep, rg = (res[k]["median"] for k in ("periscans", "grep", "rg"))
-cpu = {k: res[k]["user"] + res[k]["system"] for k in res}
-print("%-11s %6.3fs (%6.3fs) %6.3fs (%6.3fs) %6.3fs (%6.3fs) %9.2fx %9.2fx   articles found %s, files rg lists %s"
-      % (sys.argv[2], ours, cpu["periscans"], grep, cpu["grep"], rg, cpu["rg"], grep / ours, ours / rg,
-         sys.argv[3], sys.argv[4]))
+rg, grep = (json.load(open(f)) for f in sys.argv[1:3])
+side = lambda s: "%6.3fs (%5.3fs)" % (s["wall_median_s"], s["cpu_median_s"])
+print("%-14s %s %s %s | %9.2fx %9.2fx | %9.2fx %9.2fx   articles found %s, files rg lists %s"
+      % (sys.argv[3], side(rg["a"]), side(rg["b"]), side(grep["b"]), rg["ratio_wall"], rg["ratio_cpu"],
+         grep["ratio_wall"], grep["ratio_cpu"], sys.argv[4], sys.argv[5]))
 EOF
 done
 echo
-echo "grep/ours > 1: faster than grep. ours/rg <= 1.5: within 1.5 times ripgrep. Medians of $runs runs."
+echo "Articles found and files rg lists differ where the phrase stands in a tag or a tag splits it."
+[ "$with_window" = 0 ] && exit 0
 
 printf '\nThe main window'"'"'s text search against periscans-cli search --text. Whole processes (each builds the\n'
 printf 'catalogue first; the window also starts Qt), then the search alone in the window'"'"'s process: the\n'

@@ -1,11 +1,10 @@
 #include "core/full_text_search.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/links.h"
 #include "core/search_ahead_pool.h"
@@ -39,36 +38,65 @@ class FolderMapper {
   const Catalogue& cat_;
 };
 
-// Opens an article file given in Windows form. The file is first tried under the plain conversion
-// of its path, which the file-system layer resolves itself (names in another case or spelt "?");
-// only a file that is not found that way goes through the mapping (trailing dots).
-std::FILE* OpenArticleFile(const std::string& windowsPath) {
-  std::string plain = windowsPath;
-  std::replace(plain.begin(), plain.end(), '\\', '/');
-  bool dotted = false;  // a component ending in a dot, which the mapping would change
-  for (size_t k = 0; k < plain.size(); ++k) {
-    if (plain[k] == '.' && (k + 1 == plain.size() || plain[k + 1] == '/')) {
-      dotted = true;
+// Whether a "/"-separated path has a component that ends in a dot, which the mapping would
+// change ("." and ".." included).
+bool HasDottedComponent(std::string_view path) {
+  for (size_t k = 0; k < path.size(); ++k) {
+    if (path[k] == '.' && (k + 1 == path.size() || path[k + 1] == '/')) {
+      return true;
     }
   }
-  if (!dotted) {
-    if (std::FILE* f = OpenFileForReading(plain)) {
-      return f;
-    }
+  return false;
+}
+
+// Reads an article file given in Windows form into `buffer`. The file is first tried under the
+// plain conversion of its path, which the file-system layer resolves itself (names in another
+// case or spelt "?"); only a file that is not found that way goes through the mapping (trailing
+// dots).
+bool ReadArticleFile(const std::string& windowsPath, std::vector<char>* buffer, size_t* size) {
+  std::string plain = windowsPath;
+  std::replace(plain.begin(), plain.end(), '\\', '/');
+  const bool dotted = HasDottedComponent(plain);
+  if (!dotted && ReadFileInto(plain, buffer, size).ok()) {
+    return true;
   }
   const std::string mapped = MapPath(windowsPath);
   if (!dotted && mapped == plain) {
-    return nullptr;
+    return false;
   }
-  return OpenFileForReading(mapped);
+  return ReadFileInto(mapped, buffer, size).ok();
 }
+
+// Reads the article file `tail` (what follows the issue folder's path, in Windows form) below the
+// issue folder held open, where the plain conversion of the whole path puts it: the system then
+// walks only the tail. False when it is not there, or when the tail is not a plain path below the
+// folder (no separator first, a dotted component): ReadArticleFile decides then, on the whole path.
+// The tail keeps inside the folder already (LinkPathTail): no ".." is left in it.
+bool ReadBelowFolder(const DirectoryHandle& folder, std::string_view tail, std::vector<char>* buffer,
+                     size_t* size) {
+  const size_t first = tail.find_first_not_of("\\/");
+  if (!folder.valid() || tail.empty() || (tail.front() != '\\' && tail.front() != '/') || first == kNone) {
+    return false;
+  }
+  std::string relative(tail.substr(first));
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  if (HasDottedComponent(relative)) {
+    return false;
+  }
+  return folder.ReadFileInto(relative, buffer, size).ok();
+}
+
+// A buffer grown past this by an unusually large article is given back after it.
+constexpr size_t kKeptInput = size_t{4} << 20;
 
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
                          TextScanner::Scratch& scratch, const std::atomic<bool>* abandon) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
-  std::optional<std::string> folder;  // mapped once per issue, at its first file
+  std::optional<std::string> folder;            // mapped once per issue, at its first file
+  std::optional<DirectoryHandle> folderHandle;  // and held open for the files below it
+  std::vector<char>& input = scratch.input;
   for (int j = 0; j < outcome.visited; ++j) {
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) {
       break;
@@ -79,15 +107,18 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     }
     if (!folder) {
       folder = folders.Map(i);
+      folderHandle.emplace(*folder);
     }
     const std::string tail = LinkPathTail(cat.folderNames[i], link);
-    std::FILE* file = OpenArticleFile(*folder + tail);
-    if (file == nullptr) {
+    size_t size = 0;
+    bool read =
+        ReadBelowFolder(*folderHandle, tail, &input, &size) || ReadArticleFile(*folder + tail, &input, &size);
+    if (!read) {
       // Links written as browsers read them ("page.html#part", "my%20page.htm").
       if (const std::optional<FileLocation> other = FindLinkedFileElsewhere(link, *folder, tail)) {
-        file = OpenFileForReading(other->path);
+        read = ReadFileInto(other->path, &input, &size).ok();
       }
-      if (file == nullptr) {
+      if (!read) {
         // Without a descriptor to be had, no file of the search can be read: that is the
         // search's failure, not this file's.
         if (OutOfFileDescriptors()) {
@@ -98,10 +129,13 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
         continue;
       }
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    if (scanner.FileMatches(file, scratch)) {
+    if (scanner.BytesMatch(std::string_view(input.data(), size), scratch)) {
       outcome.found[j] = true;
       outcome.any = true;
+    }
+    if (input.size() > kKeptInput) {
+      input.clear();
+      input.shrink_to_fit();
     }
   }
   return outcome;

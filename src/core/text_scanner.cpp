@@ -14,6 +14,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PERISCANS_SSSE3_DISPATCH 1
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -87,7 +88,150 @@ __attribute__((target("ssse3"))) size_t ScanCutsSsse3(const char* bytes, size_t&
   }
   return kNone;
 }
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// ScanCutsSsse3 with 32 bytes a step (the byte shuffles work in each 16-byte half, so both halves
+// get the same tables).
+template <typename Joins>
+__attribute__((target("avx2"))) size_t ScanCutsAvx2(const char* bytes, size_t& i, size_t end,
+                                                    const unsigned char* nibbles, Joins joins) {
+  const __m256i lowA =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles)));
+  const __m256i lowB =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16)));
+  const __m256i highBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2,
+                                           4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lt = _mm256_set1_epi8('<');
+  while (i + 32 <= end) {
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i - 1));
+    const __m256i lo = _mm256_and_si256(prev, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(prev, 4), nibble);
+    // Bytes from 0x80 up (top bit set) take the second table.
+    const __m256i bits =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(lowA, lo), _mm256_shuffle_epi8(lowB, lo), prev);
+    const __m256i out = _mm256_cmpeq_epi8(_mm256_and_si256(bits, _mm256_shuffle_epi8(highBit, hi)), zero);
+    const auto mask =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(out, _mm256_cmpeq_epi8(cur, lt))));
+    if (const size_t x = FirstJoin(mask, i, joins); x != kNone) {
+      return x;
+    }
+    i += 32;
+  }
+  return kNone;
+}
+
+// The candidate loop of TextScanner::Find with 32 bytes a step: places where the bytes `last`
+// apart read as the phrase's first and last byte, each checked with `equal`. Leaves `i` where
+// the steps stopped when none is accepted.
+template <typename Equal>
+__attribute__((target("avx2"))) size_t FindPairAvx2(const char* text, size_t& i, size_t end, size_t last,
+                                                    const unsigned char* first_bytes,
+                                                    const unsigned char* last_bytes, Equal equal) {
+  const __m256i f0 = _mm256_set1_epi8(static_cast<char>(first_bytes[0]));
+  const __m256i f1 = _mm256_set1_epi8(static_cast<char>(first_bytes[1]));
+  const __m256i l0 = _mm256_set1_epi8(static_cast<char>(last_bytes[0]));
+  const __m256i l1 = _mm256_set1_epi8(static_cast<char>(last_bytes[1]));
+  while (i + last + 32 <= end) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + last));
+    const __m256i hit = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1)),
+                                         _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1)));
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(mask));
+      if (equal(text + i + k)) {
+        return i + k;
+      }
+      mask &= mask - 1;
+    }
+    i += 32;
+  }
+  return kNone;
+}
+
+// FindEither below with 64 bytes a step.
+__attribute__((target("avx2"))) size_t FindEitherAvx2(const char* bytes, size_t i, size_t end,
+                                                      unsigned char b0, unsigned char b1) {
+  const __m256i v0 = _mm256_set1_epi8(static_cast<char>(b0));
+  const __m256i v1 = _mm256_set1_epi8(static_cast<char>(b1));
+  while (i + 64 <= end) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32));
+    const __m256i ha = _mm256_or_si256(_mm256_cmpeq_epi8(a, v0), _mm256_cmpeq_epi8(a, v1));
+    const __m256i hb = _mm256_or_si256(_mm256_cmpeq_epi8(b, v0), _mm256_cmpeq_epi8(b, v1));
+    if (_mm256_testz_si256(_mm256_or_si256(ha, hb), _mm256_or_si256(ha, hb)) == 0) {
+      const auto ma = static_cast<unsigned>(_mm256_movemask_epi8(ha));
+      if (ma != 0) {
+        return i + static_cast<size_t>(__builtin_ctz(ma));
+      }
+      return i + 32 + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(hb))));
+    }
+    i += 64;
+  }
+  for (; i < end; ++i) {
+    if (U(bytes[i]) == b0 || U(bytes[i]) == b1) {
+      return i;
+    }
+  }
+  return kNone;
+}
 #endif
+
+// The first place in [i, end) that holds `b0` or `b1`; kNone when none does.
+size_t FindEither(const char* bytes, size_t i, size_t end, unsigned char b0, unsigned char b1) {
+  if (i >= end) {
+    return kNone;
+  }
+  if (b0 == b1) {
+    const void* at = std::memchr(bytes + i, b0, end - i);
+    return at == nullptr ? kNone : static_cast<size_t>(static_cast<const char*>(at) - bytes);
+  }
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasAvx2()) {
+    return FindEitherAvx2(bytes, i, end, b0, b1);
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(b0));
+  const __m128i v1 = _mm_set1_epi8(static_cast<char>(b1));
+  while (i + 32 <= end) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+    const auto m =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(a, v1)))) |
+        (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, v0), _mm_cmpeq_epi8(b, v1))))
+         << 16);
+    if (m != 0) {
+      return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+    i += 32;
+  }
+#endif
+  for (; i < end; ++i) {
+    if (U(bytes[i]) == b0 || U(bytes[i]) == b1) {
+      return i;
+    }
+  }
+  return kNone;
+}
+
+// Whether `b` is frequent in article pages (Windows-1251 HTML): a space, the bytes of tags and
+// attributes, the commonest Latin and Cyrillic letters. A phrase that begins with any other
+// byte is looked for by that byte alone. The list needs only to be roughly right: a byte that
+// turns out frequent in a file sends that file back to the usual search (see WholeMatches).
+bool FrequentInArticles(unsigned char b) {
+  static constexpr std::string_view kFrequent =
+      " <>/=\"abcdefghilmnoprstu"
+      "\xEE\xE5\xE0\xE8\xED\xF2\xF1\xF0\xE2\xEB\xEA\xEC\xE4\xEF";  // о е а и н т с р в л к м д п
+  return kFrequent.find(static_cast<char>(b)) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -122,6 +266,7 @@ TextScanner::TextScanner(SearchQuery query, size_t pieceSize)
   };
   sources(U(p.front()), first_);
   sources(U(p.back()), last_);
+  rareFirst_ = !FrequentInArticles(first_[0]) && !FrequentInArticles(first_[1]);
   for (size_t k = 1; k < p.size(); ++k) {
     for (int b = 0; b < 256; ++b) {
       if (reads(b, U(p[k - 1]))) {
@@ -156,6 +301,13 @@ size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
     return true;
   };
   size_t i = from;
+#if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasAvx2()) {
+    if (const size_t x = FindPairAvx2(text, i, end, m - 1, first_, last_, equal); x != kNone) {
+      return x;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Candidates are the places where both the first and the last byte fit; only those are compared.
   const size_t lastOffset = m - 1;
@@ -279,6 +431,12 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t star
   };
   size_t i = std::max(start, from + 1);  // a "<" at `from` has nothing before it on its line
 #if defined(PERISCANS_SSSE3_DISPATCH)
+  if (HasAvx2()) {
+    const size_t x = ScanCutsAvx2(bytes, i, end, cutNibbles_.data(), joins);
+    if (x != kNone) {
+      return x;
+    }
+  }
   if (HasSsse3()) {
     const size_t x = ScanCutsSsse3(bytes, i, end, cutNibbles_.data(), joins);
     if (x != kNone) {
@@ -305,6 +463,41 @@ size_t TextScanner::NextCutCandidate(const char* bytes, size_t from, size_t star
   return kNone;
 }
 
+// Every place NextCutCandidate and Find give begins with a byte that reads as the phrase's first:
+// the phrase itself, or a beginning of it that a "<" follows. Looks at the bytes in [from, end)
+// that read so, in turn, and sets `place` to the first that begins a place (kNone: none does).
+// False, with nothing decided, once the byte turns out too frequent for this to pay: `seen`
+// counts the bytes looked at so far in the file.
+bool TextScanner::NextRarePlace(const char* bytes, size_t from, size_t end, size_t& seen,
+                                size_t& place) const {
+  // Checking a byte costs about as much as a byte search over this many bytes.
+  constexpr size_t kDense = 32;
+  constexpr size_t kTrial = 64;
+  const std::string& p = query_.phrase;
+  const size_t m = p.size();
+  const bool fold = !query_.matchCase;
+  for (size_t s = FindEither(bytes, from, end, first_[0], first_[1]); s != kNone;
+       s = FindEither(bytes, s + 1, end, first_[0], first_[1])) {
+    if (++seen > kTrial + s / kDense) {
+      return false;
+    }
+    size_t k = 1;
+    for (; k < m && s + k < end; ++k) {
+      const unsigned char c = U(bytes[s + k]);
+      if (c == '<' || (fold ? kFold[c] : c) != U(p[k])) {
+        break;
+      }
+    }
+    // The whole phrase, or a beginning of it (k bytes) before a "<".
+    if (k == m || (s + k < end && bytes[s + k] == '<')) {
+      place = s;
+      return true;
+    }
+  }
+  place = kNone;
+  return true;
+}
+
 // A line can match only where the phrase stands in its bytes, or where a beginning of the phrase
 // stands before a "<" (the rest may follow the cut tag). Only the lines with such a place are
 // treated. The in-tag flag at a line's start is what the nearest "<" or ">" before it says: a line
@@ -320,20 +513,26 @@ bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch)
   size_t cutScanned = 0;
   size_t knownAt = 0;  // a line start at which the in-tag flag is known
   bool knownInTag = false;
+  bool rare = rareFirst_;  // the places are found by the first byte alone, while that pays
+  size_t seen = 0;
   while (from < size) {
-    if (!directKnown || (direct != kNone && direct < from)) {
-      direct = Find(bytes, from, size);
-      directKnown = true;
+    size_t at = kNone;
+    if (!rare || !NextRarePlace(bytes, from, size, seen, at)) {
+      rare = false;
+      if (!directKnown || (direct != kNone && direct < from)) {
+        direct = Find(bytes, from, size);
+        directKnown = true;
+      }
+      if (cut != kNone && cut < from) {
+        cut = kNone;
+      }
+      const size_t limit = direct == kNone ? size : direct;
+      if (cut == kNone && cutScanned < limit) {
+        cut = NextCutCandidate(bytes, from, std::max(from, cutScanned), limit);
+        cutScanned = cut == kNone ? limit : cut + 1;
+      }
+      at = std::min(direct, cut);
     }
-    if (cut != kNone && cut < from) {
-      cut = kNone;
-    }
-    const size_t limit = direct == kNone ? size : direct;
-    if (cut == kNone && cutScanned < limit) {
-      cut = NextCutCandidate(bytes, from, std::max(from, cutScanned), limit);
-      cutScanned = cut == kNone ? limit : cut + 1;
-    }
-    const size_t at = std::min(direct, cut);
     if (at == kNone) {
       return false;
     }
@@ -387,8 +586,11 @@ bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {
 }
 
 bool TextScanner::FileMatches(const std::string& path, Scratch& scratch) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFileForReading(path), &std::fclose);
-  return file && FileMatches(file.get(), scratch);
+  size_t size = 0;
+  if (impossible_ || !ReadFileInto(path, &scratch.input, &size).ok()) {
+    return false;
+  }
+  return BytesMatch(std::string_view(scratch.input.data(), size), scratch);
 }
 
 bool TextScanner::FileMatches(std::FILE* file, Scratch& scratch) const {

@@ -21,7 +21,9 @@ namespace periscans {
 // A file that fits in one piece is searched for the places where the phrase could be (where it
 // stands in the bytes, or where a beginning of it stands before a "<" whose tag may be cut out)
 // and only the lines holding such a place are treated; a longer one is treated line by line, one
-// piece after the other. Both give the result of the plain line-by-line treatment.
+// piece after the other. Both give the result of the plain line-by-line treatment. Both kinds of
+// place begin with a byte that reads as the phrase's first byte: when that byte is rare, the
+// places are found by looking for it alone, as fast as a byte search runs.
 class TextScanner {
  public:
   static constexpr size_t kDefaultPiece = size_t{1} << 20;
@@ -36,8 +38,8 @@ class TextScanner {
   };
 
   bool BytesMatch(std::string_view bytes, Scratch& scratch) const;
-  // Reads the file (a file-system path) in large sequential reads. A file that cannot be opened
-  // or read does not match.
+  // Reads the file (a file-system path, as ReadFileInto finds it) whole into the scratch's
+  // `input` and matches it. A file that cannot be opened or read does not match.
   bool FileMatches(const std::string& path, Scratch& scratch) const;
   // The same for a file opened for reading with nothing read from it yet (left open).
   bool FileMatches(std::FILE* file, Scratch& scratch) const;
@@ -46,6 +48,7 @@ class TextScanner {
   class Stripper;
   bool WholeMatches(const char* bytes, size_t size, Scratch& scratch) const;
   size_t NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const;
+  bool NextRarePlace(const char* bytes, size_t from, size_t end, size_t& seen, size_t& place) const;
   size_t Find(const char* text, size_t from, size_t end) const;
   bool MatchSegments(const char* text, size_t from, size_t end) const;
 
@@ -55,6 +58,9 @@ class TextScanner {
   // Bytes that read as the phrase's first and last byte (two each; equal when only one).
   unsigned char first_[2] = {0, 0};
   unsigned char last_[2] = {0, 0};
+  // The first byte is rare enough in article texts that looking for it alone beats looking for
+  // the phrase and for the "<" places separately.
+  bool rareFirst_ = false;
   // For each byte value: the lengths k (1 <= k < phrase length) of the beginnings of the phrase
   // whose last byte it reads as.
   std::array<std::vector<uint32_t>, 256> prefixEnds_;

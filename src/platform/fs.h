@@ -71,8 +71,16 @@ inline constexpr uint64_t kMaxReadFileSize = uint64_t{64} << 20;
 
 // Reads a whole file. Only a regular file (symbolic links followed) of at most kMaxReadFileSize
 // bytes is read: NotFound when missing; IOError for a directory, FIFO, device or socket, a larger
-// file, or a read error. Never waits: a FIFO or device is refused before it is opened.
+// file, or a read error. Never waits: the file is opened non-blocking and checked on its
+// descriptor before anything is read, so a FIFO or device is refused at once and never read.
+// `bytes` is empty on failure.
 Status ReadFile(const std::string& path, std::string* bytes);
+
+// ReadFile into a buffer that the caller reuses from file to file, for reading many files in
+// turn: `buffer` grows when a file does not fit and is never shrunk or cleared, `*size` receives
+// the file's length (0 on failure) and the bytes after it are left as they are. A file that does
+// not change while it is read costs one open, one fstat, one read and one close.
+Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size);
 
 // A directory held open, so that many files below it can be read without the system walking
 // the path to it for each one. Reading through it sees the directory it opened, even if that is
@@ -90,6 +98,8 @@ class DirectoryHandle {
   // ReadFile for `relative` (Windows-1251, "/"-separated, converted to UTF-8 as it stands, with no
   // further resolution) below the directory, under ReadFile's rules.
   Status ReadFile(const std::string& relative, std::string* bytes) const;
+  // ReadFileInto for `relative`, as ReadFile above finds it.
+  Status ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size) const;
 
  private:
   int fd_;

@@ -190,6 +190,50 @@ TEST(TextScanner, LinesAcrossTheReadPieces) {
   EXPECT_FALSE(TextScanner(Query("wordsharp")).FileMatches(dir / "missing.htm", scratch));
 }
 
+// Phrases that begin with a byte rare in article pages are looked for by that byte alone, until a
+// file shows it to be frequent there (long files over these small alphabets do, halfway): every
+// way must agree with the line-by-line treatment.
+TEST(TextScanner, RareFirstBytesAgreeWithTheLineByLineTreatment) {
+  std::mt19937 rng(4242);
+  const std::string alphabets[] = {"zZy <>\r\nab", "zy<a>\n", "q \xDF\xFF<>\r\n,1"};
+  const char* phrases[] = {"z", "zy", "zy z", "Zy", "z<y", "zyz", "z>", "q", "q,1", "\xFF", "\xFF q", "1<"};
+  int matches = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string& alphabet = alphabets[round % 3];
+    std::string file;
+    const int len = static_cast<int>(round % 5 == 0 ? 1000 + rng() % 3000 : rng() % 150);
+    for (int k = 0; k < len; ++k) {
+      file += alphabet[rng() % alphabet.size()];
+    }
+    for (const char* p : phrases) {
+      for (int opts = 0; opts < 4; ++opts) {
+        const SearchQuery q = Query(p, opts & 1, opts & 2);
+        const bool expected = LineByLine(file, q);
+        matches += expected;
+        for (size_t piece : {size_t{7}, TextScanner::kDefaultPiece}) {
+          ASSERT_EQ(Scanned(file, q, piece), expected)
+              << "file [" << file << "] phrase [" << p << "] case " << (opts & 1) << " word " << (opts & 2)
+              << " piece " << piece;
+        }
+      }
+    }
+  }
+  EXPECT_GT(matches, 5000);  // the sample is not degenerate
+  // The only place, far behind many lines that hold the first byte and a tag that joins it.
+  std::string file;
+  while (file.size() < 20'000) {
+    file += "<p>zz z<b>y</b> zzz</p>\r\n";
+  }
+  for (const char* tail : {"zyx<i>el</i> omni\r\n", "<p>zyxel omni</p>", "zyxel <b\r\n>omni"}) {
+    for (bool ww : {false, true}) {
+      const SearchQuery q = Query("zyxel omni", false, ww);
+      EXPECT_EQ(Scanned(file + tail, q), LineByLine(file + tail, q)) << tail;
+    }
+  }
+  EXPECT_TRUE(Scanned(file + "<p>ZyXEL omni</p>", Query("zyxel omni")));
+  EXPECT_FALSE(Scanned(file + "<p>zyxel\r\nomni</p>", Query("zyxel omni")));
+}
+
 // A collection on disk, with the catalogue made by hand (the scan is tested elsewhere). Folders
 // are named on disk as given; the catalogue holds their names lower-cased.
 class Collection {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/codepage.h"
 #include "temp_dir.h"
@@ -331,6 +332,68 @@ TEST(DirectoryHandle, ReadsFilesBelowTheDirectoryItOpened) {
   out = "stale";
   EXPECT_TRUE(missing.ReadFile("izone57/frame/left.htm", &out).IsNotFound());
   EXPECT_TRUE(out.empty());
+}
+
+// Many files read in turn through one buffer: it grows for a larger file, is never shrunk, and
+// only the file's own bytes count. The refusals are those of ReadFile, also below an open
+// directory and for a name in another case.
+TEST(ReadFileInto, ReadsWholeFilesIntoAReusedBufferUnderReadFilesRules) {
+  TempDir t;
+  const std::string big(100'000, 'b');
+  t.Write("Статьи/Big.htm", big);
+  t.Write("Статьи/small.htm", std::string("s\0\r\n", 4));
+  t.Write("Статьи/empty.htm", "");
+  const std::string fifo = t / "Статьи/fifo.htm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", t / "Статьи/zero.htm");
+  const std::string huge = t / "Статьи/huge.htm";
+  { std::ofstream(huge, std::ios::binary) << "x"; }
+  std::filesystem::resize_file(huge, kMaxReadFileSize + 1);
+  const DirectoryHandle dir(W(t / "Статьи"));
+  ASSERT_TRUE(dir.valid());
+
+  std::vector<char> buffer;
+  size_t size = 7;
+  ASSERT_TRUE(ReadFileInto(W(t / "статьи/BIG.htm"), &buffer, &size).ok());  // resolved as ReadFile does
+  ASSERT_EQ(size, big.size());
+  EXPECT_EQ(std::string(buffer.data(), size), big);
+  const size_t grown = buffer.size();
+  ASSERT_TRUE(dir.ReadFileInto("small.htm", &buffer, &size).ok());
+  EXPECT_EQ(std::string(buffer.data(), size), std::string("s\0\r\n", 4));
+  EXPECT_EQ(buffer.size(), grown);
+  ASSERT_TRUE(ReadFileInto(W(t / "Статьи/empty.htm"), &buffer, &size).ok());
+  EXPECT_EQ(size, 0U);
+
+  for (const char* name : {"fifo.htm", "zero.htm", "huge.htm", "missing.htm", "."}) {
+    SCOPED_TRACE(name);
+    size = 7;
+    const Status direct = ReadFileInto(W(t / "Статьи/") + name, &buffer, &size);
+    EXPECT_FALSE(direct.ok());
+    EXPECT_EQ(direct.IsNotFound(), std::string(name) == "missing.htm");
+    EXPECT_EQ(size, 0U);
+    size = 7;
+    const Status below = dir.ReadFileInto(name, &buffer, &size);
+    EXPECT_EQ(below.IsNotFound(), direct.IsNotFound());
+    EXPECT_EQ(below.IsIOError(), direct.IsIOError());
+    EXPECT_EQ(size, 0U);
+  }
+}
+
+// Files that report no size (those of /proc) are read to their end all the same, and a file
+// read in one go needs no second read to see its end.
+TEST(ReadFile, ReadsFilesThatReportNoSizeToTheirEnd) {
+  std::string status;
+  ASSERT_TRUE(ReadNativeFile("/proc/self/status", &status).ok());
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+  EXPECT_NE(status.find("\nVmPeak:"), std::string::npos);  // well past the first lines
+  EXPECT_EQ(status.back(), '\n');
+  std::vector<char> buffer;
+  size_t size = 0;
+  ASSERT_TRUE(ReadFileInto("/proc/self/smaps", &buffer, &size).ok());
+  ASSERT_GT(size, 4096U);  // more than the one page a read of it gives
+  const std::string smaps(buffer.data(), size);
+  EXPECT_NE(smaps.find("[stack]"), std::string::npos);  // near its end
+  EXPECT_EQ(smaps.back(), '\n');
 }
 
 // Restores the process's current directory when it goes out of scope.
