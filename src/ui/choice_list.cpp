@@ -28,4 +28,10 @@ void CChoiceList::keyPressEvent(QKeyEvent* event) {
   m_keepFocus = false;
 }
 
+void CChoiceList::ChooseRow(int row) {
+  m_keepFocus = true;
+  setCurrentRow(row);
+  m_keepFocus = false;
+}
+
 }  // namespace periscans

@@ -18,8 +18,11 @@ class CChoiceList : public QListWidget {
  public:
   using QListWidget::QListWidget;
 
-  // True while the list handles a key typed in it.
+  // True while the list handles a key typed in it, and during ChooseRow.
   bool keepsFocus() const { return m_keepFocus; }
+  // Makes `row` the current and selected row (the page acts on the selection as on the user's),
+  // leaving the keyboard where it is.
+  void ChooseRow(int row);
   // Called with the current row when Return or Enter is typed on a selected row.
   void setHandOver(std::function<void(int row)> handOver) { m_handOver = std::move(handOver); }
 

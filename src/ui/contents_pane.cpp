@@ -176,10 +176,8 @@ void CContentsPane::ShowIssue(int row) {
   if (m_list == nullptr || row < 0 || row >= m_list->count()) {
     return;
   }
-  {
-    const QSignalBlocker block(m_list);
-    m_list->setCurrentRow(row);
-  }
+  // The selection's own signal (from the selection model) chooses it as well.
+  m_list->ChooseRow(row);
   OnSelChange(row, false);
 }
 

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QListWidget>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -121,10 +120,8 @@ void CFavoritesPane::ShowSection(int row) {
   if (m_lbSections == nullptr || row < 0 || row >= m_lbSections->count()) {
     return;
   }
-  {
-    const QSignalBlocker block(m_lbSections);
-    m_lbSections->setCurrentRow(row);
-  }
+  // The selection's own signal (from the selection model) chooses it as well.
+  m_lbSections->ChooseRow(row);
   OnSelChange(row, false);
 }
 

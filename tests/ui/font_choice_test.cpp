@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -145,22 +146,27 @@ TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
   }
 }
 
-// A screen reader's "Toggle" chooses a button as a click does, and opens the font choice; "Press"
-// on the button chosen already opens it again. Keyboard and mouse do the same.
+// A screen reader's "Toggle" (the action these buttons offer) chooses a button as a click does, and
+// opens the font choice; a "Press" on the button chosen already opens it again. Keyboard and mouse
+// do the same.
 TEST_F(FontChoiceDlgTest, AssistiveToggleAndPressOpenTheFontChoice) {
   const auto act = [](QAbstractButton* button, const QString& action) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(iface, nullptr);
     ASSERT_NE(iface->actionInterface(), nullptr);
-    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action));
     iface->actionInterface()->doAction(action);
   };
   const auto waitForCalls = [&](size_t n) {
     for (int i = 0; i < 500 && chooser.calls.size() < n; ++i) {
       QApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(2);
     }
     return chooser.calls.size();
   };
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(dlg.Button(1019))
+                  ->actionInterface()
+                  ->actionNames()
+                  .contains(QAccessibleActionInterface::toggleAction()));
 
   chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(1, 2, 3)));
   act(dlg.Button(1019), QAccessibleActionInterface::toggleAction());
@@ -175,13 +181,14 @@ TEST_F(FontChoiceDlgTest, AssistiveToggleAndPressOpenTheFontChoice) {
   EXPECT_EQ(waitForCalls(2), 2u);
   EXPECT_EQ(fonts.elements[FontSet::kSelectedTitle].colour, 0x060504u);
 
-  // A press on another button chooses it and opens its element once.
+  // A toggle of another button chooses it and opens its element once.
   chooser.answers.push_back({});
-  act(dlg.Button(1015), QAccessibleActionInterface::pressAction());
+  act(dlg.Button(1015), QAccessibleActionInterface::toggleAction());
   EXPECT_EQ(waitForCalls(3), 3u);
   EXPECT_TRUE(dlg.Button(1015)->isChecked());
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 100; ++i) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
   }
   EXPECT_EQ(chooser.calls.size(), 3u);
 

@@ -272,11 +272,11 @@ TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
 
 TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {
   UseJournals(journals_);
-  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 800 500"));
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("10 40 780 500"));
   for (const char* share : {"abc", "0.500000", "1.000000"}) {
     registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
     CMainFrame& f = Start();
-    EXPECT_EQ(f.m_pLeftView->width(), 400) << share;
+    EXPECT_EQ(f.m_pLeftView->width(), 390) << share;
     Stop();
   }
 }

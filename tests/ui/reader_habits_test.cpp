@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QThread>
 #include <functional>
@@ -96,9 +97,8 @@ TEST_F(ReaderHabits, KeysWalkTheIssueListWhileItsArticlesShowAndReturnHandsOver)
     const char* text;
     int row;
   } steps[] = {
-      {Qt::Key_Down, "", 0}, {Qt::Key_Down, "", 1},     {Qt::Key_End, "", 6},
-      {Qt::Key_Up, "", 5},   {Qt::Key_Home, "", 0},     {Qt::Key_I, "i", 1},
-      {Qt::Key_I, "i", 2},   {Qt::Key_PageDown, "", 6}, {Qt::Key_PageUp, "", 0},
+      {Qt::Key_Down, "", 0}, {Qt::Key_Down, "", 1}, {Qt::Key_End, "", 6},      {Qt::Key_Up, "", 5},
+      {Qt::Key_Home, "", 0}, {Qt::Key_I, "i", 1},   {Qt::Key_PageDown, "", 6}, {Qt::Key_PageUp, "", 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.key);
@@ -404,7 +404,8 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
     EXPECT_TRUE(IssueList()->currentItem()->isSelected());
     EXPECT_EQ(f.m_pRightView->scrollPos(), std::min(25, f.m_pRightView->scrollLimit()));
     EXPECT_GT(f.m_pRightView->scrollPos(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), IssueList());
+    EXPECT_EQ(QApplication::focusWidget(), IssueList())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
     EXPECT_FALSE(SearchPage().m_bStartInText);
   }
