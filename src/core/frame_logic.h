@@ -57,6 +57,24 @@ void SwitchTab(int tab, int& currentIndex, int& savedIndex, CreatePage&& createP
 // at least that width whatever the share says (half the width each when it holds less than two).
 int InitialLeftWidth(int clientWidth, double leftShare, int minPane = 0);
 
+// A window's rectangle on the desktop (left, top, width, height), in screen pixels.
+struct ScreenRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+// What the window manager adds around a window (title bar, borders), in pixels.
+struct FrameMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where a stored window placement goes: onto the screen (its available area, `screens`) it
+// overlaps most, or, when it overlaps none by at least `minVisible` pixels each way, onto the
+// screen whose centre is nearest; shrunk to that area where it is larger and moved just enough to
+// lie inside it, `frame` included. A window that fits stays exactly where it was. Without screens
+// the placement is returned as it is.
+ScreenRect FitIntoScreens(const ScreenRect& window, const std::vector<ScreenRect>& screens,
+                          const FrameMargins& frame = {}, int minVisible = 48);
+
 // Puts `path` first in the recent-file list, dropping an older entry of the same path, and keeps
 // at most `limit` entries.
 void AddRecentFile(std::vector<std::string>& files, const std::string& path, size_t limit = 4);

@@ -32,6 +32,16 @@ bool SearchHistory::RowLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+void SearchHistory::Restore(const std::vector<std::string>& entries) {
+  entries_ = {};
+  size_t n = 0;
+  for (const std::string& entry : entries) {
+    if (!entry.empty() && n < entries_.size()) {
+      entries_[n++] = entry;
+    }
+  }
+}
+
 void SearchHistory::FillRows() {
   rows_.clear();
   for (const auto& entry : entries_) {

@@ -17,6 +17,9 @@ class SearchHistory {
   // The drop-down rows, top first.
   const std::vector<std::string>& rows() const { return rows_; }
 
+  // The entries of an earlier run, newest first: the first five non-empty ones are kept. The rows
+  // follow at the next FillRows.
+  void Restore(const std::vector<std::string>& entries);
   // A new page window: the rows become the non-empty entries in alphabetical order.
   void FillRows();
   // After a search with non-empty `words`: when a row among the first five equals them, nothing

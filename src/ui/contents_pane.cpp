@@ -68,16 +68,19 @@ QWidget* CContentsPane::Create(QWidget* parent) {
   QObject::connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, m_wnd,
                    [this](const QItemSelection& selected) {
                      if (!selected.isEmpty() && !selected.indexes().isEmpty()) {
-                       OnSelChange(selected.indexes().first().row());
+                       // Walking the list with the keyboard keeps the place in the list.
+                       OnSelChange(selected.indexes().first().row(), !m_list->keepsFocus());
                      }
                    });
   // A click on the row already chosen chooses it again (the issue itself becomes the Read target).
   QObject::connect(m_list, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
     if (index.row() == catalogue.currentIndex) {
-      OnSelChange(index.row());
+      OnSelChange(index.row(), true);
     }
   });
   QObject::connect(m_list, &QListWidget::itemDoubleClicked, m_wnd, [this](QListWidgetItem*) { OnDblClk(); });
+  // Return on the issue chosen hands the keyboard to its articles.
+  m_list->setHandOver([this](int row) { OnSelChange(row, true); });
   m_wnd->show();
   return m_wnd;
 }
@@ -154,6 +157,7 @@ void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
     FillList();
   }
   m_frame.UpdateCommandUI();
+  m_frame.RestoreLastList();
 }
 
 void CContentsPane::FillList() {
@@ -180,13 +184,24 @@ void CContentsPane::FillList() {
   m_frame.InvalidateRightView();
 }
 
-void CContentsPane::OnSelChange(int row) {
+void CContentsPane::ShowIssue(int row) {
+  if (m_list == nullptr || row < 0 || row >= m_list->count()) {
+    return;
+  }
+  // The selection's own signal (from the selection model) chooses it as well.
+  m_list->ChooseRow(row);
+  OnSelChange(row, false);
+}
+
+void CContentsPane::OnSelChange(int row, bool handOver) {
   if (row < 0) {
     return;
   }
   catalogue.currentIndex = row;
   m_frame.InvalidateRightView();
-  m_frame.FocusRightView();
+  if (handOver) {
+    m_frame.FocusRightView();
+  }
   m_frame.m_bNoArticleSelected = true;
   selectionMade = true;
   m_frame.UpdateCommandUI();

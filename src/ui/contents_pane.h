@@ -9,9 +9,9 @@
 #include "core/catalogue.h"
 #include "core/favorites.h"
 #include "ui/catalogue_loader.h"
+#include "ui/choice_list.h"
 #include "ui/left_view.h"
 
-class QListWidget;
 class QFrame;
 
 namespace periscans {
@@ -43,13 +43,16 @@ class CContentsPane : public CPagePane {
   // in a message box that names the file and the reason (the old file stays whole). False then.
   bool SaveFavorites();
 
+  // Chooses issue `row` in the list as the user would, the keyboard left where it is. Nothing
+  // without a window or for a row the list does not hold.
+  void ShowIssue(int row);
   // Opens `link` of the current issue (or, without `inCatalogue`, `link` itself) on the desktop.
   void OpenArticle(const std::string& link, bool inCatalogue);
   // The build of the catalogue on a worker thread (see FrameServices::buildInBackground); null
   // until the first such build.
   CatalogueLoader* loader() const { return m_loader.get(); }
 
-  QListWidget* m_list = nullptr;  // null while there is no window
+  CChoiceList* m_list = nullptr;  // null while there is no window
   Catalogue catalogue;
   FavoritesStore favorites;
   // An issue has been chosen in the list since the window was created.
@@ -61,7 +64,8 @@ class CContentsPane : public CPagePane {
   void OnCatalogueBuilt(Catalogue& built);
   // The list from the catalogue as it is (clears the search marks).
   void FillList();
-  void OnSelChange(int row);
+  // Issue `row` chosen: the article list shows it and, with `handOver`, takes the keyboard.
+  void OnSelChange(int row, bool handOver);
   void OnDblClk();
 
   CMainFrame& m_frame;

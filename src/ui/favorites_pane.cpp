@@ -48,14 +48,18 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
   QObject::connect(m_lbSections->selectionModel(), &QItemSelectionModel::selectionChanged, m_wnd,
                    [this](const QItemSelection& selected) {
                      if (!selected.indexes().isEmpty()) {
-                       OnSelChange(selected.indexes().first().row());
+                       // Walking the list with the keyboard keeps the place in the list.
+                       OnSelChange(selected.indexes().first().row(), !m_lbSections->keepsFocus());
                      }
                    });
   QObject::connect(m_lbSections, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
     if (m_bSectionSelected && index.row() == m_host.catalogue().currentIndex) {
-      OnSelChange(index.row());
+      OnSelChange(index.row(), true);
     }
   });
+
+  // Return on the section chosen hands the keyboard to its items.
+  m_lbSections->setHandOver([this](int row) { OnSelChange(row, true); });
 
   // The list is filled once the left view has taken currentIndex over from the previous tab.
   auto* timer = new QTimer(m_wnd);
@@ -109,16 +113,26 @@ void CFavoritesPane::FillSectionList() {
   m_host.catalogue().currentIndex = -1;
   m_host.repaintArticleList();
   m_host.selectionChanged();
+  m_host.sectionsListed();
 }
 
-void CFavoritesPane::OnSelChange(int row) {
+void CFavoritesPane::ShowSection(int row) {
+  if (m_lbSections == nullptr || row < 0 || row >= m_lbSections->count()) {
+    return;
+  }
+  // The selection's own signal (from the selection model) chooses it as well.
+  m_lbSections->ChooseRow(row);
+  OnSelChange(row, false);
+}
+
+void CFavoritesPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= m_host.favorites().sectionCount()) {
     return;
   }
   m_host.catalogue().currentIndex = row;
   m_bSectionSelected = true;
   m_host.repaintArticleList();
-  m_host.sectionChosen();
+  m_host.sectionChosen(handOver);
   m_host.selectionChanged();
 }
 

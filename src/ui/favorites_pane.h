@@ -8,10 +8,10 @@
 
 #include "core/catalogue.h"
 #include "core/favorites.h"
+#include "ui/choice_list.h"
 #include "ui/left_view.h"
 
 class QFrame;
-class QListWidget;
 
 namespace periscans {
 
@@ -26,11 +26,13 @@ class FavoritesPaneHost {
   virtual void setArticleListMode(bool issueMode) = 0;
   // The article list shows what currentIndex names now: repaint it (erasing).
   virtual void repaintArticleList() = 0;
-  // A section was picked: the article list gets the keyboard focus and no item of the section
-  // counts as clicked yet (m_bNoArticleSelected).
-  virtual void sectionChosen() = 0;
+  // A section was picked: no item of the section counts as clicked yet (m_bNoArticleSelected) and,
+  // with `handOver`, the article list gets the keyboard focus.
+  virtual void sectionChosen(bool handOver) = 0;
   // The page's selection changed: the commands that depend on it are re-evaluated.
   virtual void selectionChanged() = 0;
+  // The list of sections has been filled. Nothing by default.
+  virtual void sectionsListed() {}
 };
 
 class CFavoritesPane : public CPagePane {
@@ -58,13 +60,18 @@ class CFavoritesPane : public CPagePane {
   // hands over an empty list.
   void FillSectionList();
 
-  QListWidget* m_lbSections = nullptr;  // null while there is no window
+  // Chooses section `row` as the user would, the keyboard left where it is. Nothing without a
+  // window or for a row the list does not hold.
+  void ShowSection(int row);
+
+  CChoiceList* m_lbSections = nullptr;  // null while there is no window
   // A section was picked since the list was last filled.
   bool m_bSectionSelected = false;
 
  private:
   void OnTimer();
-  void OnSelChange(int row);
+  // Section `row` chosen: the article list shows it and, with `handOver`, takes the keyboard.
+  void OnSelChange(int row, bool handOver);
 
   FavoritesPaneHost& m_host;
   QPointer<QFrame> m_wnd;

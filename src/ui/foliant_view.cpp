@@ -23,6 +23,7 @@
 #include "core/open_article.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
+#include "ui/article_list_colours.h"
 #include "ui/foliant_view_accessible.h"
 #include "ui/fonts.h"
 #include "ui/found_text_line.h"
@@ -231,11 +232,49 @@ bool CFoliantView::event(QEvent* event) {
 
 void CFoliantView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  PaintBackground(painter, event->rect());
   LayOut(&painter, event->rect());
+  PaintStateMarks(painter);
   AnnounceFoundChanges();
   if (hasFocus()) {
     DrawFocusCue(painter);
   }
+}
+
+QColor CFoliantView::ListBackground() const {
+  return ArticleListBackground(m_host.fontSet(), palette().color(QPalette::Base));
+}
+
+void CFoliantView::PaintBackground(QPainter& painter, const QRect& dirty) {
+  // The stored colours are meant for a light list: a dark desktop palette must not darken it.
+  painter.fillRect(dirty, ListBackground());
+}
+
+void CFoliantView::PaintStateMarks(QPainter& painter) {
+  // Selected and found entries differ by more than their colours: a bar in the left margin, solid
+  // for the selected entry, hollow for a found one.
+  const QColor ink = ArticleListInk(ListBackground());
+  painter.save();
+  painter.setClipping(false);
+  VisitList([&](auto entries) {
+    const int count = ReachableCount(entries, m_bIssueMode);
+    for (int k = 0; k < count; ++k) {
+      const int state = entries[static_cast<size_t>(k)].state;
+      const Rect r = StoredRect(k);
+      if ((state != Selected && state != Found) || r.bottom <= r.top || r.bottom <= 0 || r.top >= height()) {
+        continue;
+      }
+      const QRect bar(kMarkLeft, r.top, kMarkWidth, r.bottom - r.top);
+      if (state == Selected) {
+        painter.fillRect(bar, ink);
+      } else {
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
+      }
+    }
+  });
+  painter.restore();
 }
 
 void CFoliantView::DrawFocusCue(QPainter& painter) {
@@ -250,7 +289,7 @@ void CFoliantView::DrawFocusCue(QPainter& painter) {
   }
   painter.setClipping(false);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+  painter.setPen(QPen(ArticleListInk(ListBackground()), 1, Qt::DotLine));
   painter.drawRect(cue);
 }
 
@@ -384,6 +423,16 @@ void CFoliantView::ShowEntryMenu(int index) {
   if (r.Contains(r.left, r.top)) {
     OnRButtonDown(QPoint(r.left, r.top));
   }
+}
+
+void CFoliantView::ScrollTo(int pos) {
+  if (!LayOut(nullptr, QRect())) {
+    return;
+  }
+  m_nScrollPos = std::clamp(pos, 0, std::max(m_nScrollLimit, 0));
+  m_wndScrollBar.setValue(m_nScrollPos);
+  LayOut(nullptr, QRect());
+  update();
 }
 
 void CFoliantView::ScrollIntoView(int index) {

@@ -47,6 +47,9 @@ class CFoliantView : public QWidget {
   static constexpr int kScrollStrip = 15;
   static constexpr int kTimerId = 1;
   static constexpr int kTimerDelayMs = 50;
+  // The mark of a selected or found entry: a bar in the left margin, beside its title block.
+  static constexpr int kMarkLeft = 2;
+  static constexpr int kMarkWidth = 5;
 
   explicit CFoliantView(ArticleViewHost& host, QWidget* parent = nullptr);
   ~CFoliantView() override;
@@ -108,6 +111,12 @@ class CFoliantView : public QWidget {
                             std::forward<Fn>(fn));
   }
 
+  // Scrolls the current list to offset `pos`, kept within 0 and the limit (the list laid out at
+  // the view's present size first).
+  void ScrollTo(int pos);
+  // What the list is drawn on: the colour its text colours read on (ArticleListBackground).
+  QColor ListBackground() const;
+
   ArticleViewHost& host() const { return m_host; }
   const ArticleListLayout& layout() const { return m_layout; }
   int scrollPos() const { return m_nScrollPos; }
@@ -149,6 +158,9 @@ class CFoliantView : public QWidget {
   // the offset first when the list index differs from the last one shown. False without a list.
   bool LayOut(QPainter* painter, const QRect& dirty);
   void DrawFocusCue(QPainter& painter);
+  void PaintBackground(QPainter& painter, const QRect& dirty);
+  // The marks of the selected and the found entries laid out last (a solid and a hollow bar).
+  void PaintStateMarks(QPainter& painter);
   // Notices a change of list: the keyboard cursor goes and assistive technology is told.
   void SyncList();
   void MoveCursor(int step);

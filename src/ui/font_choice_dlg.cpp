@@ -46,7 +46,22 @@ CFontChoiceDlg::CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::functi
     button->setAutoDefault(false);
     button->setGeometry(du.Rect(7, b.y, 144, 16));
     const FontSet::Element element = b.element;
-    connect(button, &QPushButton::clicked, this, [this, element] { ChooseElement(element); });
+    // A button acts when it becomes the chosen one, however that happened (mouse, keyboard or an
+    // assistive "Toggle"), and when the chosen one is pressed again (a click that changes no
+    // state: the press found it checked already).
+    connect(button, &QPushButton::pressed, this, [this, button] { m_pressedChecked = button->isChecked(); });
+    connect(button, &QPushButton::toggled, this, [this, element](bool on) {
+      if (on) {
+        m_pressedChecked = false;  // the click under way, if any, has nothing left to do
+        ChooseElement(element);
+      }
+    });
+    connect(button, &QPushButton::clicked, this, [this, element] {
+      if (m_pressedChecked) {
+        m_pressedChecked = false;
+        ChooseElement(element);
+      }
+    });
     m_buttons[b.id] = button;
   }
 

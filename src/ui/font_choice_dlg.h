@@ -1,7 +1,8 @@
 #pragma once
 // Dialog 139 "Выбор  ": one push-like radio button for each of the five fonts of the article list
-// and "OK". A click on a button asks the font chooser for that element's font and colour and, on
-// its OK, changes the element at once. GUI thread only.
+// and "OK". A button that becomes the chosen one (by mouse, keyboard or an assistive "Toggle"), or
+// a click on the one chosen already, asks the font chooser for that element's font and colour
+// and, on its OK, changes the element at once. GUI thread only.
 #include <QDialog>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ class CFontChoiceDlg : public QDialog {
   FontChooser& m_chooser;
   std::function<void()> m_changed;
   std::map<int, QAbstractButton*> m_buttons;
+  // The button pressed last was the chosen one already: its click changes no state.
+  bool m_pressedChecked = false;
 };
 
 }  // namespace periscans

@@ -122,6 +122,10 @@ void CLeftView::OnSelchangeTab(int tab) {
     m_frame.InvalidateRightView();
   }
   LayoutPage();
+  // Whoever chose the Search tab means to type: its word box takes the keyboard.
+  if (tab == kTabSearch) {
+    FocusCurrentPage();
+  }
   m_frame.UpdateCommandUI();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "ui/contents_pane.h"
+#include "ui/favorites_pane.h"
 #include "ui/foliant_view.h"
 #include "ui/font_choice_dlg.h"
 #include "ui/font_chooser.h"
@@ -36,7 +37,8 @@ namespace periscans {
 
 namespace {
 
-// A stored placement must leave at least this much of the window on some screen to be used.
+// A stored placement that shows less than this much of the window on a screen is brought onto the
+// screen nearest to it.
 constexpr int kMinVisible = 48;
 constexpr int kMinClientWidth = 200;
 constexpr int kMinClientHeight = 150;
@@ -54,14 +56,25 @@ bool IsOversized(const QSize& size) {
   return size.width() > 2 * desktop.width() || size.height() > 2 * desktop.height();
 }
 
-bool IsOnSomeScreen(const QRect& rect) {
+// `rect` fitted into the available area of the screen it is on (or the nearest one), the window
+// manager's `frame` kept inside too.
+QRect FittedToScreens(const QRect& rect, const QMargins& frame) {
+  std::vector<ScreenRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect common = screen->availableGeometry().intersected(rect);
-    if (common.width() >= kMinVisible && common.height() >= kMinVisible) {
-      return true;
-    }
+    const QRect a = screen->availableGeometry();
+    screens.push_back(ScreenRect{a.x(), a.y(), a.width(), a.height()});
   }
-  return false;
+  const ScreenRect fitted =
+      FitIntoScreens(ScreenRect{rect.x(), rect.y(), rect.width(), rect.height()}, screens,
+                     FrameMargins{frame.left(), frame.top(), frame.right(), frame.bottom()}, kMinVisible);
+  return QRect(fitted.left, fitted.top, fitted.width, fitted.height);
+}
+
+QMargins FrameMarginsOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
 }
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
@@ -92,6 +105,7 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
   m_bNoArticleSelected = true;
   // The window opens with the keyboard on the current page's list.
   m_pLeftView->FocusCurrentPage();
+  ApplySession();
 
   // The bars' stored visibility is applied once the window is on the screen and laid out.
   m_startupTimer.setSingleShot(true);
@@ -103,6 +117,7 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   m_startupTimer.stop();
+  WriteSession(*m_services.registry, CurrentSession());
   // With the toolbar hidden the stored height includes it, so the start-up pass, which shrinks
   // the window by the toolbar's height, gives the user's window back.
   const int height = m_rcClient.height() + (m_bToolBarVisible ? 0 : m_rcToolBar.height());
@@ -154,8 +169,10 @@ void CMainFrame::setArticleListMode(bool issueMode) {
   }
 }
 
-void CMainFrame::sectionChosen() {
-  FocusRightView();
+void CMainFrame::sectionChosen(bool handOver) {
+  if (handOver) {
+    FocusRightView();
+  }
   m_bNoArticleSelected = true;
 }
 
@@ -242,6 +259,13 @@ void CMainFrame::CreateCommands() {
   QAction* help = AddCommand(ID_HELP, QStringLiteral("Help"), {}, {});
   help->setShortcut(QKeySequence(Qt::Key_F1));
   connect(help, &QAction::triggered, this, &CMainFrame::OnHelp);
+  // Ctrl+F opens the Search tab from anywhere; Ctrl+Q closes the window as its close box does.
+  QAction* find = AddCommand(ID_EDIT_FIND, QStringLiteral("Найти"), {}, {});
+  find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(find, &QAction::triggered, this, &CMainFrame::OnFind);
+  QAction* quit = AddCommand(ID_APP_EXIT, QStringLiteral("Выход"), {}, {});
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
   QAction* next = AddCommand(ID_NEXT_PANE, QStringLiteral("Next pane"), {}, {});
   next->setShortcut(QKeySequence(Qt::Key_F6));
   connect(next, &QAction::triggered, this, [this] { FocusPane(1); });
@@ -337,12 +361,14 @@ void CMainFrame::PlaceFromSize() {
   if (size) {
     const QRect client(size->left, size->top, size->width, size->height);
     const QRect outer(client.x(), client.y() - menu, client.width(), client.height() + menu);
-    // A placement from a minimised window, or one no screen shows any more, would leave the
-    // user without a reachable window.
+    // A placement from a minimised window would leave the user without a usable window. One
+    // stored on a larger screen, or on a screen that is gone, is brought onto a screen as it is
+    // now: no part of the window (menu bar, status bar) may lie beyond it.
     if (client.width() >= kMinClientWidth && client.height() >= kMinClientHeight &&
-        !IsOversized(outer.size()) && IsOnSomeScreen(outer)) {
-      setGeometry(outer);
-      m_rcClient = client;
+        !IsOversized(outer.size())) {
+      const QRect fitted = FittedToScreens(outer, FrameMarginsOf(*this));
+      setGeometry(fitted);
+      m_rcClient = QRect(fitted.x(), fitted.y() + menu, fitted.width(), fitted.height() - menu);
       return;
     }
   }
@@ -365,9 +391,13 @@ void CMainFrame::CreateClient() {
   m_wndSplitter->addWidget(left);
   m_pRightView = new CFoliantView(*this, m_wndSplitter);
   m_wndSplitter->addWidget(m_pRightView);
-  // A change of the window's width alone goes to the article list.
+  // A change of the window's width alone goes to the article list. When the window narrows, the
+  // article list gives way only down to its least width; from there on the left pane gives way too,
+  // down to its own.
   m_wndSplitter->setStretchFactor(0, 0);
   m_wndSplitter->setStretchFactor(1, 1);
+  left->setMinimumWidth(kMinPaneWidth);
+  m_pRightView->setMinimumWidth(kMinPaneWidth);
   setCentralWidget(m_wndSplitter);
   m_nInitialLeftWidth = InitialLeftWidth(width(), m_leftShare, kMinPaneWidth);
   m_bKeepStoredShare = m_nInitialLeftWidth != InitialLeftWidth(width(), m_leftShare);
@@ -444,6 +474,109 @@ void CMainFrame::OnStartupPass() {
   CommandAction(ID_VIEW_TOOLBAR)->setChecked(m_bToolBarVisible);
   CommandAction(ID_VIEW_STATUS_BAR)->setChecked(m_bStatusBarVisible);
   ResizeFrameBy(dy);
+  KeepOnScreen();
+  RestoreLastList();
+}
+
+void CMainFrame::ApplySession() {
+  m_session = ReadSession(*m_services.registry);
+  CSearchPane& search = *m_pLeftView->m_paneSearch;
+  search.m_strHistory.Restore(m_session.searchHistory);
+  search.m_bWholeWord = m_session.wholeWord ? 1 : 0;
+  search.m_bMatchCase = m_session.matchCase ? 1 : 0;
+  search.m_bStartInText = m_session.inText;
+  if (m_session.tab != kTabContents) {
+    m_pLeftView->m_wndTab->setCurrentIndex(m_session.tab);
+    m_pLeftView->FocusCurrentPage();
+  }
+  m_bSessionListPending = m_session.list != ReaderSession::List::kNone;
+}
+
+void CMainFrame::RestoreLastList() {
+  if (!m_bSessionListPending || !m_bStartupPassDone || !m_pLeftView || !m_pRightView) {
+    return;
+  }
+  CLeftView& left = *m_pLeftView;
+  const int tab = left.currentTab();
+  int row = -1;
+  if (m_session.list == ReaderSession::List::kIssue && tab == kTabContents) {
+    const Catalogue& cat = left.m_paneContents->catalogue;
+    if (!cat.built() || left.m_paneContents->m_list == nullptr) {
+      return;  // the build goes on: its end comes here again
+    }
+    for (size_t i = 0; i < cat.folderNames.size(); ++i) {
+      if (cat.folderNames[i] == m_session.listName) {
+        row = static_cast<int>(i);
+        break;
+      }
+    }
+    if (row >= 0) {
+      left.m_paneContents->ShowIssue(row);
+    }
+  } else if (m_session.list == ReaderSession::List::kSection && tab == kTabFavorites) {
+    auto& page = static_cast<CFavoritesPane&>(*left.m_paneFavorites);
+    const std::vector<FavoritesSection>& sections = favorites().sections;
+    if (page.m_lbSections == nullptr || page.m_lbSections->count() < static_cast<int>(sections.size())) {
+      return;  // the sections are listed a moment after the page is made: that comes here again
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+      if (sections[i].name == m_session.listName) {
+        row = static_cast<int>(i);
+        break;
+      }
+    }
+    if (row >= 0) {
+      page.ShowSection(row);
+    }
+  }
+  m_bSessionListPending = false;
+  if (row >= 0) {
+    m_pRightView->ScrollTo(m_session.scrollPos);
+  }
+}
+
+ReaderSession CMainFrame::CurrentSession() const {
+  ReaderSession session;
+  if (!m_pLeftView) {
+    return m_session;
+  }
+  CSearchPane& search = *m_pLeftView->m_paneSearch;
+  search.KeepControls();
+  for (const std::string& entry : search.m_strHistory.entries()) {
+    if (!entry.empty()) {
+      session.searchHistory.push_back(entry);
+    }
+  }
+  session.wholeWord = search.m_bWholeWord != 0;
+  session.matchCase = search.m_bMatchCase != 0;
+  // The mode of the page on show; else the one its next window would start in.
+  session.inText = search.window() ? !search.m_bInTitles : search.m_bStartInText;
+  session.tab = m_pLeftView->currentTab();
+  const Catalogue& cat = m_pLeftView->m_paneContents->catalogue;
+  const int index = cat.currentIndex;
+  const bool issueMode = m_pRightView ? m_pRightView->m_bIssueMode : true;
+  if (issueMode && index >= 0 && index < static_cast<int>(cat.folderNames.size())) {
+    session.list = ReaderSession::List::kIssue;
+    session.listName = cat.folderNames[static_cast<size_t>(index)];
+  } else if (!issueMode && index >= 0 && index < m_pLeftView->m_paneContents->favorites.sectionCount()) {
+    session.list = ReaderSession::List::kSection;
+    session.listName = m_pLeftView->m_paneContents->favorites.sections[static_cast<size_t>(index)].name;
+  }
+  if (session.list != ReaderSession::List::kNone && m_pRightView) {
+    session.scrollPos = m_pRightView->scrollPos();
+  }
+  return session;
+}
+
+void CMainFrame::KeepOnScreen() {
+  if (windowState() != Qt::WindowNoState) {
+    return;
+  }
+  // The window manager's title bar and borders are known only once the window is shown.
+  const QRect fitted = FittedToScreens(geometry(), FrameMarginsOf(*this));
+  if (fitted != geometry()) {
+    setGeometry(fitted);
+  }
 }
 
 void CMainFrame::OnViewToolbar() {
@@ -595,6 +728,17 @@ void CMainFrame::RebuildCatalogue() {
     left.FocusCurrentPage();
   }
   UpdateCommandUI();
+}
+
+void CMainFrame::OnFind() {
+  if (!m_pLeftView) {
+    return;
+  }
+  if (m_pLeftView->currentTab() != kTabSearch) {
+    m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);  // the page takes the keyboard
+  } else {
+    m_pLeftView->FocusCurrentPage();
+  }
 }
 
 void CMainFrame::OnReadme() {

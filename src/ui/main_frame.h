@@ -13,6 +13,7 @@
 
 #include "core/scan.h"
 #include "core/snippets.h"
+#include "core/session.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
 #include "ui/favorites_pane.h"
@@ -68,7 +69,9 @@ enum CommandId : int {
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
   ID_FILE_SAVE = 57603,
+  ID_EDIT_FIND = 57636,
   ID_APP_ABOUT = 57664,
+  ID_APP_EXIT = 57665,
   ID_HELP_README = 57666,
   ID_HELP = 57670,
   ID_NEXT_PANE = 57680,
@@ -101,7 +104,8 @@ class CMainFrame : public QMainWindow,
   // FavoritesPaneHost and SearchPaneHost
   void setArticleListMode(bool issueMode) override;
   void repaintArticleList() override { InvalidateRightView(); }
-  void sectionChosen() override;
+  void sectionChosen(bool handOver) override;
+  void sectionsListed() override { RestoreLastList(); }
   void selectionChanged() override { UpdateCommandUI(); }
   // SearchPaneHost
   void focusArticleList() override { FocusRightView(); }
@@ -131,6 +135,8 @@ class CMainFrame : public QMainWindow,
   // after stopping a running text search. With the Contents tab current its page window is made
   // anew; otherwise the catalogue is built at once and the window waits for the Contents tab.
   void RebuildCatalogue();
+  // Ctrl+F: the Search tab, with the keyboard in its word box.
+  void OnFind();
   void OnReadme();
   void OnHelp();
   // Re-evaluates which commands are enabled (Read, Working directory).
@@ -145,6 +151,12 @@ class CMainFrame : public QMainWindow,
   // Search page's result list, whose rows name issues of the catalogue about to change. Every
   // path that frees or rebuilds the catalogue calls it first; closing the window too.
   void StopTextSearch();
+  // Shows the list (issue or favourites section) and scroll offset of the previous run once its
+  // page is ready: after the start-up pass, with the catalogue built or the sections listed. Runs
+  // its course once; nothing when the tab of that list is not the current one or the list is gone.
+  void RestoreLastList();
+  // Where the reader is now, as the next run restores it (history, options, tab, list, offset).
+  ReaderSession CurrentSession() const;
   // Repaints the article list (erasing it).
   void InvalidateRightView();
   void FocusRightView();
@@ -195,6 +207,12 @@ class CMainFrame : public QMainWindow,
   void CreateStatusBar();
   void CreateClient();
   void PlaceFromSize();
+  // Reads the previous run's place: the Search page's history and options, the tab; the list
+  // waits for RestoreLastList.
+  void ApplySession();
+  // Moves and, where needed, shrinks the normal window so that it lies, frame included, inside the
+  // available area of its screen.
+  void KeepOnScreen();
   void RecordClientRect();
   int MenuHeight() const;
   void ResizeFrameBy(int dy);
@@ -211,6 +229,9 @@ class CMainFrame : public QMainWindow,
   // width, and the stored value stays as it is until the user moves the splitter.
   bool m_bKeepStoredShare = false;
   bool m_bDestroying = false;
+  // The previous run's place, read at construction; its list waits until its page is ready.
+  ReaderSession m_session;
+  bool m_bSessionListPending = false;
 };
 
 }  // namespace periscans

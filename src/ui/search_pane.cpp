@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -74,6 +76,26 @@ Widget* Control(Widget* widget, int id, const QRect& rect) {
   return widget;
 }
 
+// How far a group box's contents lie inside it in the box's style and font: its caption above,
+// its border on the other sides.
+QMargins GroupBoxFrame(const QGroupBox& box) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&box);
+  option.text = box.title();
+  option.textAlignment = box.alignment();
+  option.lineWidth = 1;
+  option.midLineWidth = 0;
+  option.subControls = QStyle::SC_GroupBoxFrame;
+  if (!box.title().isEmpty()) {
+    option.subControls |= QStyle::SC_GroupBoxLabel;
+  }
+  option.rect = QRect(0, 0, 400, 400);
+  const QRect contents =
+      box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box);
+  return QMargins(contents.left(), contents.top(), option.rect.right() - contents.right(),
+                  option.rect.bottom() - contents.bottom());
+}
+
 QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) {
   QLabel* label = Control(new QLabel(text, parent), id, rect);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -119,7 +141,7 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   wnd->setFrameShape(QFrame::StyledPanel);
   wnd->setFrameShadow(QFrame::Sunken);
   wnd->setAutoFillBackground(true);
-  wnd->setFont(DialogFont());
+  wnd->setFont(m_pageFont.value_or(DialogFont()));
   const DialogUnits du = TemplateUnits(wnd->font());
 
   // Dialog 131, in the template's order, which is also the order of the Tab key.
@@ -137,6 +159,10 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   m_stcResults = Static(wnd, kResultsCaption, kResultsLabelId, du.Rect(7, 63, 138, 10));
   m_lbResults = Control(new CChoiceList(wnd), kResultsId, du.Rect(7, 74, 138, 59));
 
+  // A radio button no shorter than its style draws it (a large font, another style).
+  for (QRadioButton* radio : {m_radInTitles, m_radInText}) {
+    radio->resize(radio->width(), std::max(radio->height(), radio->sizeHint().height()));
+  }
   m_cbWords->setEditable(true);
   // The list is the history, kept by the page; typed words are neither added nor completed.
   m_cbWords->setInsertPolicy(QComboBox::NoInsert);
@@ -155,24 +181,36 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   wnd->setFocusProxy(m_cbWords);
 
   QObject::connect(m_btnSearch, &QPushButton::clicked, wnd, [this] { OnSearch(); });
-  QObject::connect(m_radInTitles, &QRadioButton::clicked, wnd, [this] { m_bInTitles = true; });
-  QObject::connect(m_radInText, &QRadioButton::clicked, wnd, [this] { m_bInTitles = false; });
+  // The buttons' state, however it changed (mouse, keyboard or an assistive "Toggle"), is the mode.
+  QObject::connect(m_radInTitles, &QRadioButton::toggled, wnd, [this](bool on) {
+    if (on) {
+      m_bInTitles = true;
+    }
+  });
+  QObject::connect(m_radInText, &QRadioButton::toggled, wnd, [this](bool on) {
+    if (on) {
+      m_bInTitles = false;
+    }
+  });
   // A change of selection picks the issue (the current row alone is not enough: the list makes
   // the first row current, unselected, when it gains the focus with none chosen), and a click on
   // the row already picked picks it again.
   QObject::connect(m_lbResults->selectionModel(), &QItemSelectionModel::selectionChanged, wnd,
                    [this](const QItemSelection& selected) {
                      if (!selected.isEmpty() && !selected.indexes().isEmpty()) {
-                       OnSelChange(selected.indexes().first().row());
+                       // Walking the list with the keyboard keeps the place in the list.
+                       OnSelChange(selected.indexes().first().row(), !m_lbResults->keepsFocus());
                      }
                    });
   QObject::connect(m_lbResults, &QListWidget::clicked, wnd, [this](const QModelIndex& index) {
     if (m_lbResults->selectionModel()->isSelected(index)) {
-      OnSelChange(index.row());
+      OnSelChange(index.row(), true);
     }
   });
   QObject::connect(m_lbResults, &QListWidget::itemDoubleClicked, wnd,
                    [this](QListWidgetItem*) { OnDblClk(); });
+  // Return on the issue picked hands the keyboard to its articles (not to "Искать").
+  m_lbResults->setHandOver([this](int row) { OnSelChange(row, true); });
 
   OnInitDialog();
   wnd->show();
@@ -186,6 +224,11 @@ void CSearchPane::OnInitDialog() {
   m_bResultSelected = false;
   m_radInTitles->setChecked(true);
   m_bInTitles = true;
+  // The first window of a run takes up the mode the previous run ended in.
+  if (m_bStartInText) {
+    m_bStartInText = false;
+    m_radInText->setChecked(true);
+  }
   m_strHistory.FillRows();
   ShowHistoryRows();
 }
@@ -195,6 +238,8 @@ void CSearchPane::UpdateData(bool save) {
     m_strWords = Utf8ToCp1251(m_cbWords->currentText().toStdString());
     m_bWholeWord = m_chkWholeWord->isChecked() ? 1 : 0;
     m_bMatchCase = m_chkMatchCase->isChecked() ? 1 : 0;
+    // What the radio buttons show is what is searched, whatever reached them.
+    m_bInTitles = !m_radInText->isChecked();
   } else {
     m_cbWords->setEditText(Shown(m_strWords));
     m_chkWholeWord->setChecked(m_bWholeWord != 0);
@@ -254,10 +299,15 @@ void CSearchPane::OnSize() {
   const int h1010 = m_stcResults->height();
   const int yA = h1009 + 5 + h1005 + 5;
   const int yB = yA + h1006;
-  const int yC = yB + h1006 + 15;
+  // The group box's caption and border need room around the radio buttons; the template's
+  // proportions give it wherever they are enough.
+  const QMargins frame = GroupBoxFrame(*m_grpWhere);
+  const int yC = std::max(yB + h1006 + 15, yB + h1006 + frame.top() + 1);
   const int g = static_cast<int>(h1014 * 2.1);
   const int b = yC + h1013 + h1014 / 5;
-  const int yL = b + 5 + h1010 + 5;
+  const int groupTop = std::min(b - g, yC - frame.top());
+  const int groupBottom = std::max(b, yC + h1013 + frame.bottom());
+  const int yL = groupBottom + 5 + h1010 + 5;
   place(m_stcWords, 20, 5, m_stcWords->width(), h1009);
   place(m_cbWords, 7, h1009 + 5, W - 14, kWordBoxHeight);
   place(m_chkWholeWord, 10, yA, m_chkWholeWord->width(), h1005);
@@ -265,8 +315,8 @@ void CSearchPane::OnSize() {
   place(m_chkMatchCase, 10, yB, m_chkMatchCase->width(), h1006);
   place(m_radInTitles, 20, yC, m_radInTitles->width(), h1013);
   place(m_radInText, W - 10 - m_radInText->width(), yC, m_radInText->width(), h1013);
-  place(m_grpWhere, 7, b - g, W - 14, g);
-  place(m_stcResults, 7, b + 5, m_stcResults->width(), h1010);
+  place(m_grpWhere, 7, groupTop, W - 14, groupBottom - groupTop);
+  place(m_stcResults, 7, groupBottom + 5, m_stcResults->width(), h1010);
   place(m_lbResults, 7, yL, W - 14, H - 5 - yL);
 }
 
@@ -387,6 +437,12 @@ void CSearchPane::ShowOutcome() {
   }
 }
 
+void CSearchPane::KeepControls() {
+  if (m_wnd) {
+    UpdateData(true);
+  }
+}
+
 bool CSearchPane::searchRunning() const {
   return m_search && m_search->running();
 }
@@ -419,13 +475,15 @@ void CSearchPane::ForgetResults() {
   }
 }
 
-void CSearchPane::OnSelChange(int row) {
+void CSearchPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= static_cast<int>(m_pFoundIssues.size())) {
     return;
   }
   m_host.catalogue().currentIndex = m_pFoundIssues[static_cast<size_t>(row)];
   m_host.repaintArticleList();
-  m_host.focusArticleList();
+  if (handOver) {
+    m_host.focusArticleList();
+  }
   m_bResultSelected = true;
   m_host.selectionChanged();
 }

@@ -9,12 +9,15 @@
 // starts in title mode each time. The title search runs at once; the text search runs on a worker
 // (FullTextSearchThread) with the progress dialog, one at a time ("Искать" is disabled meanwhile),
 // and is stopped when the window goes. GUI thread only.
+#include <QFont>
 #include <QPointer>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/search_history.h"
 #include "platform/qt/dialog_units.h"
+#include "ui/choice_list.h"
 #include "ui/full_text_search_thread.h"
 #include "ui/left_view.h"
 #include "ui/search_progress_dlg.h"
@@ -24,7 +27,6 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 
@@ -75,6 +77,9 @@ class CSearchPane : public CPagePane {
   // Empties the result list and table: their rows name issues of a catalogue about to change.
   void ForgetResults();
   bool searchRunning() const;
+  // Takes the words and options the controls show into the members (as before a search). Nothing
+  // without a window.
+  void KeepControls();
 
   // The status bar's texts (the first also in the result list's name).
   static const QString kNothingFound;
@@ -92,7 +97,7 @@ class CSearchPane : public CPagePane {
   QRadioButton* m_radInTitles = nullptr;  // 1013
   QRadioButton* m_radInText = nullptr;    // 1014
   QLabel* m_stcResults = nullptr;         // 1010
-  QListWidget* m_lbResults = nullptr;     // 1001
+  CChoiceList* m_lbResults = nullptr;     // 1001
 
   int m_bWholeWord = 0;
   int m_bMatchCase = 0;
@@ -106,8 +111,12 @@ class CSearchPane : public CPagePane {
   std::string m_strPhrase;
   bool m_bResultSelected = false;
   bool m_bInTitles = true;
+  // The next window starts in text mode (the mode of the previous run); cleared when it does.
+  bool m_bStartInText = false;
   // The running text search, or null.
   QPointer<FullTextSearchThread> m_search;
+  // The font the page's window is made in: the dialog font when unset.
+  std::optional<QFont> m_pageFont;
   // Handed to every text search's worker (FullTextSearchThread::IssueObserver); none by default.
   FullTextSearchThread::IssueObserver m_workerObserver;
 
@@ -116,7 +125,8 @@ class CSearchPane : public CPagePane {
   // Dialog data exchange: `save` takes the controls' values into the members, else the reverse.
   void UpdateData(bool save);
   void OnSize();
-  void OnSelChange(int row);
+  // Result `row` picked: the article list shows its issue and, with `handOver`, takes the keyboard.
+  void OnSelChange(int row, bool handOver);
   void OnDblClk();
   void StartTextSearch();
   void OnTextSearchEnded();

@@ -111,3 +111,47 @@ TEST(AddRecentFile, NewestFirstFourAtMostNoDuplicates) {
 
 }  // namespace
 }  // namespace periscans
+
+namespace periscans {
+namespace {
+
+TEST(FitIntoScreens, StoredPlacementsComeOntoAScreenAsItIsNow) {
+  const ScreenRect laptop{0, 0, 1280, 800};
+  const ScreenRect right{1280, 0, 1920, 1080};
+  const FrameMargins none;
+  const FrameMargins title{4, 30, 4, 4};
+  const struct Case {
+    const char* what;
+    ScreenRect window;
+    std::vector<ScreenRect> screens;
+    FrameMargins frame;
+    ScreenRect expected;
+  } cases[] = {
+      {"fits: stays exactly", {100, 50, 640, 480}, {laptop}, none, {100, 50, 640, 480}},
+      {"stored on 1920x1080, shown on 1280x800", {0, 0, 1920, 1080}, {laptop}, none, {0, 0, 1280, 800}},
+      {"larger and shifted", {300, 200, 1900, 1000}, {laptop}, none, {0, 0, 1280, 800}},
+      {"frame kept inside too", {0, 0, 1920, 1080}, {laptop}, title, {4, 30, 1272, 766}},
+      {"below the screen: moved up", {100, 700, 640, 480}, {laptop}, none, {100, 320, 640, 480}},
+      {"far off: onto the nearest screen",
+       {5000, 4000, 640, 480},
+       {laptop, right},
+       none,
+       {2560, 600, 640, 480}},
+      {"negative, off every screen", {-32000, -32000, 640, 480}, {laptop, right}, none, {0, 0, 640, 480}},
+      {"on the second screen: stays", {1400, 100, 800, 600}, {laptop, right}, none, {1400, 100, 800, 600}},
+      {"across both: onto the one it covers most",
+       {1000, 100, 1000, 600},
+       {laptop, right},
+       none,
+       {1280, 100, 1000, 600}},
+      {"too tall for the second screen", {1400, 0, 800, 2000}, {laptop, right}, none, {1400, 0, 800, 1080}},
+      {"a sliver on a screen counts as off it", {1270, 100, 640, 480}, {laptop}, none, {640, 100, 640, 480}},
+      {"no screens: unchanged", {5000, 4000, 640, 480}, {}, none, {5000, 4000, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitIntoScreens(c.window, c.screens, c.frame), c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace periscans

@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include "activate.h"
 #include "core/favorites.h"
 #include "core/favorites_edit.h"
 #include "core/favorites_flat.h"
@@ -384,6 +385,45 @@ TEST_F(FavoritesTest, ASaveThatFailsIsReportedAndTheOldFileKept) {
   EXPECT_EQ(reporter_.entries[0].caption, "Periscans");
   EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kError);
   EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), before);
+}
+
+// The keyboard walks the sections while their items show, and Return hands it to the items; the
+// section last shown comes back, scrolled as it was, after a restart on this tab.
+TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
+  StartWith({{kCyrillic1, {{"     A\r\nsummary", "/x/a.htm"}}},
+             {kCyrillic2, {{"     B", "/x/b.htm"}, {"     C", "http://c/"}}},
+             {"Web", {{"     D", "http://d/"}}}});
+  ASSERT_TRUE(ActivateAndWait(F()));
+  OpenFavouritesTab();
+  CChoiceList* list = Pane().m_lbSections;
+  list->setFocus();
+  const struct Step {
+    int key;
+    int row;
+  } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, 2}, {Qt::Key_Home, 0}, {Qt::Key_Down, 1}};
+  for (const Step& s : steps) {
+    QKeyEvent press(QEvent::KeyPress, s.key, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), list) << s.key;
+    EXPECT_EQ(F().catalogue().currentIndex, s.row) << s.key;
+    EXPECT_TRUE(Pane().m_bSectionSelected);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), &View());
+  View().ScrollTo(7);
+  ASSERT_EQ(View().scrollPos(), 7);
+  Stop();
+
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return F().catalogue().currentIndex == 1; }));
+  EXPECT_EQ(Left().currentTab(), kTabFavorites);
+  EXPECT_FALSE(View().m_bIssueMode);
+  EXPECT_EQ(Pane().m_lbSections->currentRow(), 1);
+  EXPECT_TRUE(Pane().m_bSectionSelected);
+  EXPECT_EQ(View().scrollPos(), 7);
 }
 
 }  // namespace

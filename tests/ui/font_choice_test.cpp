@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -143,6 +144,64 @@ TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
     expected.elements[row.element].colour = 0x030201;
     EXPECT_EQ(fonts, expected);
   }
+}
+
+// A screen reader's "Toggle" (the action these buttons offer) chooses a button as a click does, and
+// opens the font choice; a "Press" on the button chosen already opens it again. Keyboard and mouse
+// do the same.
+TEST_F(FontChoiceDlgTest, AssistiveToggleAndPressOpenTheFontChoice) {
+  const auto act = [](QAbstractButton* button, const QString& action) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(action);
+  };
+  const auto waitForCalls = [&](size_t n) {
+    for (int i = 0; i < 500 && chooser.calls.size() < n; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(2);
+    }
+    return chooser.calls.size();
+  };
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(dlg.Button(1019))
+                  ->actionInterface()
+                  ->actionNames()
+                  .contains(QAccessibleActionInterface::toggleAction()));
+
+  chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(1, 2, 3)));
+  act(dlg.Button(1019), QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(dlg.Button(1019)->isChecked());
+  ASSERT_EQ(chooser.calls.size(), 1u);
+  EXPECT_EQ(fonts.elements[FontSet::kSelectedTitle].colour, 0x030201u);
+  EXPECT_EQ(changes, 1);
+
+  // Pressed again while chosen: no state changes, the choice opens all the same, once.
+  chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(4, 5, 6)));
+  act(dlg.Button(1019), QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(waitForCalls(2), 2u);
+  EXPECT_EQ(fonts.elements[FontSet::kSelectedTitle].colour, 0x060504u);
+
+  // A toggle of another button chooses it and opens its element once.
+  chooser.answers.push_back({});
+  act(dlg.Button(1015), QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(waitForCalls(3), 3u);
+  EXPECT_TRUE(dlg.Button(1015)->isChecked());
+  for (int i = 0; i < 100; ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  EXPECT_EQ(chooser.calls.size(), 3u);
+
+  // Space on the chosen button, and on another one, as a keyboard user does it.
+  for (const int id : {1015, 1013}) {
+    dlg.Button(id)->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(dlg.Button(id), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(dlg.Button(id), &release);
+  }
+  EXPECT_EQ(chooser.calls.size(), 5u);
+  EXPECT_TRUE(dlg.Button(1013)->isChecked());
 }
 
 TEST_F(FontChoiceDlgTest, OkWithoutTouchingKeepsTheElementByteForByteCancelKeepsEverything) {

@@ -48,7 +48,11 @@ TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
   const int issue = f.catalogue().currentIndex;
   ASSERT_GE(issue, 0);
   const std::string folder = journals_ + "/izone" + std::to_string(50 + issue);
-  // Choosing an issue hands the keyboard to its articles.
+  // The arrow shows the issue's articles and leaves the keyboard in the list; Return hands it to
+  // the articles.
+  EXPECT_EQ(QApplication::focusWidget(), List(f));
+  Type(Qt::Key_Return);
+  EXPECT_EQ(f.catalogue().currentIndex, issue);
   EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
   QAccessibleInterface* articles = QAccessible::queryAccessibleInterface(f.m_pRightView);
   EXPECT_EQ(articles->text(QAccessible::Name), QStringLiteral("InternetZone%1").arg(50 + issue));

@@ -248,23 +248,23 @@ TEST_F(FrameSettingsRoundTrip, DamagedHugeSizeGivesAWindowTheScreenCanHold) {
 
 TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   UseJournals(journals_);
-  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
   registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("3.000000"));
   CMainFrame& f = Start();
-  EXPECT_EQ(f.width(), 900);
-  EXPECT_EQ(f.m_pLeftView->width(), 300);
+  EXPECT_EQ(f.width(), 750);
+  EXPECT_EQ(f.m_pLeftView->width(), 250);
   EXPECT_EQ(Value("LeftShare"), "3.000000");
   // Growing the window's width alone leaves the left pane alone.
   const int writes = registry_.writeCount;
   f.resize(1000, f.height());
   QApplication::processEvents();
-  EXPECT_EQ(f.m_pLeftView->width(), 300);
+  EXPECT_EQ(f.m_pLeftView->width(), 250);
   EXPECT_EQ(registry_.writeCount, writes);
   // A change of height resizes the left view, which stores the share again.
   f.resize(1000, f.height() + 40);
   QApplication::processEvents();
   EXPECT_GT(registry_.writeCount, writes);
-  EXPECT_EQ(Value("LeftShare"), "3.333333");  // 1000 / (298 + 2)
+  EXPECT_EQ(Value("LeftShare"), "4.000000");  // 1000 / (248 + 2)
   // Moving the splitter bar stores the new share at once.
   f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
   QApplication::processEvents();
@@ -276,10 +276,10 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
 
 TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
   UseJournals(journals_);
-  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
   registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("2.700000"));
   const int width = Start().m_pLeftView->width();
-  EXPECT_EQ(width, 333);
+  EXPECT_EQ(width, 277);
   // The stored share is rounded to six decimals: the width comes back to within one pixel.
   for (int run = 0; run < 3; ++run) {
     Stop();
@@ -289,11 +289,11 @@ TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
 
 TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {
   UseJournals(journals_);
-  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 800 500"));
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("10 40 780 500"));
   for (const char* share : {"abc", "0.500000", "1.000000"}) {
     registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
     CMainFrame& f = Start();
-    EXPECT_EQ(f.m_pLeftView->width(), 400) << share;
+    EXPECT_EQ(f.m_pLeftView->width(), 390) << share;
     Stop();
   }
 }
@@ -522,7 +522,7 @@ TEST_F(FrameSettingsRoundTrip, DamagedLeftShareLeavesBothPanesUsable) {
   UseJournals(journals_);
   for (const char* share : {"1e308", "1.0000001"}) {
     SCOPED_TRACE(share);
-    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 900 500"));
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
     registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
     CMainFrame& f = Start();
     EXPECT_GE(f.m_pLeftView->width(), 100);
@@ -535,7 +535,7 @@ TEST_F(FrameSettingsRoundTrip, DamagedLeftShareLeavesBothPanesUsable) {
     f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
     emit f.m_wndSplitter->splitterMoved(400, 1);
     QApplication::processEvents();
-    EXPECT_EQ(Value("LeftShare"), "2.250000");  // 900 / (398 + 2)
+    EXPECT_EQ(Value("LeftShare"), "1.875000");  // 750 / (398 + 2)
     Stop();
   }
 }

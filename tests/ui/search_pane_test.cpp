@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolTip>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -301,10 +302,21 @@ TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
     const int W = c.width(), H = c.height();
     const int yA = h1009 + 5 + h1005 + 5;
     const int yB = yA + h1006;
-    const int yC = yB + h1006 + 15;
+    // The radio buttons are as tall as their style draws them at least, and the group box frames
+    // them with its caption above: where the template's proportions are not enough for that, the
+    // radio buttons and the group box move down or grow, and what follows moves with them.
+    const int r1013 = std::max(h1013, page.m_radInTitles->sizeHint().height());
+    const int yC = page.m_radInTitles->y() - c.y();
+    EXPECT_GE(yC, yB + h1006 + 15);
     const int g = static_cast<int>(h1014 * 2.1);
-    const int b = yC + h1013 + h1014 / 5;
-    const int yL = b + 5 + h1010 + 5;
+    const int b = yC + r1013 + std::max(h1014, page.m_radInText->sizeHint().height()) / 5;
+    const QRect group = page.m_grpWhere->geometry().translated(-c.topLeft());
+    EXPECT_LE(group.top(), b - g);
+    EXPECT_GE(group.bottom() + 1, b);
+    EXPECT_GE(yC, group.top() + page.m_grpWhere->fontMetrics().height());
+    EXPECT_LT(yC + r1013, group.bottom());
+    const int below = group.bottom() + 1;
+    const int yL = below + 5 + h1010 + 5;
     struct Expected {
       QWidget* widget;
       QRect rect;
@@ -315,10 +327,10 @@ TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
         {page.m_chkWholeWord, {10, yA, w1005, h1005}},
         {page.m_btnSearch, {W - 7 - w1003, yA, w1003, h1003}},
         {page.m_chkMatchCase, {10, yB, w1006, h1006}},
-        {page.m_radInTitles, {20, yC, w1013, h1013}},
-        {page.m_radInText, {W - 10 - w1014, yC, w1014, h1013}},
-        {page.m_grpWhere, {7, b - g, W - 14, g}},
-        {page.m_stcResults, {7, b + 5, w1010, h1010}},
+        {page.m_radInTitles, {20, yC, w1013, r1013}},
+        {page.m_radInText, {W - 10 - w1014, yC, w1014, r1013}},
+        {page.m_grpWhere, {7, group.top(), W - 14, group.height()}},
+        {page.m_stcResults, {7, below + 5, w1010, h1010}},
         {page.m_lbResults, {7, yL, W - 14, H - 5 - yL}},
     };
     for (const Expected& e : expected) {

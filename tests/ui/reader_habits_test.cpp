@@ -1,0 +1,429 @@
+// The habits of a desktop reader: browsing the lists with the keyboard, assistive actions on the
+// Search page, a dark desktop palette, small screens and large fonts, and a restart that brings the
+// reader back where they were.
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QThread>
+#include <functional>
+#include <string>
+
+#include "activate.h"
+#include "core/frame_logic.h"
+#include "core/session.h"
+#include "platform/qt/dialog_units.h"
+#include "ui/article_list_colours.h"
+#include "ui/contents_pane.h"
+#include "ui/foliant_view.h"
+#include "ui/fonts.h"
+#include "ui/frame_fixture.h"
+#include "ui/left_view.h"
+#include "ui/search_pane.h"
+
+namespace periscans::testing {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) {
+      return false;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// A key typed where the keyboard focus is.
+void Type(int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+  QApplication::processEvents();
+}
+
+void DoAction(QWidget* widget, const QString& action) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action))
+      << iface->actionInterface()->actionNames().join(QStringLiteral(",")).toStdString();
+  iface->actionInterface()->doAction(action);
+}
+
+bool InWordBox(const CSearchPane& page) {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr && (focus == page.m_cbWords || focus == page.m_cbWords->lineEdit());
+}
+
+class ReaderHabits : public FrameTest {
+ protected:
+  CMainFrame& StartActive() {
+    UseJournals(journals_);
+    CMainFrame& f = Start();
+    EXPECT_TRUE(ActivateAndWait(f));
+    return f;
+  }
+  CSearchPane& SearchPage() { return *frame_->m_pLeftView->m_paneSearch; }
+  CChoiceList* IssueList() { return frame_->m_pLeftView->m_paneContents->m_list; }
+};
+
+TEST_F(ReaderHabits, KeysWalkTheIssueListWhileItsArticlesShowAndReturnHandsOver) {
+  CMainFrame& f = StartActive();
+  CChoiceList* list = IssueList();
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  const struct Step {
+    int key;
+    const char* text;
+    int row;
+  } steps[] = {
+      {Qt::Key_Down, "", 0}, {Qt::Key_Down, "", 1}, {Qt::Key_End, "", 6},      {Qt::Key_Up, "", 5},
+      {Qt::Key_Home, "", 0}, {Qt::Key_I, "i", 1},   {Qt::Key_PageDown, "", 6}, {Qt::Key_PageUp, "", 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    Type(s.key, QString::fromLatin1(s.text));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentRow(), s.row);
+    EXPECT_EQ(f.catalogue().currentIndex, s.row);  // the article list shows that issue
+    EXPECT_TRUE(f.m_bNoArticleSelected);
+    EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
+  }
+  Type(Qt::Key_Down);
+  Type(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  EXPECT_EQ(f.catalogue().currentIndex, 1);
+  // The page's own Return (the Read target stays the issue) opens nothing.
+  EXPECT_TRUE(opener_.opened().empty());
+}
+
+TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchButton) {
+  CMainFrame& f = StartActive();
+  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  QApplication::processEvents();
+  CSearchPane& page = SearchPage();
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("article"));
+  page.m_btnSearch->click();
+  ASSERT_EQ(page.m_lbResults->count(), 7);
+  page.m_lbResults->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page.m_lbResults);
+  Type(Qt::Key_Down);
+  Type(Qt::Key_Down);
+  Type(Qt::Key_End);
+  EXPECT_EQ(QApplication::focusWidget(), page.m_lbResults);
+  EXPECT_EQ(f.catalogue().currentIndex, 6);
+  EXPECT_TRUE(page.m_bResultSelected);
+  const int searchesBefore = page.m_lbResults->count();
+  Type(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  EXPECT_EQ(f.catalogue().currentIndex, 6);
+  EXPECT_EQ(page.m_lbResults->count(), searchesBefore);
+  EXPECT_EQ(page.m_lbResults->currentRow(), 6);  // no new search emptied the list
+}
+
+TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
+  CMainFrame& f = StartActive();
+  // However the tab is chosen, the word box takes the keyboard.
+  f.m_pLeftView->m_wndTab->tabBar()->setFocus();
+  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  QApplication::processEvents();
+  EXPECT_TRUE(InWordBox(SearchPage()));
+  Type(Qt::Key_W, QStringLiteral("w"));
+  EXPECT_EQ(SearchPage().m_cbWords->currentText(), QStringLiteral("w"));
+
+  // Ctrl+F from anywhere: the Search tab, the keyboard in its word box.
+  QAction* find = f.CommandAction(ID_EDIT_FIND);
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  for (int tab : {kTabContents, kTabFavorites, kTabSearch}) {
+    f.m_pLeftView->m_wndTab->setCurrentIndex(tab);
+    QApplication::processEvents();
+    f.FocusRightView();
+    find->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabSearch) << tab;
+    EXPECT_TRUE(InWordBox(SearchPage())) << tab;
+  }
+
+  // Ctrl+Q closes the window as its close box does.
+  QAction* quit = f.CommandAction(ID_APP_EXIT);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
+  CMainFrame& f = StartActive();
+  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  QApplication::processEvents();
+  CSearchPane& page = SearchPage();
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("two"));  // only in the texts of a2.htm
+
+  // "В тексте" toggled through the accessibility interface: a text search.
+  DoAction(page.m_radInText, QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.m_radInText->isChecked());
+  EXPECT_FALSE(page.m_bInTitles);
+  page.m_btnSearch->click();
+  EXPECT_NE(page.m_search.data(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(page.m_lbResults->count(), 7);
+
+  // Back to the titles by the same way: no title holds "two".
+  DoAction(page.m_radInTitles, QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.m_bInTitles);
+  page.m_btnSearch->click();
+  EXPECT_EQ(page.m_search.data(), nullptr);
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+
+  // The options toggled the same way count in the next search.
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("ARTICLE"));
+  DoAction(page.m_chkMatchCase, QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.m_chkMatchCase->isChecked());
+  page.m_btnSearch->click();
+  EXPECT_EQ(page.m_bMatchCase, 1);
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+  DoAction(page.m_chkMatchCase, QAccessibleActionInterface::toggleAction());
+  DoAction(page.m_chkWholeWord, QAccessibleActionInterface::toggleAction());
+  page.m_cbWords->lineEdit()->setText(QStringLiteral("artic"));
+  page.m_btnSearch->click();
+  EXPECT_EQ(page.m_bWholeWord, 1);
+  EXPECT_EQ(page.m_lbResults->count(), 0);
+
+  // "Press" on "Искать" searches as a click does.
+  DoAction(page.m_chkWholeWord, QAccessibleActionInterface::toggleAction());
+  DoAction(page.m_btnSearch, QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(WaitUntil([&] { return page.m_lbResults->count() == 7; }));
+  (void)f;
+}
+
+// The article list under a dark desktop palette: the stored colours keep their light list, and the
+// selected and found entries carry marks that are not colour.
+TEST_F(ReaderHabits, ArticleListReadsOnADarkPaletteAndMarksStatesByShape) {
+  CMainFrame& f = StartActive();
+  CFoliantView& view = *f.m_pRightView;
+  QPalette dark = view.palette();
+  dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+  dark.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  view.setPalette(dark);
+
+  const QColor background = view.ListBackground();
+  EXPECT_EQ(background, QColor(Qt::white));
+  for (const FontSet::Element e :
+       {FontSet::kArticleTitle, FontSet::kSummary, FontSet::kSectionTitle, FontSet::kFoundTitle}) {
+    EXPECT_GE(ContrastRatio(ColorFromColorRef(f.m_fontSet.elements[e].colour), background), kReadableContrast)
+        << e;
+  }
+
+  IssueList()->setCurrentRow(0);
+  view.grab();
+  const Rect heading = view.StoredRect(0);
+  const Rect first = view.StoredRect(1);
+  const Rect second = view.StoredRect(2);
+  view.OnLButtonDown(CFoliantView::kLeftButtonFlag, QPoint(first.left + 2, first.top + 2));
+  f.catalogue().issues[0].articles.SetState(2, Found);
+  const QImage image = view.grab().toImage();
+  // The list is painted on the background, not on the dark palette.
+  EXPECT_EQ(image.pixelColor(view.width() / 2, view.height() - 5), background);
+  const QColor ink = ArticleListInk(background);
+  EXPECT_EQ(ink, QColor(Qt::black));
+  const int inside = CFoliantView::kMarkLeft + CFoliantView::kMarkWidth / 2;
+  // Selected: a solid bar; found: a hollow one; plain: none.
+  EXPECT_EQ(image.pixelColor(inside, (first.top + first.bottom) / 2), ink);
+  EXPECT_EQ(image.pixelColor(CFoliantView::kMarkLeft, (second.top + second.bottom) / 2), ink);
+  EXPECT_EQ(image.pixelColor(inside, (second.top + second.bottom) / 2), background);
+  EXPECT_EQ(image.pixelColor(inside, (heading.top + heading.bottom) / 2), background);
+
+  // Colours the user made light for a dark desktop keep their contrast on a dark list.
+  for (FontElement& element : f.m_fontSet.elements) {
+    element.colour = 0xE0E0E0;
+  }
+  const QColor own = view.ListBackground();
+  EXPECT_GE(ContrastRatio(QColor(0xE0, 0xE0, 0xE0), own), kReadableContrast);
+  EXPECT_EQ(ArticleListInk(own), QColor(Qt::white));
+}
+
+TEST(ArticleListColours, BackgroundForEachPaletteAndColourSet) {
+  FontSet defaults;
+  const uint32_t stored[5] = {0xC40000, 0x000000, 0x00C400, 0xC40000, 0x0000C4};
+  for (size_t i = 0; i < 5; ++i) {
+    defaults.elements[i].colour = stored[i];
+  }
+  FontSet light = defaults;
+  for (FontElement& e : light.elements) {
+    e.colour = 0xF0F0F0;
+  }
+  FontSet mixed = defaults;
+  // A grey summary reads on neither white (3.9:1) nor the dark list the titles would not read on:
+  // white leaves the least readable element the most contrast.
+  mixed.elements[FontSet::kSummary].colour = 0x808080;
+  const struct Case {
+    const char* what;
+    const FontSet& fonts;
+    QColor base;
+    QColor expected;
+  } cases[] = {
+      {"default colours, light desktop", defaults, QColor(Qt::white), QColor(Qt::white)},
+      {"default colours, dark desktop", defaults, QColor(0x2d, 0x2d, 0x2d), QColor(Qt::white)},
+      {"light colours, dark desktop", light, QColor(0x2d, 0x2d, 0x2d), QColor(0x2d, 0x2d, 0x2d)},
+      {"light colours, light desktop", light, QColor(0xf5, 0xf5, 0xf5), QColor(Qt::black)},
+      {"grey summary", mixed, QColor(0x2d, 0x2d, 0x2d), QColor(Qt::white)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ArticleListBackground(c.fonts, c.base), c.expected) << c.what;
+  }
+  // The selected title is not held to it: the default green is pale on white.
+  EXPECT_LT(ContrastRatio(ColorFromColorRef(0x00C400), QColor(Qt::white)), kReadableContrast);
+  EXPECT_NEAR(ContrastRatio(QColor(Qt::black), QColor(Qt::white)), 21.0, 1e-9);
+}
+
+TEST_F(ReaderHabits, AWindowStoredForALargerScreenOpensInsideThisOne) {
+  UseJournals(journals_);
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* size : {"0 0 1920 1080", "200 100 1200 760", "-100 -50 900 700"}) {
+    SCOPED_TRACE(size);
+    registry_.SetValue(kSettingsKey, "Size", RegValue::Sz(size));
+    CMainFrame& f = Start();
+    EXPECT_TRUE(avail.contains(f.frameGeometry())) << avail.width() << "x" << avail.height();
+    EXPECT_TRUE(avail.contains(f.menuWidget()->mapToGlobal(QPoint(0, 0))));
+    const QRect status(f.m_wndStatusBar->mapToGlobal(QPoint(0, 0)), f.m_wndStatusBar->size());
+    EXPECT_TRUE(avail.contains(status));
+    Stop();
+  }
+}
+
+TEST_F(ReaderHabits, TheLeftPaneShrinksWithTheWindow) {
+  UseJournals(journals_);
+  registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
+  registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("1.600000"));
+  CMainFrame& f = Start();
+  const int before = f.m_pLeftView->width();
+  EXPECT_GT(before, 400);
+  f.resize(300, f.height());
+  QApplication::processEvents();
+  // The article list keeps its least width, and the left pane takes the rest.
+  EXPECT_LT(f.m_pLeftView->width(), before - 150);
+  EXPECT_GE(f.m_pRightView->width(), 100);
+  EXPECT_LE(f.m_pRightView->width(), f.m_wndSplitter->width() - f.m_pLeftView->width());
+  EXPECT_GE(f.m_pLeftView->width(), 100);
+}
+
+// The "Где искать" box frames its radio buttons whole, its caption above them, at any font size:
+// a font twice as large stands for a screen of twice the resolution.
+TEST_F(ReaderHabits, WhereToSearchBoxHoldsItsRadioButtonsAtScaleOneAndTwo) {
+  UseJournals(journals_);
+  CMainFrame& f = Start();
+  f.resize(f.width(), 590);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    QFont font = DialogFont();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    SearchPage().m_pageFont = font;
+    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
+    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    QApplication::processEvents();
+    CSearchPane& page = SearchPage();
+    ASSERT_EQ(page.window()->font().pointSizeF(), font.pointSizeF());
+    const QRect group = page.m_grpWhere->geometry();
+    const int caption = page.m_grpWhere->fontMetrics().height();
+    for (QRadioButton* radio : {page.m_radInTitles, page.m_radInText}) {
+      const QRect r = radio->geometry();
+      EXPECT_GE(r.top(), group.top() + caption) << radio->text().toStdString();
+      EXPECT_LT(r.bottom(), group.bottom()) << radio->text().toStdString();
+      EXPECT_GE(r.height(), radio->sizeHint().height()) << radio->text().toStdString();
+    }
+    EXPECT_GT(group.top(), page.m_chkMatchCase->geometry().bottom());
+    EXPECT_GT(page.m_stcResults->geometry().top(), group.bottom());
+  }
+}
+
+TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
+  {
+    CMainFrame& f = StartActive();
+    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    QApplication::processEvents();
+    CSearchPane& page = SearchPage();
+    for (const char* words : {"First", "Second"}) {
+      page.m_cbWords->lineEdit()->setText(QString::fromLatin1(words));
+      page.m_btnSearch->click();
+    }
+    page.m_chkWholeWord->setChecked(true);  // set, not yet searched with
+    page.m_radInText->setChecked(true);
+    Stop();
+  }
+  {
+    CMainFrame& f = StartActive();
+    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabSearch);
+    CSearchPane& page = SearchPage();
+    EXPECT_TRUE(page.m_chkWholeWord->isChecked());
+    EXPECT_FALSE(page.m_chkMatchCase->isChecked());
+    EXPECT_TRUE(page.m_radInText->isChecked());
+    EXPECT_FALSE(page.m_bInTitles);
+    QStringList rows;
+    for (int r = 0; r < page.m_cbWords->count(); ++r) {
+      rows << page.m_cbWords->itemText(r);
+    }
+    EXPECT_EQ(rows, (QStringList{"First", "Second"}));
+    EXPECT_TRUE(InWordBox(page));
+    // The next showing of the page starts in title mode, as always.
+    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
+    QApplication::processEvents();
+    IssueList()->setCurrentRow(3);
+    f.m_pRightView->ScrollTo(25);
+    ASSERT_EQ(f.m_pRightView->scrollPos(), 25);
+    Stop();
+  }
+  {
+    CMainFrame& f = StartActive();
+    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabContents);
+    EXPECT_EQ(f.catalogue().currentIndex, 3);
+    EXPECT_EQ(IssueList()->currentRow(), 3);
+    EXPECT_TRUE(IssueList()->currentItem()->isSelected());
+    EXPECT_EQ(f.m_pRightView->scrollPos(), std::min(25, f.m_pRightView->scrollLimit()));
+    EXPECT_GT(f.m_pRightView->scrollPos(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), IssueList())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
+    EXPECT_FALSE(SearchPage().m_bStartInText);
+  }
+}
+
+TEST_F(ReaderHabits, AnIssueThatIsGoneOrADamagedValueGivesTodaysStart) {
+  for (const char* last : {"I 40 izone99", "I x izone52", "F 0 nosuchsection"}) {
+    SCOPED_TRACE(last);
+    registry_.SetValue(kSettingsKey, "LastList", RegValue::Sz(last));
+    registry_.SetValue(kSettingsKey, "LeftTab", RegValue::Sz("7"));
+    CMainFrame& f = StartActive();
+    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabContents);
+    EXPECT_EQ(f.catalogue().currentIndex, -1);
+    EXPECT_EQ(IssueList()->currentRow(), -1);
+    EXPECT_EQ(f.m_pRightView->scrollPos(), 0);
+    Stop();
+  }
+}
+
+}  // namespace
+}  // namespace periscans::testing
