@@ -13,6 +13,8 @@ namespace {
 // Output is written out in pieces of about this size.
 constexpr size_t kFlushSize = size_t{1} << 20;
 
+JsonAllocationProbe g_allocationProbe = nullptr;
+
 // How the compact dump escapes the quote, the backslash and the control characters inside a
 // string. Writes at most 6 bytes at `p`; returns the end.
 char* PutEscaped(char c, char* p) {
@@ -154,7 +156,14 @@ void JsonStream::Put(char c) {
   ++used_;
 }
 
+void SetJsonAllocationProbe(JsonAllocationProbe probe) {
+  g_allocationProbe = probe;
+}
+
 void JsonStream::BeforeValue() {
+  if (g_allocationProbe != nullptr) {
+    g_allocationProbe();
+  }
   if (afterKey_) {
     afterKey_ = false;
     return;

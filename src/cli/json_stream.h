@@ -14,6 +14,12 @@
 
 namespace periscans {
 
+// Called by every JsonStream before each value it prints; a std::bad_alloc it throws stands for an
+// allocation failing while a command prints its document (tests end a command that way at a
+// chosen place). Null, the default: nothing is called. Not for use while a command runs.
+using JsonAllocationProbe = void (*)();
+void SetJsonAllocationProbe(JsonAllocationProbe probe);
+
 class JsonStream {
  public:
   explicit JsonStream(std::ostream& out);

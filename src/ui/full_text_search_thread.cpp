@@ -68,13 +68,19 @@ void FullTextSearchThread::Run() {
       Publish([&] { m_found.push_back(issue); });
     }
   };
+  FullTextProblems problems;
   try {
-    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads);
+    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads, &problems);
   } catch (...) {
     // A search that fails (no memory for a file) ends as a cancelled one: what it reported stays.
   }
   // The end is reported at once, not at the end of the interval.
-  Publish([this] { m_bDone = true; }, true);
+  Publish(
+      [&] {
+        m_problems = problems;
+        m_bDone = true;
+      },
+      true);
 }
 
 void FullTextSearchThread::Report() {
@@ -89,6 +95,9 @@ void FullTextSearchThread::Report() {
     begun = m_nBegun;
     found.swap(m_found);
     done = m_bDone;
+    if (done) {
+      m_problemsReported = m_problems;
+    }
     // Until the interval ends, the worker's changes wait for it instead of queuing a call each.
     m_bReportDue = !done;
   }

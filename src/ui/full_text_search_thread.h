@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/full_text_search.h"
 #include "core/match_text.h"
 
 namespace periscans {
@@ -60,6 +61,9 @@ class FullTextSearchThread : public QObject {
   bool running() const { return !m_bEnded && !m_bStopped; }
   // The number of reports brought to the GUI thread so far.
   int reportCount() const { return m_nReports; }
+  // What the search could not read (FullTextProblems); complete once finished() has been emitted,
+  // empty before.
+  const FullTextProblems& problems() const { return m_problemsReported; }
 
  signals:
   // Issue `issue` is the latest whose search has begun.
@@ -87,16 +91,18 @@ class FullTextSearchThread : public QObject {
 
   // Shared with the worker, under m_mutex.
   std::mutex m_mutex;
-  int m_nBegun = -1;          // the latest issue begun, -1 before the first
-  std::vector<int> m_found;   // issues with hits not reported yet
-  bool m_bDone = false;       // the worker has nothing more to say
-  bool m_bReportDue = false;  // a report is queued, or an interval since the last one runs
+  int m_nBegun = -1;            // the latest issue begun, -1 before the first
+  std::vector<int> m_found;     // issues with hits not reported yet
+  bool m_bDone = false;         // the worker has nothing more to say
+  FullTextProblems m_problems;  // set with m_bDone
+  bool m_bReportDue = false;    // a report is queued, or an interval since the last one runs
 
   // GUI side.
   int m_nBegunReported = -1;
   bool m_bEnded = false;
   bool m_bStopped = false;
   int m_nReports = 0;
+  FullTextProblems m_problemsReported;
   QTimer m_interval;
   std::thread m_worker;
 };

@@ -111,6 +111,17 @@ QString CSearchPane::FoundText(int articles, int issues) {
   return QStringLiteral("Найдено статей: %1, номеров: %2").arg(articles).arg(issues);
 }
 
+QString CSearchPane::ProblemsText(const FullTextProblems& problems) {
+  QString text;
+  if (problems.unreadable > 0) {
+    text += QStringLiteral("; не удалось прочитать файлов статей: %1").arg(problems.unreadable);
+  }
+  if (problems.outOfDescriptors) {
+    text += QStringLiteral("; поиск прерван: не хватает дескрипторов файлов");
+  }
+  return text;
+}
+
 CSearchPane::CSearchPane(SearchPaneHost& host) : m_host(host) {}
 
 DialogUnits CSearchPane::TemplateUnits(const QFont& font) {
@@ -398,7 +409,9 @@ void CSearchPane::StartTextSearch() {
 
 void CSearchPane::OnTextSearchEnded() {
   m_dlgProgress.OnSearchProgress(-1);
+  FullTextProblems problems;
   if (m_search) {
+    problems = m_search->problems();
     // Deleted once its signal has returned.
     m_search->deleteLater();
     m_search = nullptr;
@@ -406,10 +419,10 @@ void CSearchPane::OnTextSearchEnded() {
   if (m_btnSearch) {
     m_btnSearch->setEnabled(true);
   }
-  ShowOutcome();
+  ShowOutcome(problems);
 }
 
-void CSearchPane::ShowOutcome() {
+void CSearchPane::ShowOutcome(const FullTextProblems& problems) {
   const Catalogue& cat = m_host.catalogue();
   int articles = 0;
   for (const int i : m_pFoundIssues) {
@@ -421,12 +434,12 @@ void CSearchPane::ShowOutcome() {
   }
   const int issues = static_cast<int>(m_pFoundIssues.size());
   if (issues > 0) {
-    m_host.showSearchStatus(FoundText(articles, issues));
+    m_host.showSearchStatus(FoundText(articles, issues) + ProblemsText(problems));
     return;
   }
   // The list stays empty: the status bar says that nothing was found, and so does the list's name,
   // which a screen reader is told of.
-  m_host.showSearchStatus(kNothingFound);
+  m_host.showSearchStatus(kNothingFound + ProblemsText(problems));
   if (!m_lbResults) {
     return;
   }

@@ -86,6 +86,10 @@ class CSearchPane : public CPagePane {
   static const QString kTextSearchRuns;
   // "Найдено статей: N, номеров: M".
   static QString FoundText(int articles, int issues);
+  // What a text search could not read, added to the outcome in the status bar: empty when it read
+  // every article file; else "; не удалось прочитать файлов статей: N" and/or that it ended early
+  // for want of file descriptors.
+  static QString ProblemsText(const FullTextProblems& problems);
 
   // Controls; all null while there is no window.
   QLabel* m_stcWords = nullptr;           // 1009
@@ -132,8 +136,8 @@ class CSearchPane : public CPagePane {
   void OnTextSearchEnded();
   void AppendResult(int issue);
   // After a search: the counts in the status bar, or that nothing was found there and in the
-  // list's accessible name.
-  void ShowOutcome();
+  // list's accessible name; then what a text search could not read (ProblemsText).
+  void ShowOutcome(const FullTextProblems& problems = {});
   void ShowHistoryRows();
 
   SearchPaneHost& m_host;

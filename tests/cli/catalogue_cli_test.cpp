@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/json_stream.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
@@ -170,6 +173,58 @@ TEST_F(CatalogueCliTest, AFileSizeLimitLeavesNoTemporaryFile) {
   for (const auto& entry : std::filesystem::directory_iterator(home_.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
   }
+}
+
+// Memory that runs out while a command prints ends it with status 1 and one line on stderr; what
+// was printed ends with a line end and is no whole document. The failure is injected at value
+// `g_valuesLeft` (the JSON writer allocates as it goes).
+int g_valuesLeft = 0;
+void FailAtValue() {
+  if (--g_valuesLeft == 0) {
+    throw std::bad_alloc();
+  }
+}
+
+TEST_F(CatalogueCliTest, OutOfMemoryEndsWithStatusOneAndAMessage) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"catalogue", dir_.path()}, {"search", dir_.path(), "i"}, {"search", "--text", dir_.path(), "x"}};
+  for (const auto& args : commands) {
+    for (const int at : {1, 2, 5}) {
+      g_valuesLeft = at;
+      SetJsonAllocationProbe(&FailAtValue);
+      const int status = Run(args);
+      SetJsonAllocationProbe(nullptr);
+      const std::string what = args[0] + " " + args[1] + " at value " + std::to_string(at);
+      EXPECT_EQ(status, 1) << what;
+      EXPECT_EQ(err_.str(), "periscans-cli: out of memory\n") << what;
+      EXPECT_EQ(Lines(out_.str()), 1) << what;
+      EXPECT_FALSE(json::accept(out_.str())) << what << ": " << out_.str();
+    }
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_TRUE(json::accept(out_.str()));
+  }
+
+  // The program itself: the same status and line, through its standard streams.
+  const std::string output = home_ / "out.txt";
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    g_valuesLeft = 3;
+    SetJsonAllocationProbe(&FailAtValue);
+    std::string program = "periscans-cli", command = "catalogue", dir = dir_.path();
+    char* argv[] = {program.data(), command.data(), dir.data(), nullptr};
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    const int code = RunCli(3, argv);
+    std::cout.flush();
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Slurp(output).find("periscans-cli: out of memory\n"), std::string::npos) << Slurp(output);
 }
 
 TEST_F(CatalogueCliTest, UnpacksChmFilesFirst) {

@@ -774,6 +774,38 @@ TEST_F(SearchOutcome, CountsAndNothingFound) {
   EXPECT_EQ(StatusText(f), QStringLiteral("Готово"));
 }
 
+// A text search that could not read article files the catalogue lists says how many in the status
+// bar, after the counts or after "Ничего не найдено"; one that read them all and a title search say
+// nothing of it.
+TEST_F(SearchOutcome, ArticleFilesThatCouldNotBeReadAreCounted) {
+  WriteIssue("gaps", 1, {{"Обзор", "pentium"}, {"Пропала", nullptr}, {"Тоже", nullptr}});
+  WriteIssue("gaps", 2, {{"Есть", "plain"}});
+  CSearchPane& page = OpenSearch(dir_ / "gaps");
+  CMainFrame& f = *frame_;
+  Search(page, QStringLiteral("pentium"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(StatusText(f),
+            QStringLiteral("Найдено статей: 1, номеров: 1; не удалось прочитать файлов статей: 2"));
+
+  dir_.Write("gaps/izone1/art/a2.htm", "here");
+  Search(page, QStringLiteral("nowhere at all"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено; не удалось прочитать файлов статей: 1"));
+  EXPECT_EQ(AccessibleName(page.m_lbResults),
+            QStringLiteral("Номера журналов с этим словом: ничего не найдено"));
+
+  Search(page, QStringLiteral("обзор"));  // titles: no file is read
+  EXPECT_EQ(StatusText(f), QStringLiteral("Найдено статей: 1, номеров: 1"));
+
+  dir_.Write("gaps/izone1/art/a3.htm", "here too");
+  Search(page, QStringLiteral("pentium"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  EXPECT_EQ(StatusText(f), QStringLiteral("Найдено статей: 1, номеров: 1"));
+
+  EXPECT_EQ(CSearchPane::ProblemsText(FullTextProblems{0, true}),
+            QStringLiteral("; поиск прерван: не хватает дескрипторов файлов"));
+}
+
 using FoundText = SearchPageTest;
 
 // After a text search each found article shows its found text below its title, in its
