@@ -329,8 +329,9 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
     StripTags(data + pos, data + end, text.data(), st);
     st.EndLine(text.data());
     if (st.lineStart > 0) {
-      line.assign(text.data(), st.lineStart - 1);  // without the "\n" that ends a kept line
-      const std::string kept = line;
+      // The line without the "\n" that ends it; MatchPosition lower-cases its copy, `kept` stays.
+      const std::string_view kept(text.data(), st.lineStart - 1);
+      line.assign(kept);
       const size_t at = MatchPosition(line, phrase, query.matchCase, query.wholeWord);
       if (at != kNone) {
         const std::vector<size_t> where = KeptPositions(data, pos, end);
