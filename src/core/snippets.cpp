@@ -195,7 +195,9 @@ bool InsideTag(const char* bytes, size_t at) {
   return false;
 }
 
-constexpr size_t kFirstWindow = 512;
+// The text around a place is rendered from a window of the file around it, widened only where
+// tags leave too little text in it: most pages need the first window alone.
+constexpr size_t kFirstWindow = 224;
 constexpr size_t kLastWindow = size_t{256} << 10;
 
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
@@ -311,15 +313,24 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
   }
   const char* data = bytes.data();
   const size_t size = bytes.size();
-  std::vector<char> text;
+  std::vector<char> text(size_t{4} << 10);
   std::string line;
+  size_t nextCr = kNone;  // the next line breaks at or after the line's start (size: none)
+  size_t nextLf = kNone;
   TagStripState st;  // its in-tag flag carries from line to line, as in the search
   size_t pos = 0;
   for (;;) {
-    size_t end = pos;
-    while (end < size && !IsLineBreak(data[end])) {
-      ++end;
+    // The next line break: the nearer of the next CR and the next LF, each looked for again only
+    // once the walk has passed it.
+    if (nextCr == kNone || nextCr < pos) {
+      const void* cr = std::memchr(data + pos, '\r', size - pos);
+      nextCr = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : size;
     }
+    if (nextLf == kNone || nextLf < pos) {
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      nextLf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+    }
+    const size_t end = std::min(nextCr, nextLf);
     // The line as the search treats it.
     if (text.size() < end - pos + kStripSlack) {
       text.resize(end - pos + kStripSlack);
