@@ -267,18 +267,18 @@ std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank)
   return out;
 }
 
-// The file positions of the bytes that the line treatment keeps of line [start, end), which it
-// keeps (TagStripState::EndLine): outside tags on a line with a "<", after the first ">" on a
-// line with only ">", the whole line otherwise.
-std::vector<size_t> KeptPositions(const char* bytes, size_t start, size_t end) {
-  std::vector<size_t> kept;
+// Calls visit(q) with the file position q of each byte that the line treatment keeps of line
+// [start, end), in order, when it keeps the line (TagStripState::EndLine): outside tags on a line
+// with a "<", after the first ">" on a line with only ">", the whole line otherwise.
+template <typename Visit>
+void ForKeptPositions(const char* bytes, size_t start, size_t end, Visit visit) {
   const std::string_view line(bytes + start, end - start);
   if (line.find('<') == kNone) {
     const size_t gt = line.find('>');
     for (size_t q = gt == kNone ? 0 : gt + 1; q < line.size(); ++q) {
-      kept.push_back(start + q);
+      visit(start + q);
     }
-    return kept;
+    return;
   }
   bool inTag = false;
   for (size_t q = 0; q < line.size(); ++q) {
@@ -287,10 +287,9 @@ std::vector<size_t> KeptPositions(const char* bytes, size_t start, size_t end) {
     } else if (line[q] == '<') {
       inTag = true;
     } else {
-      kept.push_back(start + q);
+      visit(start + q);
     }
   }
-  return kept;
 }
 
 }  // namespace
@@ -345,14 +344,23 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
       line.assign(kept);
       const size_t at = MatchPosition(line, phrase, query.matchCase, query.wholeWord);
       if (at != kNone) {
-        const std::vector<size_t> where = KeptPositions(data, pos, end);
-        bool same = where.size() == kept.size();
-        for (size_t q = 0; same && q < where.size(); ++q) {
-          same = data[where[q]] == kept[q];
-        }
-        if (same) {
-          const size_t first = where[at];
-          const size_t last = where[at + phrase.size() - 1] + 1;
+        // Where the found bytes stand in the file; the kept bytes must be the line's own.
+        size_t k = 0;
+        size_t first = kNone;
+        size_t last = kNone;
+        bool same = true;
+        ForKeptPositions(data, pos, end, [&](size_t q) {
+          if (k >= kept.size() || data[q] != kept[k]) {
+            same = false;
+          } else if (k == at) {
+            first = q;
+          }
+          if (same && k == at + phrase.size() - 1) {
+            last = q + 1;
+          }
+          ++k;
+        });
+        if (same && k == kept.size() && first != kNone && last != kNone) {
           Snippet s;
           s.text = ViewBefore(data, first);
           std::string match;
