@@ -208,6 +208,7 @@ std::string ViewBefore(const char* bytes, size_t at) {
   for (size_t window = kFirstWindow;; window *= 4) {
     from = at > window ? at - window : 0;
     out.clear();
+    out.reserve(at - from);  // the view is never longer than its bytes
     ReaderWriter writer(out, InsideTag(bytes, from), true);
     writer.Write(bytes, from, at, true);
     if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
@@ -242,6 +243,7 @@ std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank)
   for (size_t window = kFirstWindow;; window *= 4) {
     to = size - at > window ? at + window : size;
     out.clear();
+    out.reserve(to - at);
     ReaderWriter writer(out, false, lastBlank);
     writer.Write(bytes, at, to, true);
     if (to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
@@ -364,6 +366,7 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
           Snippet s;
           s.text = ViewBefore(data, first);
           std::string match;
+          match.reserve(last - first);
           ReaderWriter matchWriter(match, false, false);
           matchWriter.Write(data, first, last, false);
           if (!match.empty() && match.front() == ' ' && !s.text.empty() && s.text.back() == ' ') {
