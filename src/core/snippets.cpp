@@ -197,7 +197,7 @@ bool InsideTag(const char* bytes, size_t at) {
 
 // The text around a place is rendered from a window of the file around it, widened only where
 // tags leave too little text in it: most pages need the first window alone.
-constexpr size_t kFirstWindow = 224;
+constexpr size_t kFirstWindow = 160;
 constexpr size_t kLastWindow = size_t{256} << 10;
 
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
