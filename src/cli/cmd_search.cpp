@@ -1,7 +1,5 @@
-#include <algorithm>
 #include <atomic>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -10,43 +8,10 @@
 #include "cli/json_stream.h"
 #include "core/search.h"
 #include "platform/codepage.h"
-#include "platform/fs.h"
 
 namespace periscans {
 
 namespace {
-
-// The found text of every found article of the issues `hits`, read on as many threads as there
-// are processors (reading the files is most of the work), in the order WriteHits takes it.
-std::vector<std::vector<Snippet>> ReadFoundText(const Catalogue& cat, const std::vector<int>& hits,
-                                                const SearchQuery& query) {
-  std::vector<std::pair<int, int>> articles;
-  for (const int i : hits) {
-    for (int j = 0; j < kArticleSlots; ++j) {
-      if (cat.issues[static_cast<size_t>(i)].articles.State(static_cast<size_t>(j)) == Found) {
-        articles.emplace_back(i, j);
-      }
-    }
-  }
-  std::vector<std::vector<Snippet>> text(articles.size());
-  const ListingCacheScope listings;
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t k = next++; k < articles.size(); k = next++) {
-      text[k] = ArticleSnippets(cat, articles[k].first, articles[k].second, query);
-    }
-  };
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), articles.size());
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) {
-    helpers.emplace_back(work);
-  }
-  work();
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
-  return text;
-}
 
 // "hits": for each found article (slot), in the order of "found", the text around its first
 // places of the phrase; `text` continues from `next` with issue `issue`'s articles.
@@ -63,7 +28,10 @@ void WriteHits(JsonStream& json, const Catalogue& cat, int issue,
     json.Number(j);
     json.Key("snippets");
     json.BeginArray();
-    for (const Snippet& s : text[next++]) {
+    static const std::vector<Snippet> kNone;
+    const std::vector<Snippet>& snippets = next < text.size() ? text[next] : kNone;
+    ++next;
+    for (const Snippet& s : snippets) {
       json.BeginObject();
       json.Key("before");
       json.StringCp1251(s.Before());
@@ -138,19 +106,24 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!query.phrase.empty()) {
     ForEachIssueWindow(loaded, [&](Catalogue& part, int first) {
       std::vector<int> hits;
+      std::vector<std::vector<Snippet>> text;  // with --context: the found articles' text
       if (inText) {
         const std::atomic<bool> never{false};
         if (!problems.outOfDescriptors) {
-          hits = FullTextSearch(part, query, never, {}, 0, &problems);
+          FullTextCallbacks callbacks;
+          if (context) {
+            // Taken by the search from the bytes it has just matched, in the order WriteHits
+            // takes it: catalogue order, then slot order.
+            callbacks.foundText = [&text](int, int, std::vector<Snippet>&& snippets) {
+              text.push_back(std::move(snippets));
+            };
+          }
+          hits = FullTextSearch(part, query, never, callbacks, 0, &problems);
         }
       } else {
         hits = SearchTitles(part, query);
       }
-      std::vector<std::vector<Snippet>> text;
       size_t next = 0;
-      if (context) {
-        text = ReadFoundText(part, hits, query);
-      }
       for (const int i : hits) {
         const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
         json.BeginObject();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/links.h"
@@ -89,8 +90,11 @@ bool ReadBelowFolder(const DirectoryHandle& folder, std::string_view tail, std::
 // A buffer grown past this by an unusually large article is given back after it.
 constexpr size_t kKeptInput = size_t{4} << 20;
 
+// `textQuery`: the query whose found text is taken from each found article's bytes, or null for
+// none.
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
-                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon) {
+                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon,
+                         const SearchQuery* textQuery) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
@@ -129,9 +133,13 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
         continue;
       }
     }
-    if (scanner.BytesMatch(std::string_view(input.data(), size), scratch)) {
+    const std::string_view bytes(input.data(), size);
+    if (scanner.BytesMatch(bytes, scratch)) {
       outcome.found[j] = true;
       outcome.any = true;
+      if (textQuery != nullptr) {
+        outcome.foundText.emplace_back(j, FindSnippets(bytes, *textQuery));
+      }
     }
     if (input.size() > kKeptInput) {
       input.clear();
@@ -174,7 +182,8 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   threads = std::min(threads, count);
   std::vector<int> hits;
   bool failed = false;  // out of file descriptors: no further issue begins
-  auto report = [&](int i, const IssueOutcome& outcome) {
+  const SearchQuery* textQuery = callbacks.foundText ? &query : nullptr;
+  auto report = [&](int i, IssueOutcome&& outcome) {
     if (problems != nullptr) {
       problems->unreadable += outcome.unreadable;
       problems->outOfDescriptors = problems->outOfDescriptors || outcome.outOfDescriptors;
@@ -183,6 +192,11 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
     Commit(cat.issues[i], outcome);
     if (outcome.any) {
       hits.push_back(i);
+    }
+    if (callbacks.foundText) {
+      for (auto& [slot, snippets] : outcome.foundText) {
+        callbacks.foundText(i, slot, std::move(snippets));
+      }
     }
     if (callbacks.issueDone) {
       callbacks.issueDone(i, outcome.any);
@@ -194,13 +208,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
-      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr));
+      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, textQuery));
     }
     return hits;
   }
   AheadPool pool(
       [&](int i, TextScanner::Scratch& scratch, const std::atomic<bool>& abandon) {
-        return SearchIssue(cat, i, folders, scanner, scratch, &abandon);
+        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, textQuery);
       },
       count, threads);
   for (int i = 0; i < count && !cancel.load() && !failed; ++i) {

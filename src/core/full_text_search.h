@@ -16,6 +16,7 @@
 
 #include "core/catalogue.h"
 #include "core/match_text.h"
+#include "core/snippets.h"
 
 namespace periscans {
 
@@ -27,10 +28,17 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 
 // Reports of the full-text search, called on the thread that runs it, in catalogue order:
 // issueBegins(i) when issue i's turn comes, then issueDone(i, hasHits) when it is finished.
-// Either may be empty.
+// Any may be empty.
+//
+// foundText, when set, makes the search also take the found text of every article it finds
+// (FindSnippets, at most kMaxSnippets places) from the bytes it has just read and matched, so no
+// file is read twice: it is called for each found slot of issue i, in slot order, after the marks
+// of issue i are written and before issueDone(i, ...). Left empty, the search takes none and costs
+// what it costs without it.
 struct FullTextCallbacks {
   std::function<void(int issue)> issueBegins;
   std::function<void(int issue, bool hasHits)> issueDone;
+  std::function<void(int issue, int slot, std::vector<Snippet>&& snippets)> foundText;
 };
 
 // The full-text search. Walks the issues in catalogue order: each visited slot (up to and

@@ -9,9 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/snippets.h"
 #include "core/text_scanner.h"
 
 namespace periscans {
@@ -23,6 +25,8 @@ struct IssueOutcome {
   bool any = false;
   int unreadable = 0;             // article files named by a link that could not be opened
   bool outOfDescriptors = false;  // the search of the issue stopped: no file descriptor to be had
+  // The found text of the found slots, in slot order, when the search takes it.
+  std::vector<std::pair<int, std::vector<Snippet>>> foundText;
   std::exception_ptr error;
 };
 

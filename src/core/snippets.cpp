@@ -195,7 +195,9 @@ bool InsideTag(const char* bytes, size_t at) {
   return false;
 }
 
-constexpr size_t kFirstWindow = 512;
+// The text around a place is rendered from a window of the file around it, widened only where
+// tags leave too little text in it: most pages need the first window alone.
+constexpr size_t kFirstWindow = 160;
 constexpr size_t kLastWindow = size_t{256} << 10;
 
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
@@ -206,6 +208,7 @@ std::string ViewBefore(const char* bytes, size_t at) {
   for (size_t window = kFirstWindow;; window *= 4) {
     from = at > window ? at - window : 0;
     out.clear();
+    out.reserve(at - from);  // the view is never longer than its bytes
     ReaderWriter writer(out, InsideTag(bytes, from), true);
     writer.Write(bytes, from, at, true);
     if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
@@ -240,6 +243,7 @@ std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank)
   for (size_t window = kFirstWindow;; window *= 4) {
     to = size - at > window ? at + window : size;
     out.clear();
+    out.reserve(to - at);
     ReaderWriter writer(out, false, lastBlank);
     writer.Write(bytes, at, to, true);
     if (to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
@@ -265,18 +269,18 @@ std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank)
   return out;
 }
 
-// The file positions of the bytes that the line treatment keeps of line [start, end), which it
-// keeps (TagStripState::EndLine): outside tags on a line with a "<", after the first ">" on a
-// line with only ">", the whole line otherwise.
-std::vector<size_t> KeptPositions(const char* bytes, size_t start, size_t end) {
-  std::vector<size_t> kept;
+// Calls visit(q) with the file position q of each byte that the line treatment keeps of line
+// [start, end), in order, when it keeps the line (TagStripState::EndLine): outside tags on a line
+// with a "<", after the first ">" on a line with only ">", the whole line otherwise.
+template <typename Visit>
+void ForKeptPositions(const char* bytes, size_t start, size_t end, Visit visit) {
   const std::string_view line(bytes + start, end - start);
   if (line.find('<') == kNone) {
     const size_t gt = line.find('>');
     for (size_t q = gt == kNone ? 0 : gt + 1; q < line.size(); ++q) {
-      kept.push_back(start + q);
+      visit(start + q);
     }
-    return kept;
+    return;
   }
   bool inTag = false;
   for (size_t q = 0; q < line.size(); ++q) {
@@ -285,10 +289,9 @@ std::vector<size_t> KeptPositions(const char* bytes, size_t start, size_t end) {
     } else if (line[q] == '<') {
       inTag = true;
     } else {
-      kept.push_back(start + q);
+      visit(start + q);
     }
   }
-  return kept;
 }
 
 }  // namespace
@@ -311,15 +314,24 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
   }
   const char* data = bytes.data();
   const size_t size = bytes.size();
-  std::vector<char> text;
+  std::vector<char> text(size_t{4} << 10);
   std::string line;
+  size_t nextCr = kNone;  // the next line breaks at or after the line's start (size: none)
+  size_t nextLf = kNone;
   TagStripState st;  // its in-tag flag carries from line to line, as in the search
   size_t pos = 0;
   for (;;) {
-    size_t end = pos;
-    while (end < size && !IsLineBreak(data[end])) {
-      ++end;
+    // The next line break: the nearer of the next CR and the next LF, each looked for again only
+    // once the walk has passed it.
+    if (nextCr == kNone || nextCr < pos) {
+      const void* cr = std::memchr(data + pos, '\r', size - pos);
+      nextCr = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : size;
     }
+    if (nextLf == kNone || nextLf < pos) {
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      nextLf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+    }
+    const size_t end = std::min(nextCr, nextLf);
     // The line as the search treats it.
     if (text.size() < end - pos + kStripSlack) {
       text.resize(end - pos + kStripSlack);
@@ -329,21 +341,32 @@ std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& que
     StripTags(data + pos, data + end, text.data(), st);
     st.EndLine(text.data());
     if (st.lineStart > 0) {
-      line.assign(text.data(), st.lineStart - 1);  // without the "\n" that ends a kept line
-      const std::string kept = line;
+      // The line without the "\n" that ends it; MatchPosition lower-cases its copy, `kept` stays.
+      const std::string_view kept(text.data(), st.lineStart - 1);
+      line.assign(kept);
       const size_t at = MatchPosition(line, phrase, query.matchCase, query.wholeWord);
       if (at != kNone) {
-        const std::vector<size_t> where = KeptPositions(data, pos, end);
-        bool same = where.size() == kept.size();
-        for (size_t q = 0; same && q < where.size(); ++q) {
-          same = data[where[q]] == kept[q];
-        }
-        if (same) {
-          const size_t first = where[at];
-          const size_t last = where[at + phrase.size() - 1] + 1;
+        // Where the found bytes stand in the file; the kept bytes must be the line's own.
+        size_t k = 0;
+        size_t first = kNone;
+        size_t last = kNone;
+        bool same = true;
+        ForKeptPositions(data, pos, end, [&](size_t q) {
+          if (k >= kept.size() || data[q] != kept[k]) {
+            same = false;
+          } else if (k == at) {
+            first = q;
+          }
+          if (same && k == at + phrase.size() - 1) {
+            last = q + 1;
+          }
+          ++k;
+        });
+        if (same && k == kept.size() && first != kNone && last != kNone) {
           Snippet s;
           s.text = ViewBefore(data, first);
           std::string match;
+          match.reserve(last - first);
           ReaderWriter matchWriter(match, false, false);
           matchWriter.Write(data, first, last, false);
           if (!match.empty() && match.front() == ' ' && !s.text.empty() && s.text.back() == ' ') {

@@ -3,7 +3,9 @@
 // where it found the phrase, each with the text around it as a reader sees it in the browser.
 //
 // This is a step of its own, run only when the caller wants the snippets and only on articles the
-// search has already found, so the search itself costs nothing more. The places are those the
+// search has found: on the bytes the search has just matched (FullTextCallbacks::foundText), or on
+// a file read again (FileSnippets, ArticleSnippets). It stops at the last place asked for and
+// renders only the text around the places. The places are those the
 // search counts, by the same line treatment (StripTags, TagStripState) and the same matcher
 // (MatchPosition): at most one on a line, the first occurrence of the phrase in what the line
 // treatment leaves of the line, in file order.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -402,6 +403,58 @@ TEST(FullTextSearch, ReportsInOrderAndCancelsAtTheNextIssueBoundary) {
       EXPECT_EQ(c.cat.issues[i].articles[0].state, Selected) << i;
       EXPECT_EQ(c.cat.issues[i].articles[3].state, Selected) << i;
     }
+  }
+}
+
+TEST(FullTextSearch, FoundTextIsTakenFromTheMatchedBytes) {
+  Collection c({"b1", "b2", "b3", "b4"});
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      c.Article(i, j, "p" + std::to_string(j) + ".htm");
+      std::string page = "<html><body>\r\n";
+      for (int k = 0; k <= j % 5; ++k) {
+        page += "<p>line " + std::to_string(k) + (j % 3 == 1 ? " with a <b>Hit</b> in it" : " without") +
+                "</p>\r\n";
+      }
+      c.File(i, "p" + std::to_string(j) + ".htm", page + "</body></html>\r\n");
+    }
+  }
+  c.Article(2, 12, "missing.htm");
+  const SearchQuery q = Query("hit");
+  for (const int threads : {1, 2, 4}) {
+    BeginSearch(c.cat, q.phrase, false);
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> events;
+    std::vector<std::vector<Snippet>> text;
+    FullTextCallbacks cb;
+    cb.foundText = [&](int i, int slot, std::vector<Snippet>&& snippets) {
+      // The marks of the issue are written by then.
+      EXPECT_EQ(c.cat.issues[i].articles[slot].state, Found);
+      events.push_back("text " + std::to_string(i) + ":" + std::to_string(slot));
+      text.push_back(std::move(snippets));
+    };
+    cb.issueDone = [&](int i, bool) { events.push_back("done " + std::to_string(i)); };
+    EXPECT_EQ(FullTextSearch(c.cat, q, cancel, cb, threads), (std::vector<int>{0, 1, 2, 3}));
+    std::vector<std::string> expected;
+    size_t next = 0;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 12; ++j) {
+        EXPECT_EQ(c.cat.issues[i].articles[j].state, j % 3 == 1 ? Found : Plain) << i << ":" << j;
+        if (j % 3 == 1) {
+          expected.push_back("text " + std::to_string(i) + ":" + std::to_string(j));
+          // What reading the article again gives: from one to three places, in file order.
+          ASSERT_LT(next, text.size());
+          EXPECT_EQ(text[next], ArticleSnippets(c.cat, i, j, q)) << i << ":" << j;
+          EXPECT_EQ(text[next].size(), static_cast<size_t>(std::min(3, j % 5 + 1))) << i << ":" << j;
+          ++next;
+        }
+      }
+      expected.push_back("done " + std::to_string(i));
+    }
+    EXPECT_EQ(events, expected) << threads;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0][0].Match(), "Hit");
+    EXPECT_EQ(text[0][0].Before(), "line 0 with a ");
   }
 }
 
