@@ -114,7 +114,7 @@ int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& er
     std::unique_ptr<ChmUnpacker> chm = NewIsolatedChmUnpacker();
     ErrorLineReporter failures(err);
     ScanEnvironment env;
-    env.chm = chm.get();  // no clipboard, no prompt, no registry
+    env.chm = chm.get();       // no clipboard, no prompt, no registry
     env.reporter = &failures;  // a line for each file that cannot be unpacked
     CatalogueBuilder(env).UnpackChmFiles(pattern);
   }

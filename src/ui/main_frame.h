@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/scan.h"
-#include "core/snippets.h"
 #include "core/session.h"
+#include "core/snippets.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
 #include "ui/favorites_pane.h"
