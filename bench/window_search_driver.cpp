@@ -115,13 +115,22 @@ int main(int argc, char** argv) {
   frame.show();
   frame.m_pLeftView->m_wndTab->setCurrentIndex(periscans::kTabSearch);
   periscans::CSearchPane& page = *frame.m_pLeftView->m_paneSearch;
-  page.m_cbWords->lineEdit()->setText(phrase);
-  page.m_radInText->click();
+  // The page's controls, found by name as a user finds them by their captions.
+  QWidget* pageWindow = page.window();
+  auto* words = pageWindow->findChild<QComboBox*>(QStringLiteral("wordsBox"));
+  auto* inText = pageWindow->findChild<QRadioButton*>(QStringLiteral("inTextRadio"));
+  auto* searchButton = pageWindow->findChild<QPushButton*>(QStringLiteral("searchButton"));
+  if (words == nullptr || inText == nullptr || searchButton == nullptr) {
+    std::fputs("window_search_driver: the Search page has not its controls\n", stderr);
+    return 1;
+  }
+  words->lineEdit()->setText(phrase);
+  inText->click();
   QApplication::processEvents();
 
   auto windowSearch = [&] {
     return Time([&] {
-      page.m_btnSearch->click();
+      searchButton->click();
       while (page.searchRunning()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       }
@@ -162,7 +171,7 @@ int main(int argc, char** argv) {
     windowCpu.erase(windowCpu.begin());
   }
   // The rows the window listed.
-  const std::vector<int> listed = page.m_pFoundIssues;
+  const std::vector<int> listed = page.foundIssues();
   std::printf("{\"issues\": [");
   for (size_t r = 0; r < listed.size(); ++r) {
     std::printf("%s%d", r == 0 ? "" : ", ", listed[r]);

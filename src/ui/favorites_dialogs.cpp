@@ -14,9 +14,6 @@ namespace periscans {
 
 namespace {
 
-constexpr int kComboSectionId = 1007;
-constexpr int kEditTitleId = 1023;
-
 const QString kSectionPrompt = QStringLiteral("Выберите или создайте раздел в \"Избранном\":");
 const QString kDeleteQuestion =
     QStringLiteral("       Вы действительно хотите удалить эту статью из \"Избранного\" ?");
@@ -42,8 +39,9 @@ class FieldWidthValidator : public QValidator {
   QLineEdit* m_edit;
 };
 
-QPushButton* NewButton(const QString& text, const QRect& place, QDialog* dialog) {
+QPushButton* NewButton(const QString& text, const char* objectName, const QRect& place, QDialog* dialog) {
   auto* button = new QPushButton(text, dialog);
+  button->setObjectName(QLatin1String(objectName));
   button->setGeometry(place);
   return button;
 }
@@ -61,7 +59,7 @@ CFavSectionDlg::CFavSectionDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   prompt->setGeometry(du.Rect(7, 7, 173, 11));
 
   m_cbSection = new QComboBox(this);
-  m_cbSection->setObjectName(QStringLiteral("combo%1").arg(kComboSectionId));
+  m_cbSection->setObjectName(QStringLiteral("sectionBox"));  // 1007
   m_cbSection->setEditable(true);
   // A typed name is used as it is: no completion from the list (it ignores letter case) and the
   // list is not extended by typing.
@@ -74,10 +72,10 @@ CFavSectionDlg::CFavSectionDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   m_cbSection->setAccessibleName(kSectionPrompt);
   prompt->setBuddy(m_cbSection);
 
-  m_btnOk = NewButton(QStringLiteral("OK"), du.Rect(35, 73, 50, 14), this);
+  m_btnOk = NewButton(QStringLiteral("OK"), "okButton", du.Rect(35, 73, 50, 14), this);
   m_btnOk->setDefault(true);
   connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  m_btnCancel = NewButton(QStringLiteral("Cancel"), du.Rect(101, 73, 50, 14), this);
+  m_btnCancel = NewButton(QStringLiteral("Cancel"), "cancelButton", du.Rect(101, 73, 50, 14), this);
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -107,7 +105,7 @@ CConfirmDeleteDlg::CConfirmDeleteDlg(QWidget* parent) : QDialog(parent) {
   setFixedSize(du.X(158), du.Y(65));
 
   m_edTitle = new QLineEdit(this);
-  m_edTitle->setObjectName(QStringLiteral("edit%1").arg(kEditTitleId));
+  m_edTitle->setObjectName(QStringLiteral("titleField"));  // 1023
   m_edTitle->setReadOnly(true);
   m_edTitle->setGeometry(du.Rect(7, 7, 144, 12));
   m_edTitle->setAccessibleName(QStringLiteral("Статья"));
@@ -117,10 +115,10 @@ CConfirmDeleteDlg::CConfirmDeleteDlg(QWidget* parent) : QDialog(parent) {
   question->setGeometry(du.Rect(7, 23, 144, 18));
   m_edTitle->setAccessibleDescription(kDeleteQuestion);
 
-  m_btnOk = NewButton(QStringLiteral("OK"), du.Rect(21, 44, 50, 14), this);
+  m_btnOk = NewButton(QStringLiteral("OK"), "okButton", du.Rect(21, 44, 50, 14), this);
   m_btnOk->setDefault(true);
   connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  m_btnCancel = NewButton(QStringLiteral("Отменить"), du.Rect(87, 44, 50, 14), this);
+  m_btnCancel = NewButton(QStringLiteral("Отменить"), "cancelButton", du.Rect(87, 44, 50, 14), this);
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -13,8 +13,8 @@ class QPushButton;
 namespace periscans {
 
 // Dialog 137: no caption bar; "Выберите или создайте раздел в "Избранном":", an editable combo
-// box 1007 of the section names, "OK" and "Cancel". The object lives as long as its owner, so
-// `m_strSection` keeps the name confirmed last.
+// box of the section names ("sectionBox", 1007), "OK" ("okButton") and "Cancel" ("cancelButton").
+// The object lives as long as its owner, so `m_strSection` keeps the name confirmed last.
 class CFavSectionDlg : public QDialog {
   Q_OBJECT
 
@@ -25,18 +25,21 @@ class CFavSectionDlg : public QDialog {
   // order given. On OK `m_strSection` takes the field's text, exactly as typed or chosen.
   // Returns QDialog::Accepted or QDialog::Rejected.
   int DoModal(const QStringList& sectionNames);
+  // The name confirmed last; empty at first.
+  const QString& section() const { return m_strSection; }
+
+ private:
+  void OnInitDialog(const QStringList& sectionNames);
 
   QString m_strSection;
   QComboBox* m_cbSection = nullptr;
   QPushButton* m_btnOk = nullptr;
   QPushButton* m_btnCancel = nullptr;
-
- private:
-  void OnInitDialog(const QStringList& sectionNames);
 };
 
-// Dialog 141, "Подтвердите удаление": the favourite's title in the read-only field 1023, the
-// question, "OK" and "Отменить". A new object for every question.
+// Dialog 141, "Подтвердите удаление": the favourite's title in the read-only field ("titleField",
+// 1023), the question, "OK" ("okButton") and "Отменить" ("cancelButton"). A new object for every
+// question.
 class CConfirmDeleteDlg : public QDialog {
   Q_OBJECT
 
@@ -45,7 +48,10 @@ class CConfirmDeleteDlg : public QDialog {
 
   // Runs the dialog modally showing `m_strTitle`. Returns QDialog::Accepted or Rejected.
   int DoModal();
+  // The title the next DoModal shows.
+  void setTitle(const QString& title) { m_strTitle = title; }
 
+ private:
   QString m_strTitle;
   QLineEdit* m_edTitle = nullptr;
   QPushButton* m_btnOk = nullptr;

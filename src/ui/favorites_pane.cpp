@@ -14,7 +14,6 @@ namespace periscans {
 namespace {
 // The list keeps this distance from every edge of the page.
 constexpr int kListMargin = 10;
-constexpr int kSectionListId = 1012;
 }  // namespace
 
 CFavoritesPane::CFavoritesPane(FavoritesPaneHost& host) : m_host(host) {}
@@ -26,7 +25,7 @@ CFavoritesPane::~CFavoritesPane() {
 QWidget* CFavoritesPane::Create(QWidget* parent) {
   DestroyWindow();
   m_wnd = new QFrame(parent);
-  m_wnd->setObjectName(QStringLiteral("page132"));
+  m_wnd->setObjectName(QStringLiteral("favoritesPage"));  // dialog 132
   m_wnd->setAccessibleName(QStringLiteral("Избранное"));
   m_wnd->setFrameShape(QFrame::StyledPanel);
   m_wnd->setFrameShadow(QFrame::Sunken);
@@ -34,7 +33,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
   auto* layout = new QVBoxLayout(m_wnd);
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
   m_lbSections = new CChoiceList(m_wnd);
-  m_lbSections->setObjectName(QStringLiteral("list%1").arg(kSectionListId));
+  m_lbSections->setObjectName(QStringLiteral("sectionList"));  // 1012
   m_lbSections->setAccessibleName(QStringLiteral("Разделы избранного"));
   m_lbSections->setSelectionMode(QAbstractItemView::SingleSelection);
   m_lbSections->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -63,7 +62,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
 
   // The list is filled once the left view has taken currentIndex over from the previous tab.
   auto* timer = new QTimer(m_wnd);
-  timer->setObjectName(QStringLiteral("timer%1").arg(kFillTimerId));
+  timer->setObjectName(QStringLiteral("fillTimer"));  // timer kFillTimerId
   timer->setSingleShot(true);
   QObject::connect(timer, &QTimer::timeout, m_wnd, [this] { OnTimer(); });
   timer->start(kFillDelayMs);

@@ -3,7 +3,8 @@
 // makes the article list show its items; while the page is shown the article list is in
 // favourites mode and the catalogue's currentIndex names a section, not an issue. The page object
 // lives as long as the left view and keeps nothing between two showings; its window exists only
-// while the tab is current. GUI thread only.
+// while the tab is current, and holds the list of sections (object name "sectionList"). GUI
+// thread only.
 #include <QPointer>
 
 #include "core/catalogue.h"
@@ -64,17 +65,19 @@ class CFavoritesPane : public CPagePane {
   // window or for a row the list does not hold.
   void ShowSection(int row);
 
-  CChoiceList* m_lbSections = nullptr;  // null while there is no window
-  // A section was picked since the list was last filled.
-  bool m_bSectionSelected = false;
-
  private:
+  // The frame finds the list of sections here when it brings the reader's last section back.
+  friend class CMainFrame;
+
   void OnTimer();
   // Section `row` chosen: the article list shows it and, with `handOver`, takes the keyboard.
   void OnSelChange(int row, bool handOver);
 
   FavoritesPaneHost& m_host;
   QPointer<QFrame> m_wnd;
+  CChoiceList* m_lbSections = nullptr;  // "sectionList", 1012; null while there is no window
+  // A section was picked since the list was last filled.
+  bool m_bSectionSelected = false;
 };
 
 }  // namespace periscans

@@ -563,7 +563,7 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
     return;
   }
   const AddFavoriteResult added =
-      AddFavorite(store, Utf8ToCp1251(m_dlgSection.m_strSection.toStdString()), title, location);
+      AddFavorite(store, Utf8ToCp1251(m_dlgSection.section().toStdString()), title, location);
   switch (added.outcome) {
     case AddFavoriteResult::kDuplicate:
       m_host.reporter().Report("Выбранная статья уже имеется в этой папке!", "Предупреждение",
@@ -601,8 +601,8 @@ void CFoliantView::DeleteFromFavorites(const QPoint& point) {
       break;
     }
     CConfirmDeleteDlg confirm(this);
-    confirm.m_strTitle = QString::fromStdString(
-        Cp1251ToUtf8(store.sections[static_cast<size_t>(section)].items[static_cast<size_t>(item)].title));
+    confirm.setTitle(QString::fromStdString(
+        Cp1251ToUtf8(store.sections[static_cast<size_t>(section)].items[static_cast<size_t>(item)].title)));
     if (confirm.DoModal() == QDialog::Accepted) {
       const RemoveFavoriteResult removed = RemoveFavorite(store, section, item);
       if (removed.removed) {

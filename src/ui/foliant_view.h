@@ -67,8 +67,10 @@ class CFoliantView : public QWidget {
     bool operator==(const ListKey&) const = default;
   };
 
-  // True: issue mode; false: favourites mode. Set by the Favourites page.
-  bool m_bIssueMode = true;
+  // True: issue mode; false: favourites mode. Set by the Favourites page (through the frame).
+  bool issueMode() const { return m_bIssueMode; }
+  // Changes the mode; nothing repaints.
+  void setIssueMode(bool issueMode) { m_bIssueMode = issueMode; }
 
   // The handlers of the mouse, key, scroll-bar and timer events, in the units the events carry.
   // `flags` holds the buttons and modifier keys down (0 for the view's own synthetic press).
@@ -146,6 +148,9 @@ class CFoliantView : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // The frame still sets and reads the mode here directly.
+  friend class CMainFrame;
+
   // The favourites gestures of a right press: in issue mode the article under the point goes to a
   // section chosen or named in dialog 137; in favourites mode the item under the point goes after
   // dialog 141 confirms it. A point on no article (or on the end mark) opens no dialog. Both end
@@ -189,6 +194,7 @@ class CFoliantView : public QWidget {
   QRect TextArea() const;
 
   ArticleViewHost& m_host;
+  bool m_bIssueMode = true;     // see issueMode()
   CFavSectionDlg m_dlgSection;  // keeps the section name confirmed last
   QScrollBar m_wndScrollBar;
   bool m_bScrollBarCreated = false;

@@ -45,7 +45,7 @@ bool ReadEntry(CFoliantView& view, int index, EntryFacts* facts) {
     const int32_t state = entry.state;
     facts->name = EntryName(entry.title, kMaxSpokenLength);
     facts->summary = EntrySummary(entry.title, kMaxSpokenLength);
-    facts->heading = view.m_bIssueMode && entry.link.empty();
+    facts->heading = view.issueMode() && entry.link.empty();
     facts->selected = state == Selected;
     // A selected entry keeps the state it had before in the view's saved state.
     facts->found = state == Found || (state == Selected && view.savedState() == Found);
@@ -140,11 +140,11 @@ QString FoliantViewAccessible::text(QAccessible::Text t) const {
   Catalogue& catalogue = v.host().catalogue();
   const int index = catalogue.currentIndex;
   if (index >= 0) {
-    if (v.m_bIssueMode && static_cast<size_t>(index) < catalogue.issues.size()) {
+    if (v.issueMode() && static_cast<size_t>(index) < catalogue.issues.size()) {
       return Shown(catalogue.issues[static_cast<size_t>(index)].displayName);
     }
     const FavoritesStore& favorites = v.host().favorites();
-    if (!v.m_bIssueMode && static_cast<size_t>(index) < favorites.sections.size()) {
+    if (!v.issueMode() && static_cast<size_t>(index) < favorites.sections.size()) {
       return Shown(favorites.sections[static_cast<size_t>(index)].name);
     }
   }

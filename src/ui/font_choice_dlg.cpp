@@ -11,6 +11,7 @@ namespace {
 
 struct ElementButton {
   int id;
+  const char* objectName;
   int y;  // dialog units
   FontSet::Element element;
   const char* caption;  // UTF-8
@@ -18,11 +19,11 @@ struct ElementButton {
 
 // Top to bottom, as in the template.
 constexpr ElementButton kButtons[] = {
-    {1013, 7, FontSet::kArticleTitle, "Названия статей в правом окне"},
-    {1019, 23, FontSet::kSelectedTitle, "Название выбранной статьи"},
-    {1020, 39, FontSet::kFoundTitle, "Название найденной статьи"},
-    {1014, 55, FontSet::kSummary, "Краткое содержание статьи"},
-    {1015, 71, FontSet::kSectionTitle, "Название раздела"},
+    {1013, "articleTitleButton", 7, FontSet::kArticleTitle, "Названия статей в правом окне"},
+    {1019, "selectedTitleButton", 23, FontSet::kSelectedTitle, "Название выбранной статьи"},
+    {1020, "foundTitleButton", 39, FontSet::kFoundTitle, "Название найденной статьи"},
+    {1014, "summaryButton", 55, FontSet::kSummary, "Краткое содержание статьи"},
+    {1015, "sectionTitleButton", 71, FontSet::kSectionTitle, "Название раздела"},
 };
 
 }  // namespace
@@ -38,7 +39,7 @@ CFontChoiceDlg::CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::functi
 
   for (const ElementButton& b : kButtons) {
     auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
-    button->setObjectName(QStringLiteral("button%1").arg(b.id));
+    button->setObjectName(QLatin1String(b.objectName));
     // Push-like radio buttons: one stays pressed; arrow keys move between them, Space chooses.
     button->setCheckable(true);
     button->setAutoExclusive(true);
@@ -66,6 +67,7 @@ CFontChoiceDlg::CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::functi
   }
 
   m_btnOk = new QPushButton(QStringLiteral("OK"), this);
+  m_btnOk->setObjectName(QStringLiteral("okButton"));
   m_btnOk->setDefault(true);
   m_btnOk->setGeometry(du.Rect(54, 90, 50, 14));
   connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -24,15 +24,16 @@ class CFontChoiceDlg : public QDialog {
   // `chooser` outlive the dialog.
   CFontChoiceDlg(FontSet& fonts, FontChooser& chooser, std::function<void()> changed, QWidget* parent);
 
-  // The button with a control id of the template (1013, 1014, 1015, 1019, 1020), or null.
+  // The button with a control id of the template (1013, 1014, 1015, 1019, 1020), or null. The
+  // buttons are also named for their element ("articleTitleButton", "selectedTitleButton",
+  // "foundTitleButton", "summaryButton", "sectionTitleButton"); "OK" is "okButton".
   QAbstractButton* Button(int id) const;
   // Asks for element `element`'s font and colour. A font the user did not change keeps its
   // stored record exactly, and so does an unchanged colour; cancelling changes nothing.
   void ChooseElement(FontSet::Element element);
 
-  QPushButton* m_btnOk = nullptr;
-
  private:
+  QPushButton* m_btnOk = nullptr;
   FontSet& m_fonts;
   FontChooser& m_chooser;
   std::function<void()> m_changed;

@@ -48,6 +48,7 @@ CFontColourDlg::CFontColourDlg(const QFont& font, const QColor& colour, QWidget*
   // A QFontDialog shown as a plain child widget: the font part of the window, with its own
   // buttons left out so that one "OK" answers for font and colour together.
   m_fontDialog = new QFontDialog(this);
+  m_fontDialog->setObjectName(QStringLiteral("fontPart"));
   m_fontDialog->setWindowFlags(Qt::Widget);
   m_fontDialog->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   m_fontDialog->setCurrentFont(OfferedFont(font));
@@ -59,11 +60,13 @@ CFontColourDlg::CFontColourDlg(const QFont& font, const QColor& colour, QWidget*
 
   auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);
   m_swatch = new QLabel(this);
+  m_swatch->setObjectName(QStringLiteral("colourSwatch"));
   m_swatch->setFixedSize(48, 20);
   m_swatch->setFrameShape(QFrame::Box);
   m_swatch->setAutoFillBackground(true);
   m_swatch->setAccessibleName(QStringLiteral("Текущий цвет"));
   m_btnColour = new QPushButton(QStringLiteral("Выбрать цвет..."), this);
+  m_btnColour->setObjectName(QStringLiteral("colourButton"));
   m_btnColour->setAutoDefault(false);
   colourLabel->setBuddy(m_btnColour);
   connect(m_btnColour, &QPushButton::clicked, this, &CFontColourDlg::OnColour);

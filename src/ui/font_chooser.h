@@ -28,7 +28,8 @@ class FontChooser {
 };
 
 // The font dialog: the desktop's font choice (QFontDialog with its effects, strike-out and
-// underline) with a colour button below it, "OK" and "Отмена". Opens on the font and the colour it
+// underline; object name "fontPart") with a colour button ("colourButton") and a swatch of the
+// colour ("colourSwatch") below it, "OK" and "Отмена". Opens on the font and the colour it
 // is given, so OK without touching either gives both back unchanged.
 class CFontColourDlg : public QDialog {
   Q_OBJECT
@@ -42,12 +43,12 @@ class CFontColourDlg : public QDialog {
   // True once the user changed anything in the font part.
   bool fontChanged() const { return m_bFontChanged; }
 
+ private:
+  void OnColour();
+
   QFontDialog* m_fontDialog = nullptr;  // embedded, without buttons of its own
   QPushButton* m_btnColour = nullptr;   // opens the colour dialog
   QLabel* m_swatch = nullptr;           // shows the current colour
-
- private:
-  void OnColour();
 
   QColor m_colour;
   bool m_bFontChanged = false;

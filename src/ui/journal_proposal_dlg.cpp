@@ -40,6 +40,7 @@ CJournalProposalDlg::CJournalProposalDlg(const std::string& dir, std::vector<Pro
                                FromCp1251(proposal.row.contentsPath))
                           .arg(proposal.issues),
                       this);
+    check->setObjectName(QStringLiteral("proposalCheck"));
     check->setChecked(true);
     layout->addWidget(check);
     m_checks.push_back(check);
@@ -47,6 +48,8 @@ CJournalProposalDlg::CJournalProposalDlg(const std::string& dir, std::vector<Pro
   auto* buttons = new QDialogButtonBox(this);
   m_btnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   m_btnCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+  m_btnOK->setObjectName(QStringLiteral("okButton"));
+  m_btnCancel->setObjectName(QStringLiteral("cancelButton"));
   m_btnOK->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &CJournalProposalDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CJournalProposalDlg::reject);
@@ -77,7 +80,7 @@ std::optional<std::vector<JournalType>> JournalProposalPrompt::Propose(
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
-  return dialog.m_result;
+  return dialog.resultTable();
 }
 
 }  // namespace periscans

@@ -22,15 +22,16 @@ class CJournalProposalDlg : public QDialog {
   CJournalProposalDlg(const std::string& dir, std::vector<ProposedJournalType> proposals,
                       std::vector<JournalType> table, MessageReporter& reporter, QWidget* parent);
 
-  // OK: the table with the checked rows added (m_result); refused rows keep the dialog open.
+  // OK: the table with the checked rows added (resultTable()); refused rows keep the dialog open.
   void accept() override;
-
-  std::vector<QCheckBox*> m_checks;  // one per proposal, all checked at first
-  QPushButton* m_btnOK = nullptr;
-  QPushButton* m_btnCancel = nullptr;
-  std::vector<JournalType> m_result;  // after OK
+  // The table with the checked rows added, after OK; empty before.
+  const std::vector<JournalType>& resultTable() const { return m_result; }
 
  private:
+  std::vector<QCheckBox*> m_checks;    // one per proposal ("proposalCheck"), all checked at first
+  QPushButton* m_btnOK = nullptr;      // "okButton"
+  QPushButton* m_btnCancel = nullptr;  // "cancelButton"
+  std::vector<JournalType> m_result;   // after OK
   std::vector<ProposedJournalType> m_proposals;
   std::vector<JournalType> m_table;
   MessageReporter& m_reporter;

@@ -110,16 +110,17 @@ void Warn(MessageReporter& reporter, const std::string& message) {
   reporter.Report(message, kProgramTitle, ReportIcon::kWarning);
 }
 
-QPushButton* NewButton(const QString& text, int id, const QRect& rect, QWidget* parent) {
+// Controls are named for what they are; the control ids stay in the comments where they are made.
+QPushButton* NewButton(const QString& text, const char* objectName, const QRect& rect, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
-  button->setObjectName(QStringLiteral("button%1").arg(id));
+  button->setObjectName(QLatin1String(objectName));
   button->setGeometry(rect);
   return button;
 }
 
-QLineEdit* NewEdit(int id, const QString& name, const QRect& rect, QWidget* parent) {
+QLineEdit* NewEdit(const char* objectName, const QString& name, const QRect& rect, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QStringLiteral("edit%1").arg(id));
+  edit->setObjectName(QLatin1String(objectName));
   edit->setAccessibleName(name);
   edit->setGeometry(rect);
   return edit;
@@ -135,18 +136,20 @@ QLabel* NewLabel(const QString& text, const QRect& rect, QWidget* parent) {
 
 CFolderNameDlg::CFolderNameDlg(MessageReporter& reporter, QWidget* parent)
     : QDialog(parent), m_reporter(reporter) {
-  setObjectName(QStringLiteral("dialog143"));
+  setObjectName(QStringLiteral("folderNameDialog"));  // dialog 143
   setWindowTitle(QString::fromUtf8(kFolderNameTitle));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(DialogFont());
   const DialogUnits du(font());
   setFixedSize(du.X(187), du.Y(49));
 
-  m_edit = NewEdit(kIdDisplayName, windowTitle(), du.Rect(7, 7, 173, 14), this);
-  QPushButton* ok = NewButton(QStringLiteral("OK"), kIdOK, du.Rect(37, 29, 47, 13), this);
+  m_edit = NewEdit("folderNameField", windowTitle(),  // 1023
+                   du.Rect(7, 7, 173, 14), this);
+  QPushButton* ok = NewButton(QStringLiteral("OK"), "okButton", du.Rect(37, 29, 47, 13), this);  // 1
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CFolderNameDlg::accept);
-  QPushButton* cancel = NewButton(QStringLiteral("Отмена"), kIdCancel, du.Rect(103, 29, 47, 13), this);
+  QPushButton* cancel =
+      NewButton(QStringLiteral("Отмена"), "cancelButton", du.Rect(103, 29, 47, 13), this);  // 2
   connect(cancel, &QPushButton::clicked, this, &CFolderNameDlg::reject);
 }
 
@@ -171,7 +174,7 @@ void CFolderNameDlg::accept() {
 CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageReporter& reporter,
                                    QWidget* parent)
     : QDialog(parent), m_table(table), m_reporter(reporter) {
-  setObjectName(QStringLiteral("dialog142"));
+  setObjectName(QStringLiteral("journalTypesDialog"));  // dialog 142
   setWindowTitle(QStringLiteral("Подключение журналов"));
   // The caption's "?" button enters What's This mode; a click on a control then shows its help.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -191,27 +194,27 @@ CJournalTypesDlg::CJournalTypesDlg(std::vector<JournalType>& table, MessageRepor
   // Created in the template's order, which is also the order of the Tab key.
   QLabel* listLabel = NewLabel(listCaption, du.Rect(7, 7, 191, 12), this);
   m_list = new CChoiceList(this);
-  m_list->setObjectName(QStringLiteral("list1026"));
+  m_list->setObjectName(QStringLiteral("journalList"));  // 1026
   m_list->setAccessibleName(listCaption);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->setGeometry(du.Rect(7, 19, 150, 50));
   listLabel->setBuddy(m_list);
-  m_btnAdd = NewButton(QStringLiteral("Добавить"), kIdAdd, du.Rect(161, 22, 37, 11), this);
-  m_btnDelete = NewButton(QStringLiteral("Удалить"), kIdDelete, du.Rect(161, 53, 37, 11), this);
+  m_btnAdd = NewButton(QStringLiteral("Добавить"), "addButton", du.Rect(161, 22, 37, 11), this);
+  m_btnDelete = NewButton(QStringLiteral("Удалить"), "deleteButton", du.Rect(161, 53, 37, 11), this);
 
   QLabel* pathLabel = NewLabel(pathCaption, du.Rect(7, 69, 155, 12), this);
-  m_editContentsPath = NewEdit(kIdContentsPath, pathCaption, du.Rect(7, 81, 191, 12), this);
+  m_editContentsPath = NewEdit("contentsPathField", pathCaption, du.Rect(7, 81, 191, 12), this);
   pathLabel->setBuddy(m_editContentsPath);
   QLabel* nameLabel = NewLabel(nameCaption, du.Rect(7, 93, 155, 12), this);
-  m_editDisplayName = NewEdit(kIdDisplayName, nameCaption, du.Rect(7, 105, 191, 12), this);
+  m_editDisplayName = NewEdit("displayNameField", nameCaption, du.Rect(7, 105, 191, 12), this);
   nameLabel->setBuddy(m_editDisplayName);
 
-  m_btnOK = NewButton(QStringLiteral("OK"), kIdOK, du.Rect(34, 127, 41, 11), this);
+  m_btnOK = NewButton(QStringLiteral("OK"), "okButton", du.Rect(34, 127, 41, 11), this);
   m_btnOK->setDefault(true);
-  m_btnCancel = NewButton(QStringLiteral("Отмена"), kIdCancel, du.Rect(82, 127, 41, 11), this);
-  m_btnApply = NewButton(QStringLiteral("Применить"), kIdApply, du.Rect(130, 127, 41, 11), this);
+  m_btnCancel = NewButton(QStringLiteral("Отмена"), "cancelButton", du.Rect(82, 127, 41, 11), this);
+  m_btnApply = NewButton(QStringLiteral("Применить"), "applyButton", du.Rect(130, 127, 41, 11), this);
 
   m_help = new ContextHelp(this);
   for (QLabel* label : {listLabel, pathLabel, nameLabel}) {
@@ -350,7 +353,7 @@ void CJournalTypesDlg::OnAdd() {
   if (m_dlgFolderName->DoModal() != QDialog::Accepted) {
     return;
   }
-  const std::string& name = m_dlgFolderName->m_strFolderName;
+  const std::string& name = m_dlgFolderName->folderName();
   const size_t before = m_table.size();
   // Tried on a copy first: a name that is refused asks nothing about the edits.
   std::vector<JournalType> grown = m_table;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -23,7 +24,8 @@ namespace periscans {
 
 class ContextHelp;
 
-// Dialog 143: one edit for the folder name of a new row.
+// Dialog 143: one edit for the folder name of a new row ("folderNameField"), with "okButton" and
+// "cancelButton".
 class CFolderNameDlg : public QDialog {
  public:
   // `reporter` outlives the dialog.
@@ -35,14 +37,18 @@ class CFolderNameDlg : public QDialog {
   // cannot hold is refused and the dialog stays open.
   void accept() override;
 
-  std::string m_strFolderName;  // Windows-1251
-  QLineEdit* m_edit = nullptr;  // 1023
+  // The name taken at the last OK (Windows-1251); empty at first.
+  const std::string& folderName() const { return m_strFolderName; }
 
  private:
+  std::string m_strFolderName;  // Windows-1251
+  QLineEdit* m_edit = nullptr;  // "folderNameField", 1023
   MessageReporter& m_reporter;
 };
 
-// Dialog 142.
+// Dialog 142. Its controls are named for what they are: "journalList", "addButton",
+// "deleteButton", "contentsPathField", "displayNameField", "okButton", "cancelButton" and
+// "applyButton".
 class CJournalTypesDlg : public QDialog {
  public:
   // `table` and `reporter` outlive the dialog.
@@ -71,12 +77,19 @@ class CJournalTypesDlg : public QDialog {
   // them. False when the user said Да and the edits were refused: the row stays chosen.
   bool AskToApplyEdits();
 
-  // Asks the user a yes/no question (UTF-8 text); true for Да. A message box unless replaced.
-  std::function<bool(const QString&)> m_askYesNo;
+  // Replaces how the user is asked a yes/no question (UTF-8 text; true for Да): a message box
+  // unless replaced.
+  void setAskYesNo(std::function<bool(const QString&)> ask) { m_askYesNo = std::move(ask); }
   // OK (1): Apply, then close with OK; a refused Apply keeps the dialog open. With no row being
   // edited it only closes.
   void accept() override;
 
+  // The row being edited, or -1.
+  int editedRow() const { return m_sel; }
+  // The help shown for a control (F1, What's This).
+  ContextHelp& help() const { return *m_help; }
+
+ private:
   // The row being edited, or -1.
   int m_sel = -1;
   std::string m_strContentsPath;  // Windows-1251, exchanged with 1025
@@ -91,8 +104,8 @@ class CJournalTypesDlg : public QDialog {
   QPushButton* m_btnCancel = nullptr;       // 2
   QPushButton* m_btnApply = nullptr;        // 1029
   ContextHelp* m_help = nullptr;
+  std::function<bool(const QString&)> m_askYesNo;
 
- private:
   void OnRowChosen(int row);
   // Selects `row` in the list (-1: none) without choosing it again.
   void SelectRow(int row);

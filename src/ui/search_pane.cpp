@@ -68,10 +68,10 @@ QString Shown(const std::string& cp1251) {
   return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
 
-// Control `id` of the template at `rect` (dialog units).
+// A control of the template at `rect` (dialog units), named for what it is.
 template <typename Widget>
-Widget* Control(Widget* widget, int id, const QRect& rect) {
-  widget->setObjectName(QStringLiteral("control%1").arg(id));
+Widget* Control(Widget* widget, const char* name, const QRect& rect) {
+  widget->setObjectName(QLatin1String(name));
   widget->setGeometry(rect);
   return widget;
 }
@@ -96,8 +96,8 @@ QMargins GroupBoxFrame(const QGroupBox& box) {
                   option.rect.bottom() - contents.bottom());
 }
 
-QLabel* Static(QWidget* parent, const QString& text, int id, const QRect& rect) {
-  QLabel* label = Control(new QLabel(text, parent), id, rect);
+QLabel* Static(QWidget* parent, const QString& text, const char* name, const QRect& rect) {
+  QLabel* label = Control(new QLabel(text, parent), name, rect);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }
@@ -148,7 +148,7 @@ QWidget* CSearchPane::Create(QWidget* parent) {
         }
       });
   m_wnd = wnd;
-  wnd->setObjectName(QStringLiteral("page131"));
+  wnd->setObjectName(QStringLiteral("searchPage"));  // dialog 131
   wnd->setFrameShape(QFrame::StyledPanel);
   wnd->setFrameShadow(QFrame::Sunken);
   wnd->setAutoFillBackground(true);
@@ -156,19 +156,22 @@ QWidget* CSearchPane::Create(QWidget* parent) {
   const DialogUnits du = TemplateUnits(wnd->font());
 
   // Dialog 131, in the template's order, which is also the order of the Tab key.
-  m_stcWords = Static(wnd, kWordsCaption, kWordsLabelId, du.Rect(8, 0, 69, 10));
-  m_cbWords = Control(new QComboBox(wnd), kWordsId, du.Rect(7, 11, 138, 58));
+  m_stcWords = Static(wnd, kWordsCaption, "wordsLabel", du.Rect(8, 0, 69, 10));
+  m_cbWords = Control(new QComboBox(wnd), "wordsBox", du.Rect(7, 11, 138, 58));
   m_chkWholeWord =
-      Control(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), kWholeWordId, du.Rect(7, 25, 66, 10));
-  m_chkMatchCase =
-      Control(new QCheckBox(QStringLiteral("С учетом регистра"), wnd), kMatchCaseId, du.Rect(7, 36, 74, 10));
-  m_btnSearch = Control(new QPushButton(QStringLiteral("Искать"), wnd), kSearchId, du.Rect(108, 25, 37, 12));
-  m_grpWhere = Control(new QGroupBox(QStringLiteral("Где искать"), wnd), kWhereId, du.Rect(7, 45, 138, 18));
+      Control(new QCheckBox(QStringLiteral("Cлово целиком"), wnd), "wholeWordCheck", du.Rect(7, 25, 66, 10));
+  m_chkMatchCase = Control(new QCheckBox(QStringLiteral("С учетом регистра"), wnd), "matchCaseCheck",
+                           du.Rect(7, 36, 74, 10));
+  m_btnSearch =
+      Control(new QPushButton(QStringLiteral("Искать"), wnd), "searchButton", du.Rect(108, 25, 37, 12));
+  m_grpWhere =
+      Control(new QGroupBox(QStringLiteral("Где искать"), wnd), "whereGroup", du.Rect(7, 45, 138, 18));
   m_radInTitles =
-      Control(new QRadioButton(QStringLiteral("В названиях"), wnd), kInTitlesId, du.Rect(19, 53, 54, 9));
-  m_radInText = Control(new QRadioButton(QStringLiteral("В тексте"), wnd), kInTextId, du.Rect(92, 53, 42, 9));
-  m_stcResults = Static(wnd, kResultsCaption, kResultsLabelId, du.Rect(7, 63, 138, 10));
-  m_lbResults = Control(new CChoiceList(wnd), kResultsId, du.Rect(7, 74, 138, 59));
+      Control(new QRadioButton(QStringLiteral("В названиях"), wnd), "inTitlesRadio", du.Rect(19, 53, 54, 9));
+  m_radInText =
+      Control(new QRadioButton(QStringLiteral("В тексте"), wnd), "inTextRadio", du.Rect(92, 53, 42, 9));
+  m_stcResults = Static(wnd, kResultsCaption, "resultsLabel", du.Rect(7, 63, 138, 10));
+  m_lbResults = Control(new CChoiceList(wnd), "resultList", du.Rect(7, 74, 138, 59));
 
   // A radio button no shorter than its style draws it (a large font, another style).
   for (QRadioButton* radio : {m_radInTitles, m_radInText}) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/search_history.h"
@@ -91,17 +92,60 @@ class CSearchPane : public CPagePane {
   // for want of file descriptors.
   static QString ProblemsText(const FullTextProblems& problems);
 
-  // Controls; all null while there is no window.
-  QLabel* m_stcWords = nullptr;           // 1009
-  QComboBox* m_cbWords = nullptr;         // 1007
-  QCheckBox* m_chkWholeWord = nullptr;    // 1005
-  QCheckBox* m_chkMatchCase = nullptr;    // 1006
-  QPushButton* m_btnSearch = nullptr;     // 1003
-  QGroupBox* m_grpWhere = nullptr;        // 1022
-  QRadioButton* m_radInTitles = nullptr;  // 1013
-  QRadioButton* m_radInText = nullptr;    // 1014
-  QLabel* m_stcResults = nullptr;         // 1010
-  CChoiceList* m_lbResults = nullptr;     // 1001
+  // The words, the options and the mode a page shows or will show, and the history.
+  const SearchHistory& history() const { return m_strHistory; }
+  bool inTitles() const { return m_bInTitles; }
+  bool startsInText() const { return m_bStartInText; }
+  bool wholeWord() const { return m_bWholeWord != 0; }
+  bool matchCase() const { return m_bMatchCase != 0; }
+  // Row r of the result list shows issue foundIssues()[r].
+  const std::vector<int>& foundIssues() const { return m_pFoundIssues; }
+  // The phrase of the last search as searched (lower-cased unless case is matched).
+  const std::string& phrase() const { return m_strPhrase; }
+  // The text search in hand (running, or ended and not yet cleared away), or null.
+  FullTextSearchThread* textSearch() const { return m_search; }
+  const CSearchProgressDlg& progressDialog() const { return m_dlgProgress; }
+  // The font the next window is made in (the dialog font until set).
+  void setPageFont(const QFont& font) { m_pageFont = font; }
+  // Handed to every text search's worker from now on (FullTextSearchThread::IssueObserver).
+  void setWorkerObserver(FullTextSearchThread::IssueObserver observer) {
+    m_workerObserver = std::move(observer);
+  }
+
+ private:
+  // The frame restores and saves the reader's session (history, options, mode) in these members.
+  friend class CMainFrame;
+
+  void OnInitDialog();
+  // Dialog data exchange: `save` takes the controls' values into the members, else the reverse.
+  void UpdateData(bool save);
+  void OnSize();
+  // Result `row` picked: the article list shows its issue and, with `handOver`, takes the keyboard.
+  void OnSelChange(int row, bool handOver);
+  void OnDblClk();
+  void StartTextSearch();
+  void OnTextSearchEnded();
+  void AppendResult(int issue);
+  // After a search: the counts in the status bar, or that nothing was found there and in the
+  // list's accessible name; then what a text search could not read (ProblemsText).
+  void ShowOutcome(const FullTextProblems& problems = {});
+  void ShowHistoryRows();
+
+  SearchPaneHost& m_host;
+  QPointer<QFrame> m_wnd;
+
+  // Controls; all null while there is no window. Their object names say what they are (the
+  // control ids of dialog 131 in the comments).
+  QLabel* m_stcWords = nullptr;           // "wordsLabel", 1009
+  QComboBox* m_cbWords = nullptr;         // "wordsBox", 1007
+  QCheckBox* m_chkWholeWord = nullptr;    // "wholeWordCheck", 1005
+  QCheckBox* m_chkMatchCase = nullptr;    // "matchCaseCheck", 1006
+  QPushButton* m_btnSearch = nullptr;     // "searchButton", 1003
+  QGroupBox* m_grpWhere = nullptr;        // "whereGroup", 1022
+  QRadioButton* m_radInTitles = nullptr;  // "inTitlesRadio", 1013
+  QRadioButton* m_radInText = nullptr;    // "inTextRadio", 1014
+  QLabel* m_stcResults = nullptr;         // "resultsLabel", 1010
+  CChoiceList* m_lbResults = nullptr;     // "resultList", 1001
 
   int m_bWholeWord = 0;
   int m_bMatchCase = 0;
@@ -123,25 +167,6 @@ class CSearchPane : public CPagePane {
   std::optional<QFont> m_pageFont;
   // Handed to every text search's worker (FullTextSearchThread::IssueObserver); none by default.
   FullTextSearchThread::IssueObserver m_workerObserver;
-
- private:
-  void OnInitDialog();
-  // Dialog data exchange: `save` takes the controls' values into the members, else the reverse.
-  void UpdateData(bool save);
-  void OnSize();
-  // Result `row` picked: the article list shows its issue and, with `handOver`, takes the keyboard.
-  void OnSelChange(int row, bool handOver);
-  void OnDblClk();
-  void StartTextSearch();
-  void OnTextSearchEnded();
-  void AppendResult(int issue);
-  // After a search: the counts in the status bar, or that nothing was found there and in the
-  // list's accessible name; then what a text search could not read (ProblemsText).
-  void ShowOutcome(const FullTextProblems& problems = {});
-  void ShowHistoryRows();
-
-  SearchPaneHost& m_host;
-  QPointer<QFrame> m_wnd;
 };
 
 }  // namespace periscans

@@ -53,7 +53,7 @@ QString Shown(const std::string& cp1251) {
 CSearchProgressDlg::CSearchProgressDlg() {
   m_timer.setSingleShot(true);
   m_timer.setInterval(kTimerDelayMs);
-  m_timer.setObjectName(QStringLiteral("timer%1").arg(kTimerId));
+  m_timer.setObjectName(QStringLiteral("cancelTimer"));  // timer kTimerId
   QObject::connect(&m_timer, &QTimer::timeout, [this] { DestroyWindow(); });
 }
 
@@ -66,7 +66,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   m_onCancel = std::move(onCancel);
   auto* wnd = new ProgressWindow(owner, [this] { OnCancel(); });
   m_wnd = wnd;
-  wnd->setObjectName(QStringLiteral("dialog140"));
+  wnd->setObjectName(QStringLiteral("searchProgressDialog"));  // dialog 140
   wnd->setWindowTitle(QStringLiteral("Поиск слов в текстах статей"));
   wnd->setFont(DialogFont());
   wnd->setModal(false);
@@ -83,7 +83,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   NewLabel(wnd, waitCaption, du.Rect(7, 7, 173, 10));
   QLabel* journalLabel = NewLabel(wnd, journalCaption, du.Rect(7, 20, 76, 10));
   m_editJournal = new QLineEdit(wnd);
-  m_editJournal->setObjectName(QStringLiteral("edit%1").arg(kJournalId));
+  m_editJournal->setObjectName(QStringLiteral("journalField"));  // kJournalId
   m_editJournal->setReadOnly(true);
   m_editJournal->setGeometry(du.Rect(82, 20, 98, 12));
   m_editJournal->setText(Shown(m_strJournal));
@@ -91,7 +91,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   journalLabel->setBuddy(m_editJournal);
 
   m_progress = new QProgressBar(wnd);
-  m_progress->setObjectName(QStringLiteral("progress%1").arg(kProgressId));
+  m_progress->setObjectName(QStringLiteral("progressBar"));  // kProgressId
   m_progress->setGeometry(du.Rect(7, 35, 173, 12));
   m_progress->setTextVisible(false);
   m_progress->setRange(1, issueCount + 1);
@@ -99,7 +99,7 @@ void CSearchProgressDlg::Create(QWidget* owner, int issueCount, std::function<vo
   m_progress->setAccessibleName(wnd->windowTitle());
 
   m_btnCancel = new QPushButton(QStringLiteral("Прервать"), wnd);
-  m_btnCancel->setObjectName(QStringLiteral("button2"));
+  m_btnCancel->setObjectName(QStringLiteral("cancelButton"));  // IDCANCEL, 2
   m_btnCancel->setGeometry(du.Rect(66, 53, 50, 14));
   m_btnCancel->setAutoDefault(false);
   QObject::connect(m_btnCancel, &QPushButton::clicked, wnd, &QDialog::reject);

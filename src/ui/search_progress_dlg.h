@@ -39,15 +39,17 @@ class CSearchProgressDlg {
   // The cancel command: hides the window at once, reports the cancel and starts the timer.
   void OnCancel();
   void DestroyWindow();
-  // The window, or null.
+  // The window, or null. Its controls are found by object name: "progressBar" (1024),
+  // "journalField" (1023) and "cancelButton" (2).
   QDialog* window() const { return m_wnd; }
+  // The name of the issue searched last (Windows-1251): "Dudi" until a search reports one.
+  const std::string& journal() const { return m_strJournal; }
 
+ private:
   QProgressBar* m_progress = nullptr;  // null without a window
   QLineEdit* m_editJournal = nullptr;  // null without a window
   QPushButton* m_btnCancel = nullptr;  // null without a window
   std::string m_strJournal = "Dudi";   // Windows-1251
-
- private:
   QPointer<QDialog> m_wnd;
   std::function<void()> m_onCancel;
   QTimer m_timer;

@@ -25,6 +25,8 @@
 #include "core/frame_logic.h"
 #include "frame_fixture.h"
 #include "modal_answer.h"
+#include "pages/favorites_dialogs_page.h"
+#include "pages/favorites_pane_page.h"
 #include "ui/contents_pane.h"
 #include "ui/favorites_dialogs.h"
 #include "ui/favorites_pane.h"
@@ -95,6 +97,7 @@ class FavoritesTest : public FrameTest {
   CLeftView& Left() { return *frame_->m_pLeftView; }
   CFoliantView& View() { return *frame_->m_pRightView; }
   CFavoritesPane& Pane() { return static_cast<CFavoritesPane&>(*Left().m_paneFavorites); }
+  FavoritesPanePage Page() { return FavoritesPanePage(Pane()); }
   FavoritesStore& Store() { return frame_->favorites(); }
 
   void ShowIssue(int row) {
@@ -104,10 +107,10 @@ class FavoritesTest : public FrameTest {
   // Chooses the Favourites tab and waits for its list to be filled.
   void OpenFavouritesTab() {
     Left().m_wndTab->setCurrentIndex(kTabFavorites);
-    ASSERT_TRUE(WaitFor([&] { return !View().m_bIssueMode; }));
+    ASSERT_TRUE(WaitFor([&] { return !View().issueMode(); }));
   }
   void ChooseSection(int row) {
-    Pane().m_lbSections->setCurrentRow(row);
+    Page().ChooseSection(row);
     View().grab();
   }
   QPoint EntryPoint(int issue, int slot) {
@@ -148,10 +151,10 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
   // Nothing changes before the fill timer: the left view has just saved the issue shown.
   EXPECT_EQ(Left().m_nSavedIndex, 5);
   EXPECT_EQ(cat.currentIndex, 5);
-  EXPECT_EQ(Pane().m_lbSections->count(), 0);
-  ASSERT_TRUE(WaitFor([&] { return !View().m_bIssueMode; }));
+  EXPECT_EQ(Page().sectionList()->count(), 0);
+  ASSERT_TRUE(WaitFor([&] { return !View().issueMode(); }));
 
-  QListWidget* list = Pane().m_lbSections;
+  QListWidget* list = Page().sectionList();
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("Избранное"));
   EXPECT_EQ(list->item(1)->text(), QStringLiteral("Почитать"));
@@ -172,7 +175,7 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
   F().articlePressed(0);
   ChooseSection(1);
   EXPECT_EQ(cat.currentIndex, 1);
-  EXPECT_TRUE(Pane().m_bSectionSelected);
+  EXPECT_TRUE(Page().sectionSelected());
   EXPECT_TRUE(F().m_bNoArticleSelected);
   EXPECT_TRUE(F().CommandAction(ID_READ)->isEnabled());
   EXPECT_EQ(F().focusWidget(), &View());
@@ -182,15 +185,15 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
 
   // Leaving the tab gives the article list back its issue.
   Left().m_wndTab->setCurrentIndex(kTabContents);
-  EXPECT_TRUE(View().m_bIssueMode);
+  EXPECT_TRUE(View().issueMode());
   EXPECT_EQ(cat.currentIndex, 5);
-  EXPECT_FALSE(Pane().m_bSectionSelected);
+  EXPECT_FALSE(Page().sectionSelected());
 }
 
 TEST_F(FavoritesTest, EmptyStoreListsNothingAndARightPressDoesNothing) {
   StartWith({});
   OpenFavouritesTab();
-  EXPECT_EQ(Pane().m_lbSections->count(), 0);
+  EXPECT_EQ(Page().sectionList()->count(), 0);
   EXPECT_EQ(F().catalogue().currentIndex, -1);
   RightPress(QPoint(30, 15));
   EXPECT_EQ(answers.unexpected(), 0);
@@ -206,7 +209,7 @@ TEST_F(FavoritesTest, AddingChoosesOrCreatesASectionAndWarnsOfADuplicate) {
 
   // The first time the field is empty and the list holds the sections in store order.
   answers.Then([&](QDialog& d) {
-    auto* combo = d.findChild<QComboBox*>(QStringLiteral("combo1007"));
+    auto* combo = FavSectionDlgPage(d).sectionBox();
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentText(), QString());
     ASSERT_EQ(combo->count(), 2);
@@ -249,7 +252,7 @@ TEST_F(FavoritesTest, AddingChoosesOrCreatesASectionAndWarnsOfADuplicate) {
   answers.Then([&](QDialog& d) {
     auto* combo = d.findChild<QComboBox*>();
     combo->setCurrentIndex(0);
-    static_cast<CFavSectionDlg&>(d).m_btnOk->click();
+    FavSectionDlgPage(d).PressOk();
   });
   RightPress(EntryPoint(5, kSecond));
   expected[0].second.push_back({"     Second article", Article(5, "a2.htm")});
@@ -257,7 +260,7 @@ TEST_F(FavoritesTest, AddingChoosesOrCreatesASectionAndWarnsOfADuplicate) {
 
   // Cancel changes nothing, not even the entry's mark.
   ShowIssue(4);
-  answers.Then([&](QDialog& d) { static_cast<CFavSectionDlg&>(d).m_btnCancel->click(); });
+  answers.Then([&](QDialog& d) { FavSectionDlgPage(d).PressCancel(); });
   RightPress(EntryPoint(4, kFirst));
   EXPECT_EQ(Flatten(Store()), expected);
   EXPECT_EQ(F().catalogue().issues[4].articles[kFirst].state, Plain);
@@ -282,14 +285,14 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   // Dialog 141 shows the title; OK removes the item and the rest move up.
   answers.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Подтвердите удаление"));
-    auto* title = d.findChild<QLineEdit*>(QStringLiteral("edit1023"));
+    auto* title = ConfirmDeleteDlgPage(d).titleField();
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("     x"));
     EXPECT_TRUE(title->isReadOnly());
     EXPECT_FALSE(AccessibleName(title).isEmpty());
     EXPECT_EQ(d.findChild<QLabel*>()->text(),
               QStringLiteral("       Вы действительно хотите удалить эту статью из \"Избранного\" ?"));
-    EXPECT_EQ(static_cast<CConfirmDeleteDlg&>(d).m_btnCancel->text(), QStringLiteral("Отменить"));
+    EXPECT_EQ(ConfirmDeleteDlgPage(d).cancelButton()->text(), QStringLiteral("Отменить"));
     SendKey(d.focusWidget(), Qt::Key_Return);
   });
   RightPress(ItemPoint(0, 0));
@@ -302,8 +305,8 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
 
   // "Отменить" changes nothing.
   answers.Then([&](QDialog& d) {
-    EXPECT_EQ(static_cast<CConfirmDeleteDlg&>(d).m_edTitle->text(), QStringLiteral("     y summary"));
-    static_cast<CConfirmDeleteDlg&>(d).m_btnCancel->click();
+    EXPECT_EQ(ConfirmDeleteDlgPage(d).title(), QStringLiteral("     y summary"));
+    ConfirmDeleteDlgPage(d).PressCancel();
   });
   RightPress(ItemPoint(0, 0));
   EXPECT_EQ(Store().sections[0].items.size(), 2u);
@@ -319,10 +322,10 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   answers.Then([&](QDialog& d) { d.accept(); });
   RightPress(ItemPoint(1, 0));
   EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}}}}));
-  ASSERT_EQ(Pane().m_lbSections->count(), 1);
-  EXPECT_EQ(Pane().m_lbSections->item(0)->text(), QStringLiteral("A"));
+  ASSERT_EQ(Page().sectionList()->count(), 1);
+  EXPECT_EQ(Page().sectionList()->item(0)->text(), QStringLiteral("A"));
   EXPECT_EQ(F().catalogue().currentIndex, -1);
-  EXPECT_FALSE(View().m_bIssueMode);
+  EXPECT_FALSE(View().issueMode());
   EXPECT_FALSE(F().CommandAction(ID_READ)->isEnabled());
 
   // The only item of the only section: an empty store, list and view.
@@ -330,7 +333,7 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   answers.Then([&](QDialog& d) { d.accept(); });
   RightPress(ItemPoint(0, 0));
   EXPECT_TRUE(Store().sections.empty());
-  EXPECT_EQ(Pane().m_lbSections->count(), 0);
+  EXPECT_EQ(Page().sectionList()->count(), 0);
   EXPECT_EQ(F().catalogue().currentIndex, -1);
   EXPECT_EQ(answers.unexpected(), 0);
   Stop();
@@ -395,7 +398,7 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
              {"Web", {{"     D", "http://d/"}}}});
   ASSERT_TRUE(ActivateAndWait(F()));
   OpenFavouritesTab();
-  CChoiceList* list = Pane().m_lbSections;
+  CChoiceList* list = Page().sectionList();
   list->setFocus();
   const struct Step {
     int key;
@@ -407,7 +410,7 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), list) << s.key;
     EXPECT_EQ(F().catalogue().currentIndex, s.row) << s.key;
-    EXPECT_TRUE(Pane().m_bSectionSelected);
+    EXPECT_TRUE(Page().sectionSelected());
   }
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(list, &enter);
@@ -420,9 +423,9 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return F().catalogue().currentIndex == 1; }));
   EXPECT_EQ(Left().currentTab(), kTabFavorites);
-  EXPECT_FALSE(View().m_bIssueMode);
-  EXPECT_EQ(Pane().m_lbSections->currentRow(), 1);
-  EXPECT_TRUE(Pane().m_bSectionSelected);
+  EXPECT_FALSE(View().issueMode());
+  EXPECT_EQ(Page().sectionList()->currentRow(), 1);
+  EXPECT_TRUE(Page().sectionSelected());
   EXPECT_EQ(View().scrollPos(), 7);
 }
 

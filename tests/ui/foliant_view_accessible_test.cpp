@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "ui/favorites_dialogs.h"
 #include "ui/modal_answer.h"
+#include "ui/pages/favorites_dialogs_page.h"
 
 namespace periscans {
 namespace {
@@ -202,9 +203,9 @@ TEST_F(AccessibleViewTest, ActionsOpenSelectAndStartTheGesture) {
   // Show-menu offers the entry to a section, as a right press on it does.
   ModalAnswerer answers;
   answers.Then([](QDialog& d) {
-    auto& sections = static_cast<CFavSectionDlg&>(d);
-    sections.m_cbSection->setEditText(QStringLiteral("S"));
-    sections.m_btnOk->click();
+    const FavSectionDlgPage sections(d);
+    sections.sectionBox()->setEditText(QStringLiteral("S"));
+    sections.PressOk();
   });
   list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
   EXPECT_EQ(answers.answered(), 1);
@@ -233,9 +234,9 @@ TEST_F(AccessibleViewTest, SearchMarksAndAddedFavouritesAreAnnounced) {
   heard.clear();
   ModalAnswerer answers;
   answers.Then([](QDialog& d) {
-    auto& sections = static_cast<CFavSectionDlg&>(d);
-    sections.m_cbSection->setEditText(QStringLiteral("S"));
-    sections.m_btnOk->click();
+    const FavSectionDlgPage sections(d);
+    sections.sectionBox()->setEditText(QStringLiteral("S"));
+    sections.PressOk();
   });
   list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
   ASSERT_EQ(answers.answered(), 1);
@@ -248,7 +249,7 @@ TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {
   host.favs.sections.push_back(
       {Utf8ToCp1251("Избранное раздел"),
        {{"     One\r\nsummary", "/data/one.htm", Plain, {}}, {"Two", "", Plain, {}}}});
-  view.m_bIssueMode = false;
+  view.setIssueMode(false);
   host.cat.currentIndex = 0;
   Paint();
   EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Избранное раздел"));

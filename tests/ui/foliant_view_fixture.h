@@ -82,7 +82,7 @@ class FoliantViewTest : public testing::Test {
     const IssueRecord& record = host.cat.issues[static_cast<size_t>(issue)];
     const auto k = static_cast<size_t>(slot);
     Rect rect;
-    if (view.m_bIssueMode && host.cat.currentIndex == issue && slot < record.WalkCount()) {
+    if (view.issueMode() && host.cat.currentIndex == issue && slot < record.WalkCount()) {
       rect = view.StoredRect(slot);
     }
     return {std::string(record.articles.Title(k)), std::string(record.articles.Link(k)),

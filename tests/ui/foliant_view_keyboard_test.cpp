@@ -19,6 +19,7 @@
 #include "ui/favorites_dialogs.h"
 #include "ui/foliant_view.h"
 #include "ui/modal_answer.h"
+#include "ui/pages/favorites_dialogs_page.h"
 
 namespace periscans {
 namespace {
@@ -100,9 +101,9 @@ TEST_F(FoliantViewKeysTest, PlainScrollKeysStillScrollAndLeaveTheCursor) {
 
 // Answers the section dialog with `name`.
 void ChooseSection(QDialog& dialog, const QString& name) {
-  auto& sections = static_cast<CFavSectionDlg&>(dialog);
-  sections.m_cbSection->setEditText(name);
-  sections.m_btnOk->click();
+  const FavSectionDlgPage sections(dialog);
+  sections.sectionBox()->setEditText(name);
+  sections.PressOk();
 }
 
 TEST_F(FoliantViewKeysTest, MenuKeysRunTheRightPressGestureOnTheCurrentEntry) {
@@ -135,7 +136,7 @@ TEST_F(FoliantViewKeysTest, MenuKeysRunTheRightPressGestureOnTheCurrentEntry) {
   EXPECT_EQ(host.favs.sections[0].items[1].title, "     Found article\r\nits summary");
 
   // In a favourites section the gesture offers to delete the current item.
-  view.m_bIssueMode = false;
+  view.setIssueMode(false);
   host.cat.currentIndex = 0;
   Paint();
   Key(Qt::Key_Down, Qt::ControlModifier);

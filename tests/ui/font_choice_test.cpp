@@ -20,6 +20,7 @@
 #include "ui/fonts.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
+#include "ui/pages/font_choice_dlg_page.h"
 
 namespace periscans::testing {
 namespace {
@@ -85,6 +86,7 @@ class FontChoiceDlgTest : public ::testing::Test {
   ScriptedFontChooser chooser;
   int changes = 0;
   CFontChoiceDlg dlg{fonts, chooser, [this] { ++changes; }, nullptr};
+  const FontChoiceDlgPage page{dlg};
 };
 
 TEST_F(FontChoiceDlgTest, TemplateButtonsTopToBottom) {
@@ -99,7 +101,7 @@ TEST_F(FontChoiceDlgTest, TemplateButtonsTopToBottom) {
               {1015, "Название раздела"}};
   int lastY = -1;
   for (const auto& row : rows) {
-    QAbstractButton* b = dlg.Button(row.id);
+    QAbstractButton* b = page.elementButton(row.id);
     ASSERT_NE(b, nullptr) << row.id;
     EXPECT_EQ(b->text(), QString::fromUtf8(row.caption));
     EXPECT_TRUE(b->isCheckable());
@@ -110,9 +112,9 @@ TEST_F(FontChoiceDlgTest, TemplateButtonsTopToBottom) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(row.caption));
   }
-  EXPECT_EQ(dlg.m_btnOk->text(), QStringLiteral("OK"));
-  EXPECT_TRUE(dlg.m_btnOk->isDefault());
-  EXPECT_GT(dlg.m_btnOk->y(), lastY);
+  EXPECT_EQ(page.okButton()->text(), QStringLiteral("OK"));
+  EXPECT_TRUE(page.okButton()->isDefault());
+  EXPECT_GT(page.okButton()->y(), lastY);
 }
 
 TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
@@ -130,7 +132,7 @@ TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
     const FontElement& old = before.elements[row.element];
     chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(1, 2, 3)));
     const int changesBefore = changes;
-    dlg.Button(row.id)->click();
+    page.elementButton(row.id)->click();
 
     // Opened on the element's own font and colour.
     ASSERT_FALSE(chooser.calls.empty());
@@ -138,7 +140,7 @@ TEST_F(FontChoiceDlgTest, EachButtonChangesItsOwnElementAtOnce) {
     EXPECT_EQ(QFontInfo(chooser.calls.back().font).pixelSize(),
               QFontInfo(FontFromLogFont(old.font)).pixelSize());
     EXPECT_EQ(changes, changesBefore + 1);
-    EXPECT_TRUE(dlg.Button(row.id)->isChecked());
+    EXPECT_TRUE(page.elementButton(row.id)->isChecked());
 
     FontSet expected = before;
     expected.elements[row.element].colour = 0x030201;
@@ -163,29 +165,29 @@ TEST_F(FontChoiceDlgTest, AssistiveToggleAndPressOpenTheFontChoice) {
     }
     return chooser.calls.size();
   };
-  EXPECT_TRUE(QAccessible::queryAccessibleInterface(dlg.Button(1019))
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.elementButton(1019))
                   ->actionInterface()
                   ->actionNames()
                   .contains(QAccessibleActionInterface::toggleAction()));
 
   chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(1, 2, 3)));
-  act(dlg.Button(1019), QAccessibleActionInterface::toggleAction());
-  EXPECT_TRUE(dlg.Button(1019)->isChecked());
+  act(page.elementButton(1019), QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.elementButton(1019)->isChecked());
   ASSERT_EQ(chooser.calls.size(), 1u);
   EXPECT_EQ(fonts.elements[FontSet::kSelectedTitle].colour, 0x030201u);
   EXPECT_EQ(changes, 1);
 
   // Pressed again while chosen: no state changes, the choice opens all the same, once.
   chooser.answers.push_back(ScriptedFontChooser::NewColour(QColor(4, 5, 6)));
-  act(dlg.Button(1019), QAccessibleActionInterface::pressAction());
+  act(page.elementButton(1019), QAccessibleActionInterface::pressAction());
   EXPECT_EQ(waitForCalls(2), 2u);
   EXPECT_EQ(fonts.elements[FontSet::kSelectedTitle].colour, 0x060504u);
 
   // A toggle of another button chooses it and opens its element once.
   chooser.answers.push_back({});
-  act(dlg.Button(1015), QAccessibleActionInterface::toggleAction());
+  act(page.elementButton(1015), QAccessibleActionInterface::toggleAction());
   EXPECT_EQ(waitForCalls(3), 3u);
-  EXPECT_TRUE(dlg.Button(1015)->isChecked());
+  EXPECT_TRUE(page.elementButton(1015)->isChecked());
   for (int i = 0; i < 100; ++i) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
@@ -194,25 +196,25 @@ TEST_F(FontChoiceDlgTest, AssistiveToggleAndPressOpenTheFontChoice) {
 
   // Space on the chosen button, and on another one, as a keyboard user does it.
   for (const int id : {1015, 1013}) {
-    dlg.Button(id)->setFocus();
+    page.elementButton(id)->setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(dlg.Button(id), &press);
+    QApplication::sendEvent(page.elementButton(id), &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(dlg.Button(id), &release);
+    QApplication::sendEvent(page.elementButton(id), &release);
   }
   EXPECT_EQ(chooser.calls.size(), 5u);
-  EXPECT_TRUE(dlg.Button(1013)->isChecked());
+  EXPECT_TRUE(page.elementButton(1013)->isChecked());
 }
 
 TEST_F(FontChoiceDlgTest, OkWithoutTouchingKeepsTheElementByteForByteCancelKeepsEverything) {
   const FontSet before = fonts;
   chooser.answers.push_back(ScriptedFontChooser::Offered());
-  dlg.Button(1013)->click();
+  page.elementButton(1013)->click();
   EXPECT_EQ(fonts, before);  // the colour is not turned black, no attribute byte is lost
   EXPECT_EQ(changes, 1);
 
   chooser.answers.push_back({});  // cancel
-  dlg.Button(1014)->click();
+  page.elementButton(1014)->click();
   EXPECT_EQ(fonts, before);
   EXPECT_EQ(changes, 1);
 }
@@ -230,7 +232,7 @@ TEST_F(FontChoiceDlgTest, ChangedFontBecomesARecordThatReadsBackToTheSameLook) {
     SCOPED_TRACE(chosen.family().toStdString());
     const FontElement before = fonts.elements[FontSet::kSummary];
     chooser.answers.push_back(ScriptedFontChooser::NewFont(chosen));
-    dlg.Button(1014)->click();
+    page.elementButton(1014)->click();
     const FontElement& after = fonts.elements[FontSet::kSummary];
 
     EXPECT_EQ(after.colour, before.colour);
@@ -270,13 +272,13 @@ TEST(FontColourDlg, OpensOnTheCurrentFontAndColourAndEndsWhole) {
     EXPECT_FALSE(dlg.fontChanged());
     EXPECT_EQ(dlg.currentFont().family(), font.family());
     EXPECT_EQ(dlg.currentFont().pointSize(), 14);
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dlg.m_btnColour);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(FontColourDlgPage(dlg).colourButton());
     ASSERT_NE(a, nullptr);
     EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
 
     QFont bigger = font;
     bigger.setPointSize(20);
-    dlg.m_fontDialog->setCurrentFont(bigger);
+    FontColourDlgPage(dlg).fontPart()->setCurrentFont(bigger);
     EXPECT_TRUE(dlg.fontChanged());
     dlg.setCurrentColour(Qt::green);
     EXPECT_EQ(dlg.currentColour(), QColor(Qt::green));
@@ -284,7 +286,7 @@ TEST(FontColourDlg, OpensOnTheCurrentFontAndColourAndEndsWhole) {
     // Escape in the font part closes the whole dialog, not just that part.
     dlg.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(dlg.m_fontDialog, &escape);
+    QApplication::sendEvent(FontColourDlgPage(dlg).fontPart(), &escape);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
   }
@@ -431,8 +433,8 @@ TEST_F(FrameFonts, ChangeShowsAtOnceEscapeStillSavesAndARestartReadsItBack) {
       settled = paints;
       QApplication::processEvents();
     }
-    dlg.Button(1013)->click();
-    dlg.Button(1015)->click();
+    FontChoiceDlgPage(dlg).PressElement(1013);
+    FontChoiceDlgPage(dlg).PressElement(1015);
     QApplication::processEvents();
     paintsWhileOpen = paints - settled;
     Escape(dlg);
@@ -461,8 +463,8 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
   chooser_.answers.push_back(ScriptedFontChooser::Offered());
   registry_.failingValues = {"NameFont", "LogFont_2"};
   RunFonts(f, [](CFontChoiceDlg& dlg) {
-    dlg.Button(1019)->click();
-    dlg.m_btnOk->click();
+    FontChoiceDlgPage(dlg).PressElement(1019);
+    FontChoiceDlgPage(dlg).PressOk();
   });
   EXPECT_EQ(f.m_fontSet, expected);
   // The five fonts are written as one transaction: one value refused, none written, each told.
@@ -475,7 +477,7 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
 
   registry_.failingValues.clear();
   reporter_.entries.clear();
-  RunFonts(f, [](CFontChoiceDlg& dlg) { dlg.m_btnOk->click(); });
+  RunFonts(f, [](CFontChoiceDlg& dlg) { FontChoiceDlgPage(dlg).PressOk(); });
   Stop();
   CMainFrame& again = StartWithChooser();
   EXPECT_EQ(again.m_fontSet, expected);

@@ -20,6 +20,7 @@
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
 #include "ui/modal.h"
+#include "ui/pages/journal_proposal_dlg_page.h"
 
 namespace periscans::testing {
 namespace {
@@ -86,21 +87,22 @@ TEST_F(JournalProposal, FirstStartOnFourManuals) {
   const std::string manuals = MakeManuals("Руководства 2024");
   prompt_.answers.push_back(W(manuals));
   AnswerModal<CJournalProposalDlg>([](CJournalProposalDlg& dlg) {
-    ASSERT_EQ(dlg.m_checks.size(), 4u);
+    const JournalProposalDlgPage page(dlg);
+    const QList<QCheckBox*> checks = page.checks();
+    ASSERT_EQ(checks.size(), 4);
     EXPECT_EQ(dlg.windowTitle(), Text("Подключение журналов"));
-    for (QCheckBox* check : dlg.m_checks) {
+    for (QCheckBox* check : checks) {
       EXPECT_TRUE(check->isChecked());
       QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(check);
       ASSERT_NE(iface, nullptr);
       EXPECT_EQ(iface->text(QAccessible::Name), check->text());
     }
-    EXPECT_TRUE(dlg.m_checks[0]->text().startsWith(Text("aptitude")))
-        << dlg.m_checks[0]->text().toStdString();
-    EXPECT_TRUE(dlg.m_checks[0]->text().contains(Text(".\\index.html")));
-    EXPECT_TRUE(dlg.m_checks[0]->text().endsWith(Text("номеров: 1")));
-    EXPECT_EQ(dlg.m_btnCancel->text(), Text("Отмена"));
-    dlg.m_checks[2]->setChecked(false);  // devref stays out
-    dlg.m_btnOK->click();
+    EXPECT_TRUE(checks[0]->text().startsWith(Text("aptitude"))) << checks[0]->text().toStdString();
+    EXPECT_TRUE(checks[0]->text().contains(Text(".\\index.html")));
+    EXPECT_TRUE(checks[0]->text().endsWith(Text("номеров: 1")));
+    EXPECT_EQ(page.cancelButton()->text(), Text("Отмена"));
+    page.SetChecked(2, false);  // devref stays out
+    page.PressOk();
   });
   CMainFrame& f = StartWithProposals(false);
   EXPECT_EQ(prompt_.titles.size(), 1u);
@@ -117,7 +119,7 @@ TEST_F(JournalProposal, FirstStartOnFourManuals) {
 // The program's own way: the list is read on a worker thread, the proposal comes on the GUI thread.
 TEST_F(JournalProposal, BackgroundBuildOffersTheRowsOfAStoredDirectory) {
   UseJournals(MakeManuals("manuals"));
-  AnswerModal<CJournalProposalDlg>([](CJournalProposalDlg& dlg) { dlg.m_btnOK->click(); });
+  AnswerModal<CJournalProposalDlg>([](CJournalProposalDlg& dlg) { JournalProposalDlgPage(dlg).PressOk(); });
   StartWithProposals(true);
   ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() == 4; }));
   EXPECT_EQ(Rows(), (QStringList{"aptitude1", "dcmd1", "devref12", "faq11"}));
@@ -129,7 +131,8 @@ TEST_F(JournalProposal, BackgroundBuildOffersTheRowsOfAStoredDirectory) {
 TEST_F(JournalProposal, CancelGoesOnWithThePrompt) {
   prompt_.answers.push_back(MakeManuals("manuals"));
   prompt_.answers.push_back(journals_);
-  AnswerModal<CJournalProposalDlg>([](CJournalProposalDlg& dlg) { dlg.m_btnCancel->click(); });
+  AnswerModal<CJournalProposalDlg>(
+      [](CJournalProposalDlg& dlg) { JournalProposalDlgPage(dlg).PressCancel(); });
   CMainFrame& f = StartWithProposals(false);
   EXPECT_EQ(prompt_.titles.size(), 2u);
   EXPECT_EQ(Rows().size(), 7);
@@ -147,19 +150,20 @@ TEST(JournalProposalDlg, RefusedRowsKeepTheDialogOpen) {
   fine.row = JournalType{"faq", ".\\index.html", "faq"};
   fine.issues = 1;
   CJournalProposalDlg dlg("/data/manuals", {tooLong, fine}, DefaultJournalTypes(), reporter, nullptr);
+  const JournalProposalDlgPage page(dlg);
   dlg.show();
-  dlg.m_btnOK->click();
+  page.PressOk();
   EXPECT_TRUE(dlg.isVisible());
   ASSERT_EQ(reporter.entries.size(), 1u);
   EXPECT_EQ(reporter.entries[0].caption, kProgramTitle);
   EXPECT_EQ(reporter.entries[0].icon, ReportIcon::kWarning);
 
-  dlg.m_checks[0]->setChecked(false);
-  dlg.m_btnOK->click();
+  page.SetChecked(0, false);
+  page.PressOk();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   std::vector<JournalType> expected = DefaultJournalTypes();
   expected.push_back(fine.row);
-  EXPECT_EQ(dlg.m_result, expected);
+  EXPECT_EQ(page.resultTable(), expected);
 }
 
 }  // namespace

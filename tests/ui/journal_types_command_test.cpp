@@ -15,6 +15,7 @@
 #include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
 #include "ui/modal.h"
+#include "ui/pages/journal_types_dlg_page.h"
 
 namespace periscans::testing {
 namespace {
@@ -38,13 +39,18 @@ class JournalTypesCommand : public FrameTest {
                         bool ok, std::vector<JournalType>* closing = nullptr) {
     AnswerModal<CJournalTypesDlg>([=, &f](CJournalTypesDlg& dlg) {
       AnswerModal<CFolderNameDlg>([name](CFolderNameDlg& folder) {
-        folder.m_edit->setText(QString::fromUtf8(name));
+        FolderNameDlgPage(folder).TypeName(QString::fromUtf8(name));
         folder.accept();
       });
-      dlg.m_btnAdd->click();
-      dlg.m_editContentsPath->setText(QString::fromUtf8(contentsPath));
-      dlg.m_editDisplayName->setText(QString::fromUtf8(displayName));
-      (ok ? dlg.m_btnOK : dlg.m_btnCancel)->click();
+      const JournalTypesDlgPage page(dlg);
+      page.PressAdd();
+      page.TypeContentsPath(QString::fromUtf8(contentsPath));
+      page.TypeDisplayName(QString::fromUtf8(displayName));
+      if (ok) {
+        page.PressOk();
+      } else {
+        page.PressCancel();
+      }
       if (closing) {
         *closing = f.m_pJournalTypes;
       }
@@ -53,7 +59,7 @@ class JournalTypesCommand : public FrameTest {
   }
   // Runs "Настройка" and presses OK at once.
   void JustOk(CMainFrame& f) {
-    AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) { dlg.m_btnOK->click(); });
+    AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) { JournalTypesDlgPage(dlg).PressOk(); });
     f.CommandAction(ID_JOURNAL_TYPES)->trigger();
   }
 
@@ -99,8 +105,9 @@ TEST_F(JournalTypesCommand, AddedJournalIsListedAtOnceAndAfterARestart) {
   // saves it so.
   EXPECT_EQ(f.m_pJournalTypes[5].folderName, "mirpk");
   AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) {
-    EXPECT_EQ(dlg.m_list->item(5)->text(), QStringLiteral("mirpk"));
-    dlg.m_btnOK->click();
+    const JournalTypesDlgPage page(dlg);
+    EXPECT_EQ(page.Rows().value(5), QStringLiteral("mirpk"));
+    page.PressOk();
   });
   f.CommandAction(ID_JOURNAL_TYPES)->trigger();
   EXPECT_NE(Value("NameJournals").find(std::string("mirpk\0", 6)), std::string::npos);
@@ -144,7 +151,7 @@ TEST_F(JournalTypesCommand, OnSearchOrFavouritesTheContentsWindowWaitsForItsTab)
     left.m_wndTab->setCurrentIndex(tab);
     if (tab == kTabFavorites) {
       // The Favourites page shows section 0.
-      f.m_pRightView->m_bIssueMode = false;
+      f.m_pRightView->setIssueMode(false);
       f.catalogue().currentIndex = 0;
     }
     AddThroughDialog(f, "MirPK", ".\\frame\\left.htm", kMirUtf8, true);
@@ -158,7 +165,7 @@ TEST_F(JournalTypesCommand, OnSearchOrFavouritesTheContentsWindowWaitsForItsTab)
     EXPECT_EQ(f.catalogue().currentIndex, tab == kTabFavorites ? 0 : -1) << tab;
     EXPECT_EQ(left.m_nSavedIndex, -1) << tab;
 
-    f.m_pRightView->m_bIssueMode = true;
+    f.m_pRightView->setIssueMode(true);
     left.m_wndTab->setCurrentIndex(kTabContents);
     ASSERT_NE(left.m_paneContents->window(), nullptr) << tab;
     EXPECT_EQ(Rows(f).size(), 8) << tab;

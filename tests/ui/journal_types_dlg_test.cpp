@@ -21,6 +21,7 @@
 #include "platform/fake/fakes.h"
 #include "ui/context_help.h"
 #include "ui/modal.h"
+#include "ui/pages/journal_types_dlg_page.h"
 
 namespace periscans::testing {
 namespace {
@@ -33,14 +34,6 @@ QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-QStringList Rows(const QListWidget* list) {
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) {
-    rows << list->item(i)->text();
-  }
-  return rows;
-}
-
 QString Accessible(QWidget* widget, QAccessible::Text what) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
   return iface ? iface->text(what) : QString();
@@ -48,15 +41,21 @@ QString Accessible(QWidget* widget, QAccessible::Text what) {
 
 class JournalTypesDlgTest : public ::testing::Test {
  protected:
-  void SetUp() override { dlg_ = std::make_unique<CJournalTypesDlg>(table_, reporter_, nullptr); }
-  void TearDown() override { dlg_.reset(); }
+  void SetUp() override {
+    dlg_ = std::make_unique<CJournalTypesDlg>(table_, reporter_, nullptr);
+    page_ = std::make_unique<JournalTypesDlgPage>(*dlg_);
+  }
+  void TearDown() override {
+    page_.reset();
+    dlg_.reset();
+  }
 
   void Open() {
     dlg_->OnInitDialog();
     dlg_->show();
     QApplication::processEvents();
   }
-  void Choose(int row) { dlg_->m_list->setCurrentRow(row); }
+  void Choose(int row) { page_->Choose(row); }
   // Add, answering dialog 143 with `name` (nullptr: Cancel).
   void Add(const char* name) {
     AnswerModal<CFolderNameDlg>([name](CFolderNameDlg& folder) {
@@ -64,10 +63,10 @@ class JournalTypesDlgTest : public ::testing::Test {
         folder.reject();
         return;
       }
-      folder.m_edit->setText(Text(name));
+      FolderNameDlgPage(folder).TypeName(Text(name));
       folder.accept();
     });
-    dlg_->m_btnAdd->click();
+    page_->addButton()->click();
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
@@ -80,19 +79,20 @@ class JournalTypesDlgTest : public ::testing::Test {
   std::vector<JournalType> table_ = {kRelease, kGold, kIzone};
   RecordingReporter reporter_;
   std::unique_ptr<CJournalTypesDlg> dlg_;
+  std::unique_ptr<JournalTypesDlgPage> page_;
 };
 
 TEST_F(JournalTypesDlgTest, ControlsCaptionsAndKeyboardOrder) {
   Open();
   EXPECT_EQ(dlg_->windowTitle(), Text("Подключение журналов"));
   EXPECT_TRUE(dlg_->windowFlags() & Qt::WindowContextHelpButtonHint);
-  EXPECT_EQ(Rows(dlg_->m_list), (QStringList{"release", "gold", "izone"}));
-  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
-  EXPECT_EQ(dlg_->m_sel, -1);
+  EXPECT_EQ(page_->Rows(), (QStringList{"release", "gold", "izone"}));
+  EXPECT_TRUE(page_->journalList()->selectedItems().isEmpty());
+  EXPECT_EQ(page_->editedRow(), -1);
   // No row is being edited: Apply and Delete have nothing to act on.
-  EXPECT_FALSE(dlg_->m_btnApply->isEnabled());
-  EXPECT_FALSE(dlg_->m_btnDelete->isEnabled());
-  EXPECT_TRUE(dlg_->m_btnOK->isDefault());
+  EXPECT_FALSE(page_->applyButton()->isEnabled());
+  EXPECT_FALSE(page_->deleteButton()->isEnabled());
+  EXPECT_TRUE(page_->okButton()->isDefault());
 
   QStringList labels;
   for (const QLabel* label : dlg_->findChildren<QLabel*>()) {
@@ -105,20 +105,20 @@ TEST_F(JournalTypesDlgTest, ControlsCaptionsAndKeyboardOrder) {
                                  Text("Путь к файлу с оглавлением журнала:"),
                                  Text("Название журнала в оглавлении:")}));
   // Assistive technology reads each field under its caption, and the buttons by their text.
-  EXPECT_EQ(Accessible(dlg_->m_list, QAccessible::Name), labels[0]);
-  EXPECT_EQ(Accessible(dlg_->m_editContentsPath, QAccessible::Name), labels[1]);
-  EXPECT_EQ(Accessible(dlg_->m_editDisplayName, QAccessible::Name), labels[2]);
-  EXPECT_EQ(Accessible(dlg_->m_btnApply, QAccessible::Name), Text("Применить"));
+  EXPECT_EQ(Accessible(page_->journalList(), QAccessible::Name), labels[0]);
+  EXPECT_EQ(Accessible(page_->contentsPathField(), QAccessible::Name), labels[1]);
+  EXPECT_EQ(Accessible(page_->displayNameField(), QAccessible::Name), labels[2]);
+  EXPECT_EQ(Accessible(page_->applyButton(), QAccessible::Name), Text("Применить"));
   // ... and each control's help text as its description.
-  EXPECT_TRUE(
-      Accessible(dlg_->m_list, QAccessible::Description).startsWith(Text("В этом окне представлен список")));
-  EXPECT_EQ(Accessible(dlg_->m_btnApply, QAccessible::Description),
+  EXPECT_TRUE(Accessible(page_->journalList(), QAccessible::Description)
+                  .startsWith(Text("В этом окне представлен список")));
+  EXPECT_EQ(Accessible(page_->applyButton(), QAccessible::Description),
             Text("При нажатии этой кнопки результаты редактирования сохраняются без выхода из диалога."));
 
   // Tab goes through the controls in the template's order.
   const std::vector<QWidget*> order = {
-      dlg_->m_list,  dlg_->m_btnAdd,    dlg_->m_btnDelete, dlg_->m_editContentsPath, dlg_->m_editDisplayName,
-      dlg_->m_btnOK, dlg_->m_btnCancel, dlg_->m_btnApply};
+      page_->journalList(),      page_->addButton(), page_->deleteButton(), page_->contentsPathField(),
+      page_->displayNameField(), page_->okButton(),  page_->cancelButton(), page_->applyButton()};
   for (size_t i = 0; i + 1 < order.size(); ++i) {
     QWidget* next = order[i]->nextInFocusChain();
     while (next != order[i + 1] && !(next->focusPolicy() & Qt::TabFocus)) {
@@ -131,33 +131,33 @@ TEST_F(JournalTypesDlgTest, ControlsCaptionsAndKeyboardOrder) {
 TEST_F(JournalTypesDlgTest, ChooseApplyAndDeleteTheMiddleRow) {
   Open();
   Choose(1);
-  EXPECT_EQ(dlg_->m_sel, 1);
-  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
-  EXPECT_EQ(dlg_->m_editDisplayName->text(), Text("Gold"));
-  EXPECT_TRUE(dlg_->m_btnApply->isEnabled());
+  EXPECT_EQ(page_->editedRow(), 1);
+  EXPECT_EQ(page_->contentsPathField()->text(), Text(".\\frame\\left.htm"));
+  EXPECT_EQ(page_->displayNameField()->text(), Text("Gold"));
+  EXPECT_TRUE(page_->applyButton()->isEnabled());
 
   // Apply stores the texts and leaves the dialog open; a path typed without the leading ".\" is
   // stored in the table's form, which the field then shows.
-  dlg_->m_editContentsPath->setText(Text("menu.html"));
-  dlg_->m_editDisplayName->setText(Text("Золото"));
-  dlg_->m_btnApply->click();
+  page_->contentsPathField()->setText(Text("menu.html"));
+  page_->displayNameField()->setText(Text("Золото"));
+  page_->applyButton()->click();
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_EQ(table_[1], (JournalType{"gold", ".\\menu.html", "\xC7\xEE\xEB\xEE\xF2\xEE"}));
-  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\menu.html"));
+  EXPECT_EQ(page_->contentsPathField()->text(), Text(".\\menu.html"));
 
-  dlg_->m_btnDelete->click();
+  page_->deleteButton()->click();
   EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
-  EXPECT_EQ(Rows(dlg_->m_list), (QStringList{"release", "izone"}));
-  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
-  EXPECT_TRUE(dlg_->m_editContentsPath->text().isEmpty());
-  EXPECT_TRUE(dlg_->m_editDisplayName->text().isEmpty());
-  EXPECT_EQ(dlg_->m_sel, -1);
-  EXPECT_FALSE(dlg_->m_btnApply->isEnabled());
-  EXPECT_FALSE(dlg_->m_btnDelete->isEnabled());
+  EXPECT_EQ(page_->Rows(), (QStringList{"release", "izone"}));
+  EXPECT_TRUE(page_->journalList()->selectedItems().isEmpty());
+  EXPECT_TRUE(page_->contentsPathField()->text().isEmpty());
+  EXPECT_TRUE(page_->displayNameField()->text().isEmpty());
+  EXPECT_EQ(page_->editedRow(), -1);
+  EXPECT_FALSE(page_->applyButton()->isEnabled());
+  EXPECT_FALSE(page_->deleteButton()->isEnabled());
 
   // OK with no row being edited only closes.
-  dlg_->m_editDisplayName->setText(Text("stray"));
-  dlg_->m_btnOK->click();
+  page_->displayNameField()->setText(Text("stray"));
+  page_->okButton()->click();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
   EXPECT_TRUE(reporter_.entries.empty());
@@ -171,55 +171,55 @@ TEST_F(JournalTypesDlgTest, AddKeepsTheNameAsTypedAndOkFillsTheNewRow) {
   // Cancel in dialog 143 change nothing.
   Add("");
   EXPECT_EQ(table_.size(), 3u);
-  EXPECT_EQ(dlg_->m_sel, 2);
-  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+  EXPECT_EQ(page_->editedRow(), 2);
+  EXPECT_EQ(dlg_->focusWidget(), page_->contentsPathField());
   Add(nullptr);
   EXPECT_EQ(table_.size(), 3u);
 
   Add("ZuvavUziz");
   ASSERT_EQ(table_.size(), 4u);
   EXPECT_EQ(table_[3], (JournalType{"ZuvavUziz", "", ""}));
-  EXPECT_EQ(Rows(dlg_->m_list).last(), Text("ZuvavUziz"));
-  EXPECT_EQ(dlg_->m_sel, 3);
-  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+  EXPECT_EQ(page_->Rows().last(), Text("ZuvavUziz"));
+  EXPECT_EQ(page_->editedRow(), 3);
+  EXPECT_EQ(dlg_->focusWidget(), page_->contentsPathField());
   // The new row is the one chosen and the fields are its own; OK stores what they hold into it.
-  EXPECT_EQ(dlg_->m_list->currentRow(), 3);
-  EXPECT_TRUE(dlg_->m_list->item(3)->isSelected());
-  EXPECT_TRUE(dlg_->m_editContentsPath->text().isEmpty());
-  EXPECT_TRUE(dlg_->m_editDisplayName->text().isEmpty());
-  dlg_->m_editContentsPath->setText(Text("frame/left.htm"));
-  dlg_->m_editDisplayName->setText(Text("Зуваузиз"));
-  dlg_->m_btnOK->click();
+  EXPECT_EQ(page_->journalList()->currentRow(), 3);
+  EXPECT_TRUE(page_->journalList()->item(3)->isSelected());
+  EXPECT_TRUE(page_->contentsPathField()->text().isEmpty());
+  EXPECT_TRUE(page_->displayNameField()->text().isEmpty());
+  page_->contentsPathField()->setText(Text("frame/left.htm"));
+  page_->displayNameField()->setText(Text("Зуваузиз"));
+  page_->okButton()->click();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_EQ(table_[3], (JournalType{"ZuvavUziz", ".\\frame\\left.htm", "\xC7\xF3\xE2\xE0\xF3\xE7\xE8\xE7"}));
   EXPECT_EQ(table_[2], kIzone);
 
   // Dialog 143 shows the name typed last time.
   AnswerModal<CFolderNameDlg>([](CFolderNameDlg& folder) {
-    EXPECT_EQ(folder.m_edit->text(), Text("ZuvavUziz"));
+    EXPECT_EQ(FolderNameDlgPage(folder).name(), Text("ZuvavUziz"));
     EXPECT_EQ(folder.windowTitle(), Text("Имя папки с номером"));
     folder.reject();
   });
   Open();
-  dlg_->m_btnAdd->click();
+  page_->addButton()->click();
 }
 
 TEST_F(JournalTypesDlgTest, ReopeningKeepsTheRowEditedLastTime) {
   Open();
   Choose(0);
-  dlg_->m_editDisplayName->setText(Text("typed, then cancelled"));
-  dlg_->m_btnCancel->click();
+  page_->displayNameField()->setText(Text("typed, then cancelled"));
+  page_->cancelButton()->click();
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   EXPECT_EQ(table_[0], kRelease);
 
   // The fields show the texts as they were left by the row's choice, no row is selected, and OK
   // stores them into that row again.
   Open();
-  EXPECT_TRUE(dlg_->m_list->selectedItems().isEmpty());
-  EXPECT_EQ(dlg_->m_editDisplayName->text(), Text("InternetZone"));
-  EXPECT_TRUE(dlg_->m_btnApply->isEnabled());
-  dlg_->m_editDisplayName->setText(Text("Release"));
-  dlg_->m_btnOK->click();
+  EXPECT_TRUE(page_->journalList()->selectedItems().isEmpty());
+  EXPECT_EQ(page_->displayNameField()->text(), Text("InternetZone"));
+  EXPECT_TRUE(page_->applyButton()->isEnabled());
+  page_->displayNameField()->setText(Text("Release"));
+  page_->okButton()->click();
   EXPECT_EQ(table_[0].displayName, "Release");
 }
 
@@ -229,8 +229,8 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
   const auto before = table_;
 
   // A character Windows-1251 does not have, in either field.
-  dlg_->m_editDisplayName->setText(Text("Журнал 中"));
-  dlg_->m_btnOK->click();
+  page_->displayNameField()->setText(Text("Журнал 中"));
+  page_->okButton()->click();
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   EXPECT_EQ(table_, before);
@@ -239,30 +239,30 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
   EXPECT_NE(reporter_.entries[0].text.find("中"), std::string::npos);
   EXPECT_EQ(reporter_.entries[0].caption, kProgramTitle);
   EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
-  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editDisplayName);
+  EXPECT_EQ(dlg_->focusWidget(), page_->displayNameField());
 
   // A contents path that would make its stored list longer than 3 x 80 bytes.
-  dlg_->m_editDisplayName->setText(Text("Журнал"));
-  dlg_->m_editContentsPath->setText(QString(240, QLatin1Char('p')));
-  dlg_->m_btnApply->click();
+  page_->displayNameField()->setText(Text("Журнал"));
+  page_->contentsPathField()->setText(QString(240, QLatin1Char('p')));
+  page_->applyButton()->click();
   EXPECT_EQ(table_, before);
   ASSERT_EQ(reporter_.entries.size(), 2u);
   EXPECT_NE(reporter_.entries[1].text.find("240 байт"), std::string::npos) << reporter_.entries[1].text;
-  EXPECT_EQ(dlg_->focusWidget(), dlg_->m_editContentsPath);
+  EXPECT_EQ(dlg_->focusWidget(), page_->contentsPathField());
 
   // Dialog 143 refuses such a name itself and stays open; a name too long for the list is
   // refused by Add.
   AnswerModal<CFolderNameDlg>([](CFolderNameDlg& folder) {
-    folder.m_edit->setText(Text("mir\xC3\xA9"));  // é: not in Windows-1251
+    FolderNameDlgPage(folder).TypeName(Text("mir\xC3\xA9"));  // é: not in Windows-1251
     folder.accept();
     EXPECT_TRUE(folder.isVisible());
     folder.reject();
   });
-  dlg_->m_btnAdd->click();
+  page_->addButton()->click();
   EXPECT_EQ(table_, before);
   Add(std::string(300, 'n').c_str());
   EXPECT_EQ(table_, before);
-  EXPECT_EQ(Rows(dlg_->m_list).size(), 3);
+  EXPECT_EQ(page_->Rows().size(), 3);
   EXPECT_EQ(reporter_.entries.size(), 4u);
 }
 
@@ -271,43 +271,43 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
   Open();
   std::vector<QString> questions;
   std::vector<bool> answers;
-  dlg_->m_askYesNo = [&](const QString& text) {
+  page_->AnswerQuestionsWith([&](const QString& text) {
     questions.push_back(text);
     const bool yes = answers.front();
     answers.erase(answers.begin());
     return yes;
-  };
+  });
   Choose(0);
   Choose(1);  // nothing edited: nothing asked
   EXPECT_TRUE(questions.empty());
 
-  dlg_->m_editContentsPath->setText(Text("html/index.html"));
+  page_->contentsPathField()->setText(Text("html/index.html"));
   answers = {false};  // Нет: the edits go
   Choose(2);
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_TRUE(questions[0].contains(Text("gold"))) << questions[0].toStdString();
   EXPECT_EQ(table_[1], kGold);
-  EXPECT_EQ(dlg_->m_sel, 2);
-  EXPECT_EQ(dlg_->m_editContentsPath->text(), Text(".\\frame\\left.htm"));
+  EXPECT_EQ(page_->editedRow(), 2);
+  EXPECT_EQ(page_->contentsPathField()->text(), Text(".\\frame\\left.htm"));
 
-  dlg_->m_editContentsPath->setText(Text("html/index.html"));
+  page_->contentsPathField()->setText(Text("html/index.html"));
   answers = {true};  // Да: applied, in the table's form
   Choose(0);
   EXPECT_EQ(table_[2], (JournalType{"izone", ".\\html\\index.html", "InternetZone"}));
-  EXPECT_EQ(dlg_->m_sel, 0);
+  EXPECT_EQ(page_->editedRow(), 0);
 
   // Да with edits that are refused: the row stays chosen with its edits.
-  dlg_->m_editDisplayName->setText(QString(300, QLatin1Char('d')));
+  page_->displayNameField()->setText(QString(300, QLatin1Char('d')));
   answers = {true};
   Choose(1);
-  EXPECT_EQ(dlg_->m_sel, 0);
-  EXPECT_EQ(dlg_->m_list->currentRow(), 0);
+  EXPECT_EQ(page_->editedRow(), 0);
+  EXPECT_EQ(page_->journalList()->currentRow(), 0);
   EXPECT_EQ(table_[0], kRelease);
-  EXPECT_EQ(dlg_->m_editDisplayName->text().size(), 300);
+  EXPECT_EQ(page_->displayNameField()->text().size(), 300);
   EXPECT_EQ(reporter_.entries.size(), 1u);
 
   // Add asks too, before the new row takes the fields.
-  dlg_->m_editDisplayName->setText(Text("Release"));
+  page_->displayNameField()->setText(Text("Release"));
   answers = {true};
   Add("faq");
   EXPECT_EQ(table_[0].displayName, "Release");
@@ -319,7 +319,7 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
 TEST_F(JournalTypesDlgTest, TheQuestionIsAMessageBoxWithYesAndNo) {
   Open();
   Choose(0);
-  dlg_->m_editDisplayName->setText(Text("Release"));
+  page_->displayNameField()->setText(Text("Release"));
   AnswerModal<QMessageBox>([](QMessageBox& box) {
     QStringList texts;
     QAbstractButton* yes = nullptr;
@@ -337,23 +337,23 @@ TEST_F(JournalTypesDlgTest, TheQuestionIsAMessageBoxWithYesAndNo) {
   });
   Choose(1);
   EXPECT_EQ(table_[0].displayName, "Release");
-  EXPECT_EQ(dlg_->m_sel, 1);
+  EXPECT_EQ(page_->editedRow(), 1);
 }
 
 TEST_F(JournalTypesDlgTest, HelpPopupForEachControlAndNoneForLabels) {
   Open();
-  ContextHelp& help = *dlg_->m_help;
+  ContextHelp& help = page_->help();
   struct Case {
     QWidget* control;
     const char* start;
   } cases[] = {
-      {dlg_->m_editContentsPath, "В этой строке необходимо ввести путь"},
-      {dlg_->m_editDisplayName, "В этой строке введите любое"},
-      {dlg_->m_btnAdd, "В окне, выпадающем после нажатия этой кнопки, введите  имя"},
-      {dlg_->m_btnDelete, "При нажатии кнопки из списка"},
-      {dlg_->m_btnOK, "После нажатия кнопки \"ОК\""},
-      {dlg_->m_btnCancel, "После нажатия этой кнопки сохраняется"},
-      {dlg_->m_btnApply, "При нажатии этой кнопки результаты"},
+      {page_->contentsPathField(), "В этой строке необходимо ввести путь"},
+      {page_->displayNameField(), "В этой строке введите любое"},
+      {page_->addButton(), "В окне, выпадающем после нажатия этой кнопки, введите  имя"},
+      {page_->deleteButton(), "При нажатии кнопки из списка"},
+      {page_->okButton(), "После нажатия кнопки \"ОК\""},
+      {page_->cancelButton(), "После нажатия этой кнопки сохраняется"},
+      {page_->applyButton(), "При нажатии этой кнопки результаты"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(help.ShowHelp(c.control, QPoint(300, 100)));
@@ -394,26 +394,26 @@ TEST_F(JournalTypesDlgTest, F1AndWhatsThisOnTheListShowTheElevenLineNote) {
       "недопустимы и должны быть предварительно переименованы");
 
   // F1 with the focus in the list.
-  dlg_->m_list->setFocus();
+  page_->journalList()->setFocus();
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(dlg_->m_list, &f1);
-  ASSERT_NE(dlg_->m_help->popup(), nullptr);
-  EXPECT_EQ(dlg_->m_help->popup()->text(), note);
-  EXPECT_EQ(dlg_->m_help->popup()->text().count(QLatin1Char('\n')), 10);
-  dlg_->m_help->popup()->close();
+  QApplication::sendEvent(page_->journalList(), &f1);
+  ASSERT_NE(page_->help().popup(), nullptr);
+  EXPECT_EQ(page_->help().popup()->text(), note);
+  EXPECT_EQ(page_->help().popup()->text().count(QLatin1Char('\n')), 10);
+  page_->help().popup()->close();
   QApplication::processEvents();
 
   // The "?" button: a click on the list in What's This mode.
   QWhatsThis::enterWhatsThisMode();
-  QWidget* viewport = dlg_->m_list->viewport();
+  QWidget* viewport = page_->journalList()->viewport();
   const QPoint at(5, 5);
   QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(viewport, &press);
-  ASSERT_NE(dlg_->m_help->popup(), nullptr);
-  EXPECT_EQ(dlg_->m_help->popup()->text(), note);
+  ASSERT_NE(page_->help().popup(), nullptr);
+  EXPECT_EQ(page_->help().popup()->text(), note);
   EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
-  dlg_->m_help->popup()->close();
+  page_->help().popup()->close();
   QApplication::processEvents();
 
   // On a label: nothing.
@@ -422,7 +422,7 @@ TEST_F(JournalTypesDlgTest, F1AndWhatsThisOnTheListShowTheElevenLineNote) {
   QMouseEvent onLabel(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
   QApplication::sendEvent(label, &onLabel);
-  EXPECT_EQ(dlg_->m_help->popup(), nullptr);
+  EXPECT_EQ(page_->help().popup(), nullptr);
   QWhatsThis::leaveWhatsThisMode();
 }
 

@@ -504,7 +504,7 @@ TEST_F(FrameTest, ReadInAFavouritesSection) {
   CMainFrame& f = Start();
   f.favorites().sections.push_back({"s", {FavoritesItem{"     t", "/x/fav.htm", Plain, {}}}});
   f.m_pLeftView->m_wndTab->setCurrentIndex(2);
-  f.m_pRightView->m_bIssueMode = false;
+  f.m_pRightView->setIssueMode(false);
   f.catalogue().currentIndex = 0;
   f.m_bNoArticleSelected = true;
   // A section chosen and none of its items clicked: nothing to open (not an issue's start page).

@@ -33,6 +33,7 @@
 #include "ui/fonts.h"
 #include "ui/frame_fixture.h"
 #include "ui/left_view.h"
+#include "ui/pages/search_pane_page.h"
 #include "ui/search_pane.h"
 
 namespace periscans::testing {
@@ -71,9 +72,9 @@ void DoAction(QWidget* widget, const QString& action) {
   iface->actionInterface()->doAction(action);
 }
 
-bool InWordBox(const CSearchPane& page) {
+bool InWordBox(const SearchPanePage& page) {
   QWidget* focus = QApplication::focusWidget();
-  return focus != nullptr && (focus == page.m_cbWords || focus == page.m_cbWords->lineEdit());
+  return focus != nullptr && (focus == page.wordsBox() || focus == page.wordsField());
 }
 
 class ReaderHabits : public FrameTest {
@@ -84,7 +85,7 @@ class ReaderHabits : public FrameTest {
     EXPECT_TRUE(ActivateAndWait(f));
     return f;
   }
-  CSearchPane& SearchPage() { return *frame_->m_pLeftView->m_paneSearch; }
+  SearchPanePage SearchPage() { return SearchPanePage(*frame_->m_pLeftView->m_paneSearch); }
   CChoiceList* IssueList() { return frame_->m_pLeftView->m_paneContents->m_list; }
 };
 
@@ -121,24 +122,24 @@ TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchBut
   CMainFrame& f = StartActive();
   f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
   QApplication::processEvents();
-  CSearchPane& page = SearchPage();
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("article"));
-  page.m_btnSearch->click();
-  ASSERT_EQ(page.m_lbResults->count(), 7);
-  page.m_lbResults->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), page.m_lbResults);
+  const SearchPanePage page = SearchPage();
+  page.wordsField()->setText(QStringLiteral("article"));
+  page.searchButton()->click();
+  ASSERT_EQ(page.resultList()->count(), 7);
+  page.resultList()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page.resultList());
   Type(Qt::Key_Down);
   Type(Qt::Key_Down);
   Type(Qt::Key_End);
-  EXPECT_EQ(QApplication::focusWidget(), page.m_lbResults);
+  EXPECT_EQ(QApplication::focusWidget(), page.resultList());
   EXPECT_EQ(f.catalogue().currentIndex, 6);
-  EXPECT_TRUE(page.m_bResultSelected);
-  const int searchesBefore = page.m_lbResults->count();
+  EXPECT_TRUE(page.resultSelected());
+  const int searchesBefore = page.resultList()->count();
   Type(Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
   EXPECT_EQ(f.catalogue().currentIndex, 6);
-  EXPECT_EQ(page.m_lbResults->count(), searchesBefore);
-  EXPECT_EQ(page.m_lbResults->currentRow(), 6);  // no new search emptied the list
+  EXPECT_EQ(page.resultList()->count(), searchesBefore);
+  EXPECT_EQ(page.resultList()->currentRow(), 6);  // no new search emptied the list
 }
 
 TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
@@ -149,7 +150,7 @@ TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
   QApplication::processEvents();
   EXPECT_TRUE(InWordBox(SearchPage()));
   Type(Qt::Key_W, QStringLiteral("w"));
-  EXPECT_EQ(SearchPage().m_cbWords->currentText(), QStringLiteral("w"));
+  EXPECT_EQ(SearchPage().wordsBox()->currentText(), QStringLiteral("w"));
 
   // Ctrl+F from anywhere: the Search tab, the keyboard in its word box.
   QAction* find = f.CommandAction(ID_EDIT_FIND);
@@ -178,43 +179,43 @@ TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
   CMainFrame& f = StartActive();
   f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
   QApplication::processEvents();
-  CSearchPane& page = SearchPage();
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("two"));  // only in the texts of a2.htm
+  const SearchPanePage page = SearchPage();
+  page.wordsField()->setText(QStringLiteral("two"));  // only in the texts of a2.htm
 
   // "В тексте" toggled through the accessibility interface: a text search.
-  DoAction(page.m_radInText, QAccessibleActionInterface::toggleAction());
-  EXPECT_TRUE(page.m_radInText->isChecked());
-  EXPECT_FALSE(page.m_bInTitles);
-  page.m_btnSearch->click();
-  EXPECT_NE(page.m_search.data(), nullptr);
+  DoAction(page.inTextRadio(), QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.inTextRadio()->isChecked());
+  EXPECT_FALSE(page.inTitles());
+  page.searchButton()->click();
+  EXPECT_NE(page.textSearch(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  EXPECT_EQ(page.m_lbResults->count(), 7);
+  EXPECT_EQ(page.resultList()->count(), 7);
 
   // Back to the titles by the same way: no title holds "two".
-  DoAction(page.m_radInTitles, QAccessibleActionInterface::toggleAction());
-  EXPECT_TRUE(page.m_bInTitles);
-  page.m_btnSearch->click();
-  EXPECT_EQ(page.m_search.data(), nullptr);
-  EXPECT_EQ(page.m_lbResults->count(), 0);
+  DoAction(page.inTitlesRadio(), QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.inTitles());
+  page.searchButton()->click();
+  EXPECT_EQ(page.textSearch(), nullptr);
+  EXPECT_EQ(page.resultList()->count(), 0);
 
   // The options toggled the same way count in the next search.
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("ARTICLE"));
-  DoAction(page.m_chkMatchCase, QAccessibleActionInterface::toggleAction());
-  EXPECT_TRUE(page.m_chkMatchCase->isChecked());
-  page.m_btnSearch->click();
-  EXPECT_EQ(page.m_bMatchCase, 1);
-  EXPECT_EQ(page.m_lbResults->count(), 0);
-  DoAction(page.m_chkMatchCase, QAccessibleActionInterface::toggleAction());
-  DoAction(page.m_chkWholeWord, QAccessibleActionInterface::toggleAction());
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("artic"));
-  page.m_btnSearch->click();
-  EXPECT_EQ(page.m_bWholeWord, 1);
-  EXPECT_EQ(page.m_lbResults->count(), 0);
+  page.wordsField()->setText(QStringLiteral("ARTICLE"));
+  DoAction(page.matchCaseCheck(), QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(page.matchCaseCheck()->isChecked());
+  page.searchButton()->click();
+  EXPECT_TRUE(page.matchCase());
+  EXPECT_EQ(page.resultList()->count(), 0);
+  DoAction(page.matchCaseCheck(), QAccessibleActionInterface::toggleAction());
+  DoAction(page.wholeWordCheck(), QAccessibleActionInterface::toggleAction());
+  page.wordsField()->setText(QStringLiteral("artic"));
+  page.searchButton()->click();
+  EXPECT_TRUE(page.wholeWord());
+  EXPECT_EQ(page.resultList()->count(), 0);
 
   // "Press" on "Искать" searches as a click does.
-  DoAction(page.m_chkWholeWord, QAccessibleActionInterface::toggleAction());
-  DoAction(page.m_btnSearch, QAccessibleActionInterface::pressAction());
-  ASSERT_TRUE(WaitUntil([&] { return page.m_lbResults->count() == 7; }));
+  DoAction(page.wholeWordCheck(), QAccessibleActionInterface::toggleAction());
+  DoAction(page.searchButton(), QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(WaitUntil([&] { return page.resultList()->count() == 7; }));
   (void)f;
 }
 
@@ -341,22 +342,22 @@ TEST_F(ReaderHabits, WhereToSearchBoxHoldsItsRadioButtonsAtScaleOneAndTwo) {
     SCOPED_TRACE(scale);
     QFont font = DialogFont();
     font.setPointSizeF(font.pointSizeF() * scale);
-    SearchPage().m_pageFont = font;
+    SearchPage().pane().setPageFont(font);
     f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
     f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
     QApplication::processEvents();
-    CSearchPane& page = SearchPage();
+    const SearchPanePage page = SearchPage();
     ASSERT_EQ(page.window()->font().pointSizeF(), font.pointSizeF());
-    const QRect group = page.m_grpWhere->geometry();
-    const int caption = page.m_grpWhere->fontMetrics().height();
-    for (QRadioButton* radio : {page.m_radInTitles, page.m_radInText}) {
+    const QRect group = page.whereGroup()->geometry();
+    const int caption = page.whereGroup()->fontMetrics().height();
+    for (QRadioButton* radio : {page.inTitlesRadio(), page.inTextRadio()}) {
       const QRect r = radio->geometry();
       EXPECT_GE(r.top(), group.top() + caption) << radio->text().toStdString();
       EXPECT_LT(r.bottom(), group.bottom()) << radio->text().toStdString();
       EXPECT_GE(r.height(), radio->sizeHint().height()) << radio->text().toStdString();
     }
-    EXPECT_GT(group.top(), page.m_chkMatchCase->geometry().bottom());
-    EXPECT_GT(page.m_stcResults->geometry().top(), group.bottom());
+    EXPECT_GT(group.top(), page.matchCaseCheck()->geometry().bottom());
+    EXPECT_GT(page.resultsLabel()->geometry().top(), group.bottom());
   }
 }
 
@@ -365,28 +366,24 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
     CMainFrame& f = StartActive();
     f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
     QApplication::processEvents();
-    CSearchPane& page = SearchPage();
+    const SearchPanePage page = SearchPage();
     for (const char* words : {"First", "Second"}) {
-      page.m_cbWords->lineEdit()->setText(QString::fromLatin1(words));
-      page.m_btnSearch->click();
+      page.wordsField()->setText(QString::fromLatin1(words));
+      page.searchButton()->click();
     }
-    page.m_chkWholeWord->setChecked(true);  // set, not yet searched with
-    page.m_radInText->setChecked(true);
+    page.wholeWordCheck()->setChecked(true);  // set, not yet searched with
+    page.inTextRadio()->setChecked(true);
     Stop();
   }
   {
     CMainFrame& f = StartActive();
     EXPECT_EQ(f.m_pLeftView->currentTab(), kTabSearch);
-    CSearchPane& page = SearchPage();
-    EXPECT_TRUE(page.m_chkWholeWord->isChecked());
-    EXPECT_FALSE(page.m_chkMatchCase->isChecked());
-    EXPECT_TRUE(page.m_radInText->isChecked());
-    EXPECT_FALSE(page.m_bInTitles);
-    QStringList rows;
-    for (int r = 0; r < page.m_cbWords->count(); ++r) {
-      rows << page.m_cbWords->itemText(r);
-    }
-    EXPECT_EQ(rows, (QStringList{"First", "Second"}));
+    const SearchPanePage page = SearchPage();
+    EXPECT_TRUE(page.wholeWordCheck()->isChecked());
+    EXPECT_FALSE(page.matchCaseCheck()->isChecked());
+    EXPECT_TRUE(page.inTextRadio()->isChecked());
+    EXPECT_FALSE(page.inTitles());
+    EXPECT_EQ(page.HistoryRows(), (QStringList{"First", "Second"}));
     EXPECT_TRUE(InWordBox(page));
     // The next showing of the page starts in title mode, as always.
     f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
@@ -407,7 +404,7 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
     EXPECT_EQ(QApplication::focusWidget(), IssueList())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
-    EXPECT_FALSE(SearchPage().m_bStartInText);
+    EXPECT_FALSE(SearchPage().startsInText());
   }
 }
 

@@ -41,6 +41,8 @@
 #include "ui/journal_types_dlg.h"
 #include "ui/left_view.h"
 #include "ui/modal.h"
+#include "ui/pages/journal_types_dlg_page.h"
+#include "ui/pages/search_pane_page.h"
 #include "ui/search_pane.h"
 
 // Readable failure messages.
@@ -92,22 +94,6 @@ void ClickRow(QListWidget* list, int row, bool twice = false) {
 QString AccessibleName(QObject* object) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
   return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
-}
-
-QStringList Rows(const QListWidget* list) {
-  QStringList rows;
-  for (int r = 0; r < list->count(); ++r) {
-    rows << list->item(r)->text();
-  }
-  return rows;
-}
-
-QStringList DropDownRows(const QComboBox* box) {
-  QStringList rows;
-  for (int r = 0; r < box->count(); ++r) {
-    rows << box->itemText(r);
-  }
-  return rows;
 }
 
 // Holds a text search's worker when the turn of one issue comes, until released: the search then
@@ -207,37 +193,32 @@ class SearchPageTest : public FrameTest {
   }
 
   // Starts the frame on `journals` with the Search tab chosen.
-  CSearchPane& OpenSearch(const std::string& journals) {
+  SearchPanePage OpenSearch(const std::string& journals) {
     UseJournals(journals);
     CMainFrame& f = Start();
     f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
     QApplication::processEvents();
-    CSearchPane& page = *f.m_pLeftView->m_paneSearch;
+    SearchPanePage page = Page();
     EXPECT_NE(page.window(), nullptr);
-    page.m_workerObserver = [this](int issue) { gate_.Arrive(issue); };
+    page.pane().setWorkerObserver([this](int issue) { gate_.Arrive(issue); });
     return page;
   }
 
-  CSearchPane& Page() { return *frame_->m_pLeftView->m_paneSearch; }
+  SearchPanePage Page() { return SearchPanePage(*frame_->m_pLeftView->m_paneSearch); }
 
-  void Search(CSearchPane& page, const QString& words, bool inText = false, bool wholeWord = false,
-              bool matchCase = false) {
-    page.m_cbWords->lineEdit()->setText(words);
-    page.m_chkWholeWord->setChecked(wholeWord);
-    page.m_chkMatchCase->setChecked(matchCase);
-    (inText ? page.m_radInText : page.m_radInTitles)->click();
-    page.m_btnSearch->click();
+  static void Search(const SearchPanePage& page, const QString& words, bool inText = false,
+                     bool wholeWord = false, bool matchCase = false) {
+    page.Search(words, inText, wholeWord, matchCase);
   }
 
   // A text search for "pentium" held at issue izone4 (index 3), whose turn has begun: the bar
   // stands at its step.
-  void SearchUntilHeld(CSearchPane& page) {
+  void SearchUntilHeld(const SearchPanePage& page) {
     gate_.Shut();
     Search(page, QStringLiteral("pentium"), true);
     ASSERT_TRUE(page.searchRunning());
-    ASSERT_TRUE(WaitUntil(
-        [&] { return page.m_dlgProgress.m_progress && page.m_dlgProgress.m_progress->value() == 5; }));
-    EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("InternetZone4"));
+    ASSERT_TRUE(WaitUntil([&] { return page.progressBar() && page.progressBar()->value() == 5; }));
+    EXPECT_EQ(page.journalField()->text(), QStringLiteral("InternetZone4"));
     ASSERT_TRUE(page.searchRunning());
   }
 
@@ -251,51 +232,51 @@ using SearchHistoryRows = SearchPageTest;
 using TextSearch = SearchPageTest;
 
 TEST_F(SearchPageLayout, ControlsCaptionsAndAccessibleNames) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   struct Control {
     QWidget* widget;
     const char* caption;
   };
   const Control controls[] = {
-      {page.m_cbWords, "Слово(а) для поиска:"},
-      {page.m_chkWholeWord, "Cлово целиком"},
-      {page.m_chkMatchCase, "С учетом регистра"},
-      {page.m_btnSearch, "Искать"},
-      {page.m_grpWhere, "Где искать"},
-      {page.m_radInTitles, "В названиях"},
-      {page.m_radInText, "В тексте"},
-      {page.m_lbResults, "Номера журналов с этим словом:"},
+      {page.wordsBox(), "Слово(а) для поиска:"},
+      {page.wholeWordCheck(), "Cлово целиком"},
+      {page.matchCaseCheck(), "С учетом регистра"},
+      {page.searchButton(), "Искать"},
+      {page.whereGroup(), "Где искать"},
+      {page.inTitlesRadio(), "В названиях"},
+      {page.inTextRadio(), "В тексте"},
+      {page.resultList(), "Номера журналов с этим словом:"},
   };
   for (const Control& c : controls) {
     EXPECT_EQ(AccessibleName(c.widget), QString::fromUtf8(c.caption)) << c.caption;
   }
   // "Cлово целиком" begins with a Latin C.
-  EXPECT_EQ(page.m_chkWholeWord->text().at(0), QChar('C'));
-  EXPECT_EQ(page.m_stcWords->text(), QStringLiteral("Слово(а) для поиска:"));
-  EXPECT_EQ(page.m_stcResults->text(), QStringLiteral("Номера журналов с этим словом:"));
-  EXPECT_TRUE(page.m_btnSearch->isDefault());
-  EXPECT_TRUE(page.m_radInTitles->isChecked());
-  EXPECT_TRUE(page.m_cbWords->isEditable());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(page.m_lbResults)->role(), QAccessible::List);
+  EXPECT_EQ(page.wholeWordCheck()->text().at(0), QChar('C'));
+  EXPECT_EQ(page.wordsLabel()->text(), QStringLiteral("Слово(а) для поиска:"));
+  EXPECT_EQ(page.resultsLabel()->text(), QStringLiteral("Номера журналов с этим словом:"));
+  EXPECT_TRUE(page.searchButton()->isDefault());
+  EXPECT_TRUE(page.inTitlesRadio()->isChecked());
+  EXPECT_TRUE(page.wordsBox()->isEditable());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(page.resultList())->role(), QAccessible::List);
 
   // A screen reader reads the rows.
   Search(page, QStringLiteral("windows"));
-  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.m_lbResults);
-  ASSERT_EQ(list->childCount(), page.m_lbResults->count());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.resultList());
+  ASSERT_EQ(list->childCount(), page.resultList()->count());
   ASSERT_GT(list->childCount(), 0);
   EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("InternetZone1"));
 }
 
 TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   const DialogUnits du = CSearchPane::TemplateUnits(page.window()->font());
   // Template heights and widths of the controls that keep their size.
   const int h1009 = du.Y(10), w1009 = du.X(69), h1005 = du.Y(10), w1005 = du.X(66), h1006 = du.Y(10),
             w1006 = du.X(74), w1003 = du.X(37), h1003 = du.Y(12), w1013 = du.X(54), h1013 = du.Y(9),
             w1014 = du.X(42), h1014 = du.Y(9), w1010 = du.X(138), h1010 = du.Y(10);
   // Captions are not cut.
-  EXPECT_GE(w1009, page.m_stcWords->sizeHint().width());
-  EXPECT_GE(w1010, page.m_stcResults->sizeHint().width());
+  EXPECT_GE(w1009, page.wordsLabel()->sizeHint().width());
+  EXPECT_GE(w1010, page.resultsLabel()->sizeHint().width());
   for (const QSize size : {QSize(300, 420), QSize(220, 260), page.window()->size()}) {
     page.window()->resize(size);
     const QRect c = page.window()->contentsRect();
@@ -305,15 +286,15 @@ TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
     // The radio buttons are as tall as their style draws them at least, and the group box frames
     // them with its caption above: where the template's proportions are not enough for that, the
     // radio buttons and the group box move down or grow, and what follows moves with them.
-    const int r1013 = std::max(h1013, page.m_radInTitles->sizeHint().height());
-    const int yC = page.m_radInTitles->y() - c.y();
+    const int r1013 = std::max(h1013, page.inTitlesRadio()->sizeHint().height());
+    const int yC = page.inTitlesRadio()->y() - c.y();
     EXPECT_GE(yC, yB + h1006 + 15);
     const int g = static_cast<int>(h1014 * 2.1);
-    const int b = yC + r1013 + std::max(h1014, page.m_radInText->sizeHint().height()) / 5;
-    const QRect group = page.m_grpWhere->geometry().translated(-c.topLeft());
+    const int b = yC + r1013 + std::max(h1014, page.inTextRadio()->sizeHint().height()) / 5;
+    const QRect group = page.whereGroup()->geometry().translated(-c.topLeft());
     EXPECT_LE(group.top(), b - g);
     EXPECT_GE(group.bottom() + 1, b);
-    EXPECT_GE(yC, group.top() + page.m_grpWhere->fontMetrics().height());
+    EXPECT_GE(yC, group.top() + page.whereGroup()->fontMetrics().height());
     EXPECT_LT(yC + r1013, group.bottom());
     const int below = group.bottom() + 1;
     const int yL = below + 5 + h1010 + 5;
@@ -322,16 +303,16 @@ TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
       QRect rect;
     };
     const Expected expected[] = {
-        {page.m_stcWords, {20, 5, w1009, h1009}},
-        {page.m_cbWords, {7, h1009 + 5, W - 14, 20}},
-        {page.m_chkWholeWord, {10, yA, w1005, h1005}},
-        {page.m_btnSearch, {W - 7 - w1003, yA, w1003, h1003}},
-        {page.m_chkMatchCase, {10, yB, w1006, h1006}},
-        {page.m_radInTitles, {20, yC, w1013, r1013}},
-        {page.m_radInText, {W - 10 - w1014, yC, w1014, r1013}},
-        {page.m_grpWhere, {7, group.top(), W - 14, group.height()}},
-        {page.m_stcResults, {7, below + 5, w1010, h1010}},
-        {page.m_lbResults, {7, yL, W - 14, H - 5 - yL}},
+        {page.wordsLabel(), {20, 5, w1009, h1009}},
+        {page.wordsBox(), {7, h1009 + 5, W - 14, 20}},
+        {page.wholeWordCheck(), {10, yA, w1005, h1005}},
+        {page.searchButton(), {W - 7 - w1003, yA, w1003, h1003}},
+        {page.matchCaseCheck(), {10, yB, w1006, h1006}},
+        {page.inTitlesRadio(), {20, yC, w1013, r1013}},
+        {page.inTextRadio(), {W - 10 - w1014, yC, w1014, r1013}},
+        {page.whereGroup(), {7, group.top(), W - 14, group.height()}},
+        {page.resultsLabel(), {7, below + 5, w1010, h1010}},
+        {page.resultList(), {7, yL, W - 14, H - 5 - yL}},
     };
     for (const Expected& e : expected) {
       EXPECT_EQ(e.widget->geometry(), e.rect.translated(c.topLeft()))
@@ -341,7 +322,7 @@ TEST_F(SearchPageLayout, ControlsFollowThePageSize) {
 }
 
 TEST_F(TitleSearch, MarksAndRowsFollowTheMatcher) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   Catalogue& cat = frame_->catalogue();
   struct Case {
     const char* words;
@@ -379,14 +360,14 @@ TEST_F(TitleSearch, MarksAndRowsFollowTheMatcher) {
         expectedIssues.push_back(i);
       }
     }
-    EXPECT_EQ(Rows(page.m_lbResults), expectedRows) << c.words;
-    EXPECT_EQ(page.m_pFoundIssues, expectedIssues) << c.words;
-    EXPECT_EQ(page.m_strPhrase, c.matchCase ? Utf8ToCp1251(c.words) : LowerCp1251Copy(Utf8ToCp1251(c.words)));
+    EXPECT_EQ(page.ResultRows(), expectedRows) << c.words;
+    EXPECT_EQ(page.foundIssues(), expectedIssues) << c.words;
+    EXPECT_EQ(page.phrase(), c.matchCase ? Utf8ToCp1251(c.words) : LowerCp1251Copy(Utf8ToCp1251(c.words)));
   }
 
   // An empty word box empties the list and searches nothing.
   Search(page, QString());
-  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_EQ(page.resultList()->count(), 0);
   for (const IssueRecord& issue : cat.issues) {
     EXPECT_FALSE(issue.hasHits);
   }
@@ -396,36 +377,36 @@ TEST_F(TitleSearch, MarksAndRowsFollowTheMatcher) {
 // refused with a box that names the character, and nothing is searched or remembered.
 TEST_F(TitleSearch, WordsWithACharacterOutsideWindows1251AreRefused) {
   WriteIssue("titles", 1, {{"Что? Где? Когда?", ""}});
-  CSearchPane& page = OpenSearch(dir_ / "titles");
+  SearchPanePage page = OpenSearch(dir_ / "titles");
   Search(page, QStringLiteral("Где"));
-  ASSERT_EQ(page.m_lbResults->count(), 1);
+  ASSERT_EQ(page.resultList()->count(), 1);
   Search(page, QString::fromUtf8("Где\xF0\x9F\x98\x80"));
   ASSERT_EQ(reporter_.entries.size(), 1U);
   EXPECT_NE(reporter_.entries[0].text.find("«\xF0\x9F\x98\x80»"), std::string::npos)
       << reporter_.entries[0].text;
   EXPECT_EQ(reporter_.entries[0].caption, "Ошибка");
   EXPECT_EQ(reporter_.entries[0].icon, ReportIcon::kWarning);
-  EXPECT_EQ(page.m_lbResults->count(), 1);  // the last search's results stay
-  EXPECT_EQ(page.m_cbWords->count(), 1);    // not added to the history
+  EXPECT_EQ(page.resultList()->count(), 1);  // the last search's results stay
+  EXPECT_EQ(page.wordsBox()->count(), 1);    // not added to the history
 }
 
 TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   CMainFrame& f = *frame_;
   f.activateWindow();
   // Enter in the word box searches.
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("windows"));
-  page.m_cbWords->lineEdit()->setFocus();
-  PressKey(page.m_cbWords->lineEdit(), Qt::Key_Return);
-  ASSERT_EQ(Rows(page.m_lbResults),
+  page.wordsField()->setText(QStringLiteral("windows"));
+  page.wordsField()->setFocus();
+  PressKey(page.wordsField(), Qt::Key_Return);
+  ASSERT_EQ(page.ResultRows(),
             (QStringList{"InternetZone1", "InternetZone2", "InternetZone3", "InternetZone4"}));
   EXPECT_EQ(f.catalogue().currentIndex, -1);
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
 
   f.m_bNoArticleSelected = false;  // the page leaves it alone
-  ClickRow(page.m_lbResults, 1);
+  ClickRow(page.resultList(), 1);
   EXPECT_EQ(f.catalogue().currentIndex, 1);
-  EXPECT_TRUE(page.m_bResultSelected);
+  EXPECT_TRUE(page.resultSelected());
   EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
   EXPECT_FALSE(f.m_bNoArticleSelected);
   EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
@@ -433,7 +414,7 @@ TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
   EXPECT_EQ(f.catalogue().issues[1].articles[0].state, Found);
   EXPECT_EQ(f.catalogue().issues[1].articles[1].state, Found);
 
-  ClickRow(page.m_lbResults, 3, true);
+  ClickRow(page.resultList(), 3, true);
   EXPECT_EQ(f.catalogue().currentIndex, 3);
   ASSERT_EQ(opener_.opened().size(), 1u);
   EXPECT_EQ(opener_.opened()[0], dir_ / "titles/izone4/index.htm");
@@ -441,78 +422,78 @@ TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
   // A new search forgets the issue shown.
   Search(page, QStringLiteral("linux"));
   EXPECT_EQ(f.catalogue().currentIndex, -1);
-  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone1"});
+  EXPECT_EQ(page.ResultRows(), QStringList{"InternetZone1"});
 }
 
 TEST_F(SearchHistoryRows, NewestOnTopThenAlphabeticalOnTheNextShowing) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   const QStringList words = {"Яблоко", "арбуз", "Banana", "ёлка", "apple"};
   for (const QString& w : words) {
     Search(page, w);
   }
-  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
+  EXPECT_EQ(page.HistoryRows(), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
   // The same words again (typed exactly so) change nothing.
   Search(page, QStringLiteral("арбуз"));
-  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
-  EXPECT_EQ(page.m_cbWords->currentText(), QStringLiteral("арбуз"));
+  EXPECT_EQ(page.HistoryRows(), (QStringList{"apple", "ёлка", "Banana", "арбуз", "Яблоко"}));
+  EXPECT_EQ(page.wordsBox()->currentText(), QStringLiteral("арбуз"));
   // A sixth drops the fifth row; rows differ by case.
   Search(page, QStringLiteral("Елена"));
   const QStringList newestFirst = {"Елена", "apple", "ёлка", "Banana", "арбуз"};
-  EXPECT_EQ(DropDownRows(page.m_cbWords), newestFirst);
+  EXPECT_EQ(page.HistoryRows(), newestFirst);
   Search(page, QStringLiteral("APPLE"));
-  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{"APPLE", "Елена", "apple", "ёлка", "Banana"}));
+  EXPECT_EQ(page.HistoryRows(), (QStringList{"APPLE", "Елена", "apple", "ёлка", "Banana"}));
   std::array<std::string, SearchHistory::kSize> entries;
   const QStringList kept = {"APPLE", "Елена", "apple", "ёлка", "Banana"};
   for (int k = 0; k < SearchHistory::kSize; ++k) {
     entries[k] = Utf8ToCp1251(kept[k].toStdString());
   }
-  EXPECT_EQ(page.m_strHistory.entries(), entries);
+  EXPECT_EQ(page.history().entries(), entries);
 
   // Contents and back: the history in alphabetical order (case aside, Ё after Е).
   frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
   frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
-  const QStringList rows = DropDownRows(Page().m_cbWords);
+  const QStringList rows = Page().HistoryRows();
   EXPECT_EQ(rows, (QStringList{"APPLE", "apple", "Banana", "Елена", "ёлка"}));
 }
 
 TEST_F(SearchHistoryRows, LongWordsAreComparedWhole) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   const QString stem(120, QChar(u'ж'));
   Search(page, stem + QStringLiteral("а"));
   Search(page, stem + QStringLiteral("б"));
   Search(page, stem + QStringLiteral("а"));
-  EXPECT_EQ(DropDownRows(page.m_cbWords), (QStringList{stem + "б", stem + "а"}));
+  EXPECT_EQ(page.HistoryRows(), (QStringList{stem + "б", stem + "а"}));
 }
 
 TEST_F(SearchHistoryRows, EachShowingStartsInTitleModeWithWordsAndOptionsKept) {
-  CSearchPane& page = OpenSearch(MakeTitles());
+  SearchPanePage page = OpenSearch(MakeTitles());
   Search(page, QStringLiteral("Windows"), true, true, true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  page.m_cbWords->lineEdit()->setText(QStringLiteral("typed, not searched"));
+  page.wordsField()->setText(QStringLiteral("typed, not searched"));
   for (int tab : {kTabContents, kTabFavorites}) {
     frame_->m_pLeftView->m_wndTab->setCurrentIndex(tab);
     frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
-    CSearchPane& again = Page();
-    EXPECT_TRUE(again.m_radInTitles->isChecked()) << tab;
-    EXPECT_FALSE(again.m_radInText->isChecked()) << tab;
-    EXPECT_TRUE(again.m_bInTitles) << tab;
+    SearchPanePage again = Page();
+    EXPECT_TRUE(again.inTitlesRadio()->isChecked()) << tab;
+    EXPECT_FALSE(again.inTextRadio()->isChecked()) << tab;
+    EXPECT_TRUE(again.inTitles()) << tab;
     // The words of the last search, as the data exchange took them.
-    EXPECT_EQ(again.m_cbWords->currentText(), QStringLiteral("Windows")) << tab;
-    EXPECT_TRUE(again.m_chkWholeWord->isChecked()) << tab;
-    EXPECT_TRUE(again.m_chkMatchCase->isChecked()) << tab;
-    EXPECT_EQ(again.m_lbResults->count(), 0) << tab;
-    EXPECT_FALSE(again.m_bResultSelected) << tab;
+    EXPECT_EQ(again.wordsBox()->currentText(), QStringLiteral("Windows")) << tab;
+    EXPECT_TRUE(again.wholeWordCheck()->isChecked()) << tab;
+    EXPECT_TRUE(again.matchCaseCheck()->isChecked()) << tab;
+    EXPECT_EQ(again.resultList()->count(), 0) << tab;
+    EXPECT_FALSE(again.resultSelected()) << tab;
   }
 }
 
 TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
-  CSearchPane& page = OpenSearch(MakeTexts());
+  SearchPanePage page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
-  EXPECT_EQ(page.m_dlgProgress.m_strJournal, "Dudi");
+  EXPECT_EQ(page.lastJournal(), "Dudi");
   Search(page, QStringLiteral("pentium"), true);
 
   // The dialog is up before the first report, with the name of the issue searched last.
-  QDialog* dlg = page.m_dlgProgress.window();
+  QDialog* dlg = page.progressWindow();
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_FALSE(dlg->isModal());
@@ -528,47 +509,47 @@ TEST_F(TextSearch, RunsToTheEndWithProgressAndRowsOfTheEngine) {
   for (const QLabel* l : dlg->findChildren<QLabel*>()) {
     EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();  // not cut
   }
-  EXPECT_EQ(page.m_dlgProgress.m_btnCancel->text(), QStringLiteral("Прервать"));
-  EXPECT_EQ(AccessibleName(page.m_dlgProgress.m_editJournal), QStringLiteral("Поиск идет в журнале:"));
-  EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("Dudi"));
-  EXPECT_EQ(page.m_dlgProgress.m_progress->minimum(), 1);
-  EXPECT_EQ(page.m_dlgProgress.m_progress->maximum(), 9);
-  EXPECT_EQ(page.m_dlgProgress.m_progress->value(), 1);
+  EXPECT_EQ(page.cancelButton()->text(), QStringLiteral("Прервать"));
+  EXPECT_EQ(AccessibleName(page.journalField()), QStringLiteral("Поиск идет в журнале:"));
+  EXPECT_EQ(page.journalField()->text(), QStringLiteral("Dudi"));
+  EXPECT_EQ(page.progressBar()->minimum(), 1);
+  EXPECT_EQ(page.progressBar()->maximum(), 9);
+  EXPECT_EQ(page.progressBar()->value(), 1);
   // One search at a time: "Искать" and Enter do nothing meanwhile.
-  EXPECT_FALSE(page.m_btnSearch->isEnabled());
-  const FullTextSearchThread* running = page.m_search;
-  PressKey(page.m_cbWords->lineEdit(), Qt::Key_Return);
-  EXPECT_EQ(page.m_search.data(), running);
+  EXPECT_FALSE(page.searchButton()->isEnabled());
+  const FullTextSearchThread* running = page.textSearch();
+  PressKey(page.wordsField(), Qt::Key_Return);
+  EXPECT_EQ(page.textSearch(), running);
 
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
-  EXPECT_TRUE(page.m_btnSearch->isEnabled());
-  EXPECT_EQ(page.m_dlgProgress.m_strJournal, "InternetZone8");
+  EXPECT_EQ(page.progressWindow(), nullptr);
+  EXPECT_TRUE(page.searchButton()->isEnabled());
+  EXPECT_EQ(page.lastJournal(), "InternetZone8");
   const QStringList rows = {"InternetZone1", "InternetZone3", "InternetZone4", "InternetZone5",
                             "InternetZone7"};
-  EXPECT_EQ(Rows(page.m_lbResults), rows);
-  EXPECT_EQ(page.m_pFoundIssues, (std::vector<int>{0, 2, 3, 4, 6}));
+  EXPECT_EQ(page.ResultRows(), rows);
+  EXPECT_EQ(page.foundIssues(), (std::vector<int>{0, 2, 3, 4, 6}));
   EXPECT_EQ(f.catalogue().issues[2].articles[0].state, Plain);
   EXPECT_EQ(f.catalogue().issues[2].articles[1].state, Found);
-  EXPECT_EQ(DropDownRows(page.m_cbWords), QStringList{"pentium"});
+  EXPECT_EQ(page.HistoryRows(), QStringList{"pentium"});
 
   // The engine on its own finds the same issues.
   const std::atomic<bool> never{false};
   Catalogue copy = f.catalogue();
-  EXPECT_EQ(FullTextSearch(copy, SearchQuery{"pentium", false, false}, never), page.m_pFoundIssues);
+  EXPECT_EQ(FullTextSearch(copy, SearchQuery{"pentium", false, false}, never), page.foundIssues());
 
   // The next search starts with the name shown last.
   Search(page, QStringLiteral("review"), true, true);
-  ASSERT_NE(page.m_dlgProgress.m_editJournal, nullptr);
-  EXPECT_EQ(page.m_dlgProgress.m_editJournal->text(), QStringLiteral("InternetZone8"));
+  ASSERT_NE(page.journalField(), nullptr);
+  EXPECT_EQ(page.journalField()->text(), QStringLiteral("InternetZone8"));
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone1"});
+  EXPECT_EQ(page.ResultRows(), QStringList{"InternetZone1"});
 }
 
 TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
-  CSearchPane& page = OpenSearch(MakeTexts());
+  SearchPanePage page = OpenSearch(MakeTexts());
   const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
-      {"button", [&](QDialog*) { page.m_dlgProgress.m_btnCancel->click(); }},
+      {"button", [&](QDialog*) { page.cancelButton()->click(); }},
       {"Escape", [&](QDialog* dlg) { PressKey(dlg, Qt::Key_Escape); }},
       {"close box", [&](QDialog* dlg) { dlg->close(); }},
   };
@@ -576,17 +557,17 @@ TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
   for (const auto& [way, cancel] : ways) {
     SearchUntilHeld(page);
     // Rows appear as each issue finishes.
-    EXPECT_EQ(Rows(page.m_lbResults), (QStringList{"InternetZone1", "InternetZone3"})) << way;
+    EXPECT_EQ(page.ResultRows(), (QStringList{"InternetZone1", "InternetZone3"})) << way;
 
-    QDialog* dlg = page.m_dlgProgress.window();
+    QDialog* dlg = page.progressWindow();
     cancel(dlg);
     EXPECT_FALSE(dlg->isVisible()) << way;
-    ASSERT_TRUE(page.m_search->cancelRequested()) << way;
+    ASSERT_TRUE(page.textSearch()->cancelRequested()) << way;
     EXPECT_TRUE(page.searchRunning()) << way;
-    EXPECT_FALSE(page.m_btnSearch->isEnabled()) << way;
+    EXPECT_FALSE(page.searchButton()->isEnabled()) << way;
     if (first) {
       // Hidden, the window goes after a second even while the issue is still being searched.
-      ASSERT_TRUE(WaitUntil([&] { return page.m_dlgProgress.window() == nullptr; })) << way;
+      ASSERT_TRUE(WaitUntil([&] { return page.progressWindow() == nullptr; })) << way;
       EXPECT_TRUE(page.searchRunning()) << way;
       first = false;
     }
@@ -594,10 +575,9 @@ TEST_F(TextSearch, CancelHidesTheDialogAndEndsAtTheIssueBoundary) {
     gate_.Open();
     ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); })) << way;
     // The issue in progress is finished and listed; no further issue is searched.
-    EXPECT_EQ(Rows(page.m_lbResults), (QStringList{"InternetZone1", "InternetZone3", "InternetZone4"}))
-        << way;
-    EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
-    EXPECT_TRUE(page.m_btnSearch->isEnabled()) << way;
+    EXPECT_EQ(page.ResultRows(), (QStringList{"InternetZone1", "InternetZone3", "InternetZone4"})) << way;
+    EXPECT_EQ(page.progressWindow(), nullptr) << way;
+    EXPECT_TRUE(page.searchButton()->isEnabled()) << way;
     const Catalogue& cat = frame_->catalogue();
     EXPECT_TRUE(cat.issues[3].hasHits) << way;
     EXPECT_FALSE(cat.issues[4].hasHits) << way;
@@ -609,29 +589,29 @@ TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
   const std::string texts = MakeTexts();
   enum Way { kContentsTab, kFavouritesTab, kCloseBox, kDestroyed };
   for (const Way way : {kContentsTab, kFavouritesTab, kCloseBox, kDestroyed}) {
-    CSearchPane& page = OpenSearch(texts);
+    SearchPanePage page = OpenSearch(texts);
     SearchUntilHeld(page);
     // The search can end only once asked to stop, so it is stopped while it runs.
-    gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+    gate_.OpenWhen(page.textSearch()->cancelRequestedFlag());
     switch (way) {
       case kContentsTab:
       case kFavouritesTab: {
         CLeftView& left = *frame_->m_pLeftView;
         left.m_wndTab->setCurrentIndex(way == kContentsTab ? kTabContents : kTabFavorites);
         EXPECT_EQ(page.window(), nullptr) << way;
-        EXPECT_TRUE(page.m_search.isNull()) << way;
-        EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
+        EXPECT_TRUE(page.textSearch() == nullptr) << way;
+        EXPECT_EQ(page.progressWindow(), nullptr) << way;
         EXPECT_FALSE(frame_->catalogue().issues[4].hasHits) << way;
         QApplication::processEvents();  // a report still queued goes nowhere
         left.m_wndTab->setCurrentIndex(kTabSearch);
-        EXPECT_EQ(page.m_lbResults->count(), 0) << way;
-        EXPECT_TRUE(page.m_btnSearch->isEnabled()) << way;
+        EXPECT_EQ(page.resultList()->count(), 0) << way;
+        EXPECT_TRUE(page.searchButton()->isEnabled()) << way;
         break;
       }
       case kCloseBox:
         frame_->close();
-        EXPECT_TRUE(page.m_search.isNull()) << way;
-        EXPECT_EQ(page.m_dlgProgress.window(), nullptr) << way;
+        EXPECT_TRUE(page.textSearch() == nullptr) << way;
+        EXPECT_EQ(page.progressWindow(), nullptr) << way;
         QApplication::processEvents();
         break;
       case kDestroyed:
@@ -643,54 +623,54 @@ TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
 }
 
 TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
-  CSearchPane& page = OpenSearch(MakeTexts());
+  SearchPanePage page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
   SearchUntilHeld(page);
-  ClickRow(page.m_lbResults, 0);
-  ASSERT_TRUE(page.m_bResultSelected);
-  gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+  ClickRow(page.resultList(), 0);
+  ASSERT_TRUE(page.resultSelected());
+  gate_.OpenWhen(page.textSearch()->cancelRequestedFlag());
 
   f.StopTextSearch();
-  EXPECT_TRUE(page.m_search.isNull());
-  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
-  EXPECT_EQ(page.m_lbResults->count(), 0);
-  EXPECT_TRUE(page.m_pFoundIssues.empty());
-  EXPECT_FALSE(page.m_bResultSelected);
-  EXPECT_TRUE(page.m_btnSearch->isEnabled());
+  EXPECT_TRUE(page.textSearch() == nullptr);
+  EXPECT_EQ(page.progressWindow(), nullptr);
+  EXPECT_EQ(page.resultList()->count(), 0);
+  EXPECT_TRUE(page.foundIssues().empty());
+  EXPECT_FALSE(page.resultSelected());
+  EXPECT_TRUE(page.searchButton()->isEnabled());
   // The worker has ended: the catalogue may be rebuilt.
   f.catalogue().Free();
   ASSERT_TRUE(f.builder().BuildCatalogue(f.catalogue(), f.m_pJournalTypes));
   QApplication::processEvents();
-  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_EQ(page.resultList()->count(), 0);
 
   gate_.Open();
   Search(page, QStringLiteral("again"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone5"});
+  EXPECT_EQ(page.ResultRows(), QStringList{"InternetZone5"});
 }
 
 TEST_F(TextSearch, JournalTypesOkDuringASearchStopsItBeforeTheCatalogueIsRebuilt) {
-  CSearchPane& page = OpenSearch(MakeTexts());
+  SearchPanePage page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
   SearchUntilHeld(page);
-  gate_.OpenWhen(page.m_search->cancelRequestedFlag());
+  gate_.OpenWhen(page.textSearch()->cancelRequestedFlag());
   const int issues = f.catalogue().issueCount;
 
-  testing::AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) { dlg.m_btnOK->click(); });
+  testing::AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) { JournalTypesDlgPage(dlg).PressOk(); });
   f.CommandAction(ID_JOURNAL_TYPES)->trigger();
-  EXPECT_TRUE(page.m_search.isNull());
-  EXPECT_EQ(page.m_dlgProgress.window(), nullptr);
+  EXPECT_TRUE(page.textSearch() == nullptr);
+  EXPECT_EQ(page.progressWindow(), nullptr);
   EXPECT_EQ(f.catalogue().issueCount, issues);
   EXPECT_EQ(f.catalogue().currentIndex, -1);
   ASSERT_NE(page.window(), nullptr);
-  EXPECT_EQ(page.m_lbResults->count(), 0);
-  EXPECT_TRUE(page.m_btnSearch->isEnabled());
+  EXPECT_EQ(page.resultList()->count(), 0);
+  EXPECT_TRUE(page.searchButton()->isEnabled());
 
   // The new catalogue is searched as usual.
   gate_.Open();
   Search(page, QStringLiteral("again"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  EXPECT_EQ(Rows(page.m_lbResults), QStringList{"InternetZone5"});
+  EXPECT_EQ(page.ResultRows(), QStringList{"InternetZone5"});
 }
 
 TEST_F(TextSearch, TheWorkerNeverWaitsForTheWindowAndReportsAreCoalesced) {
@@ -745,18 +725,18 @@ using SearchOutcome = SearchPageTest;
 // After every search the status bar gives the counts; a search that finds nothing says so there
 // and in the result list's name, and the list stays empty; a running text search says so too.
 TEST_F(SearchOutcome, CountsAndNothingFound) {
-  CSearchPane& page = OpenSearch(MakeTexts());
+  SearchPanePage page = OpenSearch(MakeTexts());
   CMainFrame& f = *frame_;
   EXPECT_EQ(StatusText(f), QStringLiteral("Готово"));
   Search(page, QStringLiteral("pentium"));  // no title holds it
   EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено"));
-  EXPECT_EQ(page.m_lbResults->count(), 0);
-  EXPECT_EQ(AccessibleName(page.m_lbResults),
+  EXPECT_EQ(page.resultList()->count(), 0);
+  EXPECT_EQ(AccessibleName(page.resultList()),
             QStringLiteral("Номера журналов с этим словом: ничего не найдено"));
 
   Search(page, QStringLiteral("обзор"));
   EXPECT_EQ(StatusText(f), QStringLiteral("Найдено статей: 1, номеров: 1"));
-  EXPECT_EQ(AccessibleName(page.m_lbResults), QStringLiteral("Номера журналов с этим словом:"));
+  EXPECT_EQ(AccessibleName(page.resultList()), QStringLiteral("Номера журналов с этим словом:"));
 
   SearchUntilHeld(page);
   EXPECT_EQ(StatusText(f), QStringLiteral("Идет поиск слов в текстах статей..."));
@@ -767,7 +747,7 @@ TEST_F(SearchOutcome, CountsAndNothingFound) {
   Search(page, QStringLiteral("nowhere at all"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено"));
-  EXPECT_EQ(page.m_lbResults->count(), 0);
+  EXPECT_EQ(page.resultList()->count(), 0);
 
   // An empty word box searches nothing: the idle text comes back.
   Search(page, QString());
@@ -780,7 +760,7 @@ TEST_F(SearchOutcome, CountsAndNothingFound) {
 TEST_F(SearchOutcome, ArticleFilesThatCouldNotBeReadAreCounted) {
   WriteIssue("gaps", 1, {{"Обзор", "pentium"}, {"Пропала", nullptr}, {"Тоже", nullptr}});
   WriteIssue("gaps", 2, {{"Есть", "plain"}});
-  CSearchPane& page = OpenSearch(dir_ / "gaps");
+  SearchPanePage page = OpenSearch(dir_ / "gaps");
   CMainFrame& f = *frame_;
   Search(page, QStringLiteral("pentium"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
@@ -791,7 +771,7 @@ TEST_F(SearchOutcome, ArticleFilesThatCouldNotBeReadAreCounted) {
   Search(page, QStringLiteral("nowhere at all"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   EXPECT_EQ(StatusText(f), QStringLiteral("Ничего не найдено; не удалось прочитать файлов статей: 1"));
-  EXPECT_EQ(AccessibleName(page.m_lbResults),
+  EXPECT_EQ(AccessibleName(page.resultList()),
             QStringLiteral("Номера журналов с этим словом: ничего не найдено"));
 
   Search(page, QStringLiteral("обзор"));  // titles: no file is read
@@ -816,7 +796,7 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
              {{"Обзор", "<p>A new <b>Pentium</b> 4 review &amp; more</p>\n<p>second pentium</p>"},
               {"Другое", "nothing here"},
               {"Третья", "pentium"}});
-  CSearchPane& page = OpenSearch(dir_ / "found");
+  SearchPanePage page = OpenSearch(dir_ / "found");
   CMainFrame& f = *frame_;
   CFoliantView& view = *f.m_pRightView;
   QAction* menuItem = f.CommandAction(ID_VIEW_FOUND_TEXT);
@@ -830,7 +810,7 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
 
   Search(page, QStringLiteral("pentium"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  ClickRow(page.m_lbResults, 0);
+  ClickRow(page.resultList(), 0);
   view.grab();
   const std::vector<Snippet>* text = view.EntryFoundText(0);
   ASSERT_NE(text, nullptr);
@@ -874,7 +854,7 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
 
   // A title search has no found text.
   Search(page, QStringLiteral("обзор"));
-  ClickRow(page.m_lbResults, 0);
+  ClickRow(page.resultList(), 0);
   view.grab();
   EXPECT_EQ(view.EntryFoundText(0), nullptr);
 }
