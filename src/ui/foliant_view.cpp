@@ -40,7 +40,7 @@ CFoliantView::CFoliantView(ArticleViewHost& host, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   InstallFoliantViewAccessibility();
 
-  m_wndScrollBar.setObjectName(QStringLiteral("scrollBar%1").arg(kScrollBarId));
+  m_wndScrollBar.setObjectName(QStringLiteral("scrollBar"));  // kScrollBarId
   // A first place at the right of the client area; the first resize puts it at the edge.
   const QRect client = rect();
   m_wndScrollBar.setGeometry(std::max(0, client.width() - 6 - kScrollBarWidth), 0, kScrollBarWidth,
@@ -54,7 +54,7 @@ CFoliantView::CFoliantView(ArticleViewHost& host, QWidget* parent)
 
   m_timer.setSingleShot(true);
   m_timer.setInterval(kTimerDelayMs);
-  m_timer.setObjectName(QStringLiteral("timer%1").arg(kTimerId));
+  m_timer.setObjectName(QStringLiteral("tickTimer"));  // timer kTimerId
   connect(&m_timer, &QTimer::timeout, this, &CFoliantView::OnTimer);
 }
 

@@ -249,7 +249,7 @@ TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {
   host.favs.sections.push_back(
       {Utf8ToCp1251("Избранное раздел"),
        {{"     One\r\nsummary", "/data/one.htm", Plain, {}}, {"Two", "", Plain, {}}}});
-  view.setIssueMode(false);
+  page.ShowIssues(false);
   host.cat.currentIndex = 0;
   Paint();
   EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Избранное раздел"));

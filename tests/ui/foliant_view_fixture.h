@@ -6,10 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPixmap>
-#include <QWheelEvent>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "platform/fake/fakes.h"
 #include "ui/foliant_view.h"
 #include "ui/fonts.h"
+#include "ui/pages/foliant_view_page.h"
 
 namespace periscans {
 
@@ -82,7 +79,7 @@ class FoliantViewTest : public testing::Test {
     const IssueRecord& record = host.cat.issues[static_cast<size_t>(issue)];
     const auto k = static_cast<size_t>(slot);
     Rect rect;
-    if (view.issueMode() && host.cat.currentIndex == issue && slot < record.WalkCount()) {
+    if (page.showsIssues() && host.cat.currentIndex == issue && slot < record.WalkCount()) {
       rect = view.StoredRect(slot);
     }
     return {std::string(record.articles.Title(k)), std::string(record.articles.Link(k)),
@@ -95,36 +92,14 @@ class FoliantViewTest : public testing::Test {
   void SetTitle(int issue, int slot, const std::string& title) {
     host.cat.issues[static_cast<size_t>(issue)].articles.SetTitle(static_cast<size_t>(slot), title);
   }
-  // Paints the view as it is now and returns the picture.
-  QImage Paint() { return view.grab().toImage(); }
-
+  // The user's gestures, through the view's page object.
+  QImage Paint() { return page.Paint(); }
   void Press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons buttons = {}) {
-    if (buttons == Qt::MouseButtons{}) {
-      buttons = button;
-    }
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(p), QPointF(p), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&view, &release);
+    page.Press(p, button, buttons);
   }
-  void DoubleClick(QPoint p) {
-    Press(p);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(p), QPointF(p), QPointF(p), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &dbl);
-  }
-  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(&view, &event);
-  }
-  void Wheel(int delta) {
-    const QPointF p(50, 50);
-    QWheelEvent event(p, view.mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view, &event);
-  }
+  void DoubleClick(QPoint p) { page.DoubleClick(p); }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { page.Key(key, modifiers); }
+  void Wheel(int delta) { page.Wheel(delta); }
 
   static QPoint Inside(const Rect& r) { return {r.left + 2, r.top + 2}; }
   static QRect ToQRect(const Rect& r) {
@@ -145,6 +120,7 @@ class FoliantViewTest : public testing::Test {
 
   FakeHost host;
   CFoliantView view{host};
+  const FoliantViewPage page{view};
 };
 
 }  // namespace periscans

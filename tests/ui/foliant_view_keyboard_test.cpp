@@ -136,7 +136,7 @@ TEST_F(FoliantViewKeysTest, MenuKeysRunTheRightPressGestureOnTheCurrentEntry) {
   EXPECT_EQ(host.favs.sections[0].items[1].title, "     Found article\r\nits summary");
 
   // In a favourites section the gesture offers to delete the current item.
-  view.setIssueMode(false);
+  page.ShowIssues(false);
   host.cat.currentIndex = 0;
   Paint();
   Key(Qt::Key_Down, Qt::ControlModifier);

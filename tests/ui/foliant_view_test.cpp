@@ -216,11 +216,11 @@ TEST_F(FoliantViewScrollTest, AnotherIndexResetsTheOffsetTheSameIndexKeepsIt) {
   EXPECT_EQ(view.scrollPos(), offset);
   // The same index in the other mode keeps the offset too.
   host.favs.sections.push_back({"S", {{"     Item", "/tmp/i.htm", Plain, {}}}});
-  view.setIssueMode(false);
+  page.ShowIssues(false);
   host.cat.currentIndex = 0;
   Paint();
   EXPECT_EQ(view.scrollPos(), offset);
-  view.setIssueMode(true);
+  page.ShowIssues(true);
 
   host.cat.currentIndex = 1;
   Paint();
@@ -244,7 +244,7 @@ TEST_F(FoliantViewScrollTest, NoCurrentListDrawsNothingAndKeepsTheRange) {
 TEST_F(FoliantViewTest, FavouritesOpenWithCompleteLinksAndSelectLikeIssues) {
   host.favs.sections.push_back(
       {"S", {{"     One\r\nsummary", "/data/one.htm", Found, {}}, {"     Two", "http://x/", Plain, {}}}});
-  view.setIssueMode(false);
+  page.ShowIssues(false);
   host.cat.currentIndex = 0;
   Paint();
   auto& items = host.favs.sections[0].items;

@@ -17,20 +17,20 @@ class ModalAnswerer {
   using Answer = std::function<void(QDialog&)>;
 
   ModalAnswerer() {
-    m_poll.setInterval(5);
-    QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
-    m_poll.start();
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start();
   }
 
   // Queues the answer to the next dialog.
   ModalAnswerer& Then(Answer answer) {
-    m_answers.push_back(std::move(answer));
+    answers_.push_back(std::move(answer));
     return *this;
   }
 
-  int answered() const { return m_answered; }
-  int unexpected() const { return m_unexpected; }
-  bool allAnswered() const { return m_answers.empty(); }
+  int answered() const { return answered_; }
+  int unexpected() const { return unexpected_; }
+  bool allAnswered() const { return answers_.empty(); }
 
  private:
   void Poll() {
@@ -38,14 +38,14 @@ class ModalAnswerer {
     if (dialog == nullptr || !dialog->isVisible()) {
       return;
     }
-    if (m_answers.empty()) {
-      ++m_unexpected;
+    if (answers_.empty()) {
+      ++unexpected_;
       dialog->reject();
       return;
     }
-    Answer answer = std::move(m_answers.front());
-    m_answers.pop_front();
-    ++m_answered;
+    Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    ++answered_;
     answer(*dialog);
     // An answer that leaves the dialog open would hang the test: close it. Closed, the same
     // dialog object is answered afresh when it is shown again.
@@ -54,10 +54,10 @@ class ModalAnswerer {
     }
   }
 
-  QTimer m_poll;
-  std::deque<Answer> m_answers;
-  int m_answered = 0;
-  int m_unexpected = 0;
+  QTimer poll_;
+  std::deque<Answer> answers_;
+  int answered_ = 0;
+  int unexpected_ = 0;
 };
 
 }  // namespace periscans
