@@ -66,7 +66,7 @@ class JournalTypesDlgTest : public ::testing::Test {
       FolderNameDlgPage(folder).TypeName(Text(name));
       folder.accept();
     });
-    page_->addButton()->click();
+    page_->PressAdd();
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
@@ -138,14 +138,14 @@ TEST_F(JournalTypesDlgTest, ChooseApplyAndDeleteTheMiddleRow) {
 
   // Apply stores the texts and leaves the dialog open; a path typed without the leading ".\" is
   // stored in the table's form, which the field then shows.
-  page_->contentsPathField()->setText(Text("menu.html"));
-  page_->displayNameField()->setText(Text("Золото"));
-  page_->applyButton()->click();
+  page_->TypeContentsPath(Text("menu.html"));
+  page_->TypeDisplayName(Text("Золото"));
+  page_->PressApply();
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_EQ(table_[1], (JournalType{"gold", ".\\menu.html", "\xC7\xEE\xEB\xEE\xF2\xEE"}));
   EXPECT_EQ(page_->contentsPathField()->text(), Text(".\\menu.html"));
 
-  page_->deleteButton()->click();
+  page_->PressDelete();
   EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
   EXPECT_EQ(page_->Rows(), (QStringList{"release", "izone"}));
   EXPECT_TRUE(page_->journalList()->selectedItems().isEmpty());
@@ -156,8 +156,8 @@ TEST_F(JournalTypesDlgTest, ChooseApplyAndDeleteTheMiddleRow) {
   EXPECT_FALSE(page_->deleteButton()->isEnabled());
 
   // OK with no row being edited only closes.
-  page_->displayNameField()->setText(Text("stray"));
-  page_->okButton()->click();
+  page_->TypeDisplayName(Text("stray"));
+  page_->PressOk();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_EQ(table_, (std::vector<JournalType>{kRelease, kIzone}));
   EXPECT_TRUE(reporter_.entries.empty());
@@ -187,9 +187,9 @@ TEST_F(JournalTypesDlgTest, AddKeepsTheNameAsTypedAndOkFillsTheNewRow) {
   EXPECT_TRUE(page_->journalList()->item(3)->isSelected());
   EXPECT_TRUE(page_->contentsPathField()->text().isEmpty());
   EXPECT_TRUE(page_->displayNameField()->text().isEmpty());
-  page_->contentsPathField()->setText(Text("frame/left.htm"));
-  page_->displayNameField()->setText(Text("Зуваузиз"));
-  page_->okButton()->click();
+  page_->TypeContentsPath(Text("frame/left.htm"));
+  page_->TypeDisplayName(Text("Зуваузиз"));
+  page_->PressOk();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_EQ(table_[3], (JournalType{"ZuvavUziz", ".\\frame\\left.htm", "\xC7\xF3\xE2\xE0\xF3\xE7\xE8\xE7"}));
   EXPECT_EQ(table_[2], kIzone);
@@ -201,14 +201,14 @@ TEST_F(JournalTypesDlgTest, AddKeepsTheNameAsTypedAndOkFillsTheNewRow) {
     folder.reject();
   });
   Open();
-  page_->addButton()->click();
+  page_->PressAdd();
 }
 
 TEST_F(JournalTypesDlgTest, ReopeningKeepsTheRowEditedLastTime) {
   Open();
   Choose(0);
-  page_->displayNameField()->setText(Text("typed, then cancelled"));
-  page_->cancelButton()->click();
+  page_->TypeDisplayName(Text("typed, then cancelled"));
+  page_->PressCancel();
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   EXPECT_EQ(table_[0], kRelease);
 
@@ -218,8 +218,8 @@ TEST_F(JournalTypesDlgTest, ReopeningKeepsTheRowEditedLastTime) {
   EXPECT_TRUE(page_->journalList()->selectedItems().isEmpty());
   EXPECT_EQ(page_->displayNameField()->text(), Text("InternetZone"));
   EXPECT_TRUE(page_->applyButton()->isEnabled());
-  page_->displayNameField()->setText(Text("Release"));
-  page_->okButton()->click();
+  page_->TypeDisplayName(Text("Release"));
+  page_->PressOk();
   EXPECT_EQ(table_[0].displayName, "Release");
 }
 
@@ -229,8 +229,8 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
   const auto before = table_;
 
   // A character Windows-1251 does not have, in either field.
-  page_->displayNameField()->setText(Text("Журнал 中"));
-  page_->okButton()->click();
+  page_->TypeDisplayName(Text("Журнал 中"));
+  page_->PressOk();
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   EXPECT_EQ(table_, before);
@@ -242,9 +242,9 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
   EXPECT_EQ(dlg_->focusWidget(), page_->displayNameField());
 
   // A contents path that would make its stored list longer than 3 x 80 bytes.
-  page_->displayNameField()->setText(Text("Журнал"));
-  page_->contentsPathField()->setText(QString(240, QLatin1Char('p')));
-  page_->applyButton()->click();
+  page_->TypeDisplayName(Text("Журнал"));
+  page_->TypeContentsPath(QString(240, QLatin1Char('p')));
+  page_->PressApply();
   EXPECT_EQ(table_, before);
   ASSERT_EQ(reporter_.entries.size(), 2u);
   EXPECT_NE(reporter_.entries[1].text.find("240 байт"), std::string::npos) << reporter_.entries[1].text;
@@ -258,7 +258,7 @@ TEST_F(JournalTypesDlgTest, RefusedTextsLeaveTheTableAndKeepTheDialogOpen) {
     EXPECT_TRUE(folder.isVisible());
     folder.reject();
   });
-  page_->addButton()->click();
+  page_->PressAdd();
   EXPECT_EQ(table_, before);
   Add(std::string(300, 'n').c_str());
   EXPECT_EQ(table_, before);
@@ -281,7 +281,7 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
   Choose(1);  // nothing edited: nothing asked
   EXPECT_TRUE(questions.empty());
 
-  page_->contentsPathField()->setText(Text("html/index.html"));
+  page_->TypeContentsPath(Text("html/index.html"));
   answers = {false};  // Нет: the edits go
   Choose(2);
   ASSERT_EQ(questions.size(), 1u);
@@ -290,14 +290,14 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
   EXPECT_EQ(page_->editedRow(), 2);
   EXPECT_EQ(page_->contentsPathField()->text(), Text(".\\frame\\left.htm"));
 
-  page_->contentsPathField()->setText(Text("html/index.html"));
+  page_->TypeContentsPath(Text("html/index.html"));
   answers = {true};  // Да: applied, in the table's form
   Choose(0);
   EXPECT_EQ(table_[2], (JournalType{"izone", ".\\html\\index.html", "InternetZone"}));
   EXPECT_EQ(page_->editedRow(), 0);
 
   // Да with edits that are refused: the row stays chosen with its edits.
-  page_->displayNameField()->setText(QString(300, QLatin1Char('d')));
+  page_->TypeDisplayName(QString(300, QLatin1Char('d')));
   answers = {true};
   Choose(1);
   EXPECT_EQ(page_->editedRow(), 0);
@@ -307,7 +307,7 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
   EXPECT_EQ(reporter_.entries.size(), 1u);
 
   // Add asks too, before the new row takes the fields.
-  page_->displayNameField()->setText(Text("Release"));
+  page_->TypeDisplayName(Text("Release"));
   answers = {true};
   Add("faq");
   EXPECT_EQ(table_[0].displayName, "Release");
@@ -319,7 +319,7 @@ TEST_F(JournalTypesDlgTest, ChoosingAnotherRowAsksAboutTheEdits) {
 TEST_F(JournalTypesDlgTest, TheQuestionIsAMessageBoxWithYesAndNo) {
   Open();
   Choose(0);
-  page_->displayNameField()->setText(Text("Release"));
+  page_->TypeDisplayName(Text("Release"));
   AnswerModal<QMessageBox>([](QMessageBox& box) {
     QStringList texts;
     QAbstractButton* yes = nullptr;

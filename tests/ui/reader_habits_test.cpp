@@ -123,8 +123,8 @@ TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchBut
   f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
   QApplication::processEvents();
   const SearchPanePage page = SearchPage();
-  page.wordsField()->setText(QStringLiteral("article"));
-  page.searchButton()->click();
+  page.TypeWords(QStringLiteral("article"));
+  page.PressSearch();
   ASSERT_EQ(page.resultList()->count(), 7);
   page.resultList()->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), page.resultList());
@@ -180,13 +180,13 @@ TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
   f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
   QApplication::processEvents();
   const SearchPanePage page = SearchPage();
-  page.wordsField()->setText(QStringLiteral("two"));  // only in the texts of a2.htm
+  page.TypeWords(QStringLiteral("two"));  // only in the texts of a2.htm
 
   // "В тексте" toggled through the accessibility interface: a text search.
   DoAction(page.inTextRadio(), QAccessibleActionInterface::toggleAction());
   EXPECT_TRUE(page.inTextRadio()->isChecked());
   EXPECT_FALSE(page.inTitles());
-  page.searchButton()->click();
+  page.PressSearch();
   EXPECT_NE(page.textSearch(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   EXPECT_EQ(page.resultList()->count(), 7);
@@ -194,21 +194,21 @@ TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
   // Back to the titles by the same way: no title holds "two".
   DoAction(page.inTitlesRadio(), QAccessibleActionInterface::toggleAction());
   EXPECT_TRUE(page.inTitles());
-  page.searchButton()->click();
+  page.PressSearch();
   EXPECT_EQ(page.textSearch(), nullptr);
   EXPECT_EQ(page.resultList()->count(), 0);
 
   // The options toggled the same way count in the next search.
-  page.wordsField()->setText(QStringLiteral("ARTICLE"));
+  page.TypeWords(QStringLiteral("ARTICLE"));
   DoAction(page.matchCaseCheck(), QAccessibleActionInterface::toggleAction());
   EXPECT_TRUE(page.matchCaseCheck()->isChecked());
-  page.searchButton()->click();
+  page.PressSearch();
   EXPECT_TRUE(page.matchCase());
   EXPECT_EQ(page.resultList()->count(), 0);
   DoAction(page.matchCaseCheck(), QAccessibleActionInterface::toggleAction());
   DoAction(page.wholeWordCheck(), QAccessibleActionInterface::toggleAction());
-  page.wordsField()->setText(QStringLiteral("artic"));
-  page.searchButton()->click();
+  page.TypeWords(QStringLiteral("artic"));
+  page.PressSearch();
   EXPECT_TRUE(page.wholeWord());
   EXPECT_EQ(page.resultList()->count(), 0);
 
@@ -368,8 +368,8 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
     QApplication::processEvents();
     const SearchPanePage page = SearchPage();
     for (const char* words : {"First", "Second"}) {
-      page.wordsField()->setText(QString::fromLatin1(words));
-      page.searchButton()->click();
+      page.TypeWords(QString::fromLatin1(words));
+      page.PressSearch();
     }
     page.wholeWordCheck()->setChecked(true);  // set, not yet searched with
     page.inTextRadio()->setChecked(true);

@@ -395,7 +395,7 @@ TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
   CMainFrame& f = *frame_;
   f.activateWindow();
   // Enter in the word box searches.
-  page.wordsField()->setText(QStringLiteral("windows"));
+  page.TypeWords(QStringLiteral("windows"));
   page.wordsField()->setFocus();
   PressKey(page.wordsField(), Qt::Key_Return);
   ASSERT_EQ(page.ResultRows(),
@@ -469,7 +469,7 @@ TEST_F(SearchHistoryRows, EachShowingStartsInTitleModeWithWordsAndOptionsKept) {
   SearchPanePage page = OpenSearch(MakeTitles());
   Search(page, QStringLiteral("Windows"), true, true, true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
-  page.wordsField()->setText(QStringLiteral("typed, not searched"));
+  page.TypeWords(QStringLiteral("typed, not searched"));
   for (int tab : {kTabContents, kTabFavorites}) {
     frame_->m_pLeftView->m_wndTab->setCurrentIndex(tab);
     frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
