@@ -53,7 +53,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
                      }
                    });
   QObject::connect(m_lbSections, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
-    if (m_bSectionSelected && index.row() == m_host.catalogue().currentIndex) {
+    if (m_bSectionSelected && index.row() == m_host.model().currentList()) {
       OnSelChange(index.row(), true);
     }
   });
@@ -110,7 +110,7 @@ void CFavoritesPane::FillSectionList() {
   m_host.setArticleListMode(false);
   m_bSectionSelected = false;
   // No section is shown until one is picked.
-  m_host.catalogue().currentIndex = -1;
+  m_host.model().setCurrentList(-1);
   m_host.repaintArticleList();
   m_host.selectionChanged();
   m_host.sectionsListed();
@@ -129,7 +129,7 @@ void CFavoritesPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= m_host.favorites().sectionCount()) {
     return;
   }
-  m_host.catalogue().currentIndex = row;
+  m_host.model().setCurrentList(row);
   m_bSectionSelected = true;
   m_host.repaintArticleList();
   m_host.sectionChosen(handOver);

@@ -1,7 +1,7 @@
 #pragma once
 // The Favourites page (tab "Избранное"): the list of the favourites sections. Picking a section
 // makes the article list show its items; while the page is shown the article list is in
-// favourites mode and the catalogue's currentIndex names a section, not an issue. The page object
+// favourites mode and the model's current list is a section, not an issue. The page object
 // lives as long as the left view and keeps nothing between two showings; its window exists only
 // while the tab is current. GUI thread only.
 #include <QPointer>
@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/favorites.h"
 #include "ui/choice_list.h"
+#include "ui/frame_model.h"
 #include "ui/left_view.h"
 
 class QFrame;
@@ -19,12 +20,14 @@ namespace periscans {
 class FavoritesPaneHost {
  public:
   virtual ~FavoritesPaneHost() = default;
-  // The catalogue (with currentIndex) and the favourites, both owned by the Contents page.
+  // The model: its current list is the section shown.
+  virtual FrameModel& model() = 0;
+  // The catalogue and the favourites, both the model's.
   virtual Catalogue& catalogue() = 0;
   virtual FavoritesStore& favorites() = 0;
   // Puts the article list into issue mode (true) or favourites mode (false). Nothing repaints.
   virtual void setArticleListMode(bool issueMode) = 0;
-  // The article list shows what currentIndex names now: repaint it (erasing).
+  // The article list shows what the current list names now: repaint it (erasing).
   virtual void repaintArticleList() = 0;
   // A section was picked: no item of the section counts as clicked yet (m_bNoArticleSelected) and,
   // with `handOver`, the article list gets the keyboard focus.

@@ -492,7 +492,7 @@ void CSearchPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= static_cast<int>(m_pFoundIssues.size())) {
     return;
   }
-  m_host.catalogue().currentIndex = m_pFoundIssues[static_cast<size_t>(row)];
+  m_host.model().setCurrentList(m_pFoundIssues[static_cast<size_t>(row)]);
   m_host.repaintArticleList();
   if (handOver) {
     m_host.focusArticleList();
