@@ -209,8 +209,8 @@ void CContentsPane::OnDblClk() {
 }
 
 void CContentsPane::OpenArticle(const std::string& link, bool inCatalogue) {
-  periscans::OpenArticle(m_host.model().catalogue(), link, inCatalogue, *m_host.services().opener,
-                         m_host.services().reporter);
+  periscans::OpenArticle(m_host.model().catalogue(), m_host.model().currentList(), link, inCatalogue,
+                         *m_host.services().opener, m_host.services().reporter);
 }
 
 }  // namespace periscans

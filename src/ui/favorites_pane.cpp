@@ -61,7 +61,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
   // Return on the section chosen hands the keyboard to its items.
   m_lbSections->setHandOver([this](int row) { OnSelChange(row, true); });
 
-  // The list is filled once the left view has taken currentIndex over from the previous tab.
+  // The list is filled once the left view has taken the current list over from the previous tab.
   auto* timer = new QTimer(m_wnd);
   timer->setObjectName(QStringLiteral("timer%1").arg(kFillTimerId));
   timer->setSingleShot(true);

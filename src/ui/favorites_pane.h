@@ -47,7 +47,7 @@ class CFavoritesPane : public CPagePane {
   ~CFavoritesPane() override;
 
   // Creates the window with an empty list and starts the fill timer: 100 ms later every article
-  // mark of the catalogue is cleared and the list filled (FillSectionList). currentIndex is not
+  // mark of the catalogue is cleared and the list filled (FillSectionList). The current list is not
   // touched before then.
   QWidget* Create(QWidget* parent) override;
   // Puts the article list back into issue mode, clears m_bSectionSelected and destroys the window.
@@ -59,7 +59,7 @@ class CFavoritesPane : public CPagePane {
   void Reload() override;
 
   // Appends every section name to the list (when it exists), puts the article list into
-  // favourites mode showing nothing (currentIndex -1) and clears m_bSectionSelected. The caller
+  // favourites mode showing nothing (current list -1) and clears m_bSectionSelected. The caller
   // hands over an empty list.
   void FillSectionList();
 

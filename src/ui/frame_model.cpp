@@ -4,15 +4,13 @@
 
 namespace periscans {
 
-FrameModel::FrameModel(QObject* parent) : QObject(parent) {
-  m_catalogue.currentIndex = -1;
-}
+FrameModel::FrameModel(QObject* parent) : QObject(parent) {}
 
 void FrameModel::setCurrentList(int index) {
-  if (m_catalogue.currentIndex == index) {
+  if (m_currentList == index) {
     return;
   }
-  m_catalogue.currentIndex = index;
+  m_currentList = index;
   emit currentListChanged(index);
 }
 

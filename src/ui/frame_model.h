@@ -28,7 +28,7 @@ class FrameModel : public QObject {
 
   // The list shown: an issue of the catalogue in issue mode, a favourites section otherwise; -1
   // for none. Setting another value emits currentListChanged.
-  int currentList() const { return m_catalogue.currentIndex; }
+  int currentList() const { return m_currentList; }
   void setCurrentList(int index);
   // True while the article list shows an issue (false: a favourites section). Setting another
   // value emits issueModeChanged; nothing repaints.
@@ -65,6 +65,7 @@ class FrameModel : public QObject {
   Catalogue m_catalogue;
   FavoritesStore m_favorites;
   std::vector<JournalType> m_journalTypes;
+  int m_currentList = -1;
   bool m_issueMode = true;
   int m_savedIssue = -1;
   bool m_noArticleSelected = true;
@@ -79,10 +80,10 @@ namespace periscans {
 
 template <typename CreatePage>
 void FrameModel::SwitchTo(int tab, CreatePage&& createPage) {
-  const int before = m_catalogue.currentIndex;
-  SwitchTab(tab, m_catalogue.currentIndex, m_savedIssue, std::forward<CreatePage>(createPage));
-  if (m_catalogue.currentIndex != before) {
-    emit currentListChanged(m_catalogue.currentIndex);
+  const int before = m_currentList;
+  SwitchTab(tab, m_currentList, m_savedIssue, std::forward<CreatePage>(createPage));
+  if (m_currentList != before) {
+    emit currentListChanged(m_currentList);
   }
 }
 

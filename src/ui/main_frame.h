@@ -71,6 +71,7 @@ class CMainFrame : public QMainWindow,
   // ArticleViewHost
   const FontSet& fontSet() const override { return m_fontSet; }
   Catalogue& catalogue() override;
+  int currentList() const override { return m_model.currentList(); }
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;

@@ -235,8 +235,8 @@ void CMainFrame::OnRead() {
     return;
   }
   const std::optional<ReadTarget> target =
-      ChooseReadTarget(m_model.catalogue(), m_model.favorites(), IsIssueMode(), m_model.noArticleSelected(),
-                       m_model.curArticle());
+      ChooseReadTarget(m_model.catalogue(), m_model.favorites(), m_model.currentList(), IsIssueMode(),
+                       m_model.noArticleSelected(), m_model.curArticle());
   if (target) {
     m_pLeftView->contentsPage().OpenArticle(target->link, target->inCatalogue);
   }

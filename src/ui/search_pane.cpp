@@ -347,6 +347,7 @@ void CSearchPane::OnSearch() {
   Catalogue& cat = m_host.catalogue();
   // Clears every issue's hits and the article list's issue; gives the phrase as searched.
   m_strPhrase = BeginSearch(cat, m_strWords, m_bMatchCase != 0);
+  m_host.model().setCurrentList(-1);
   m_host.repaintArticleList();
   m_lbResults->setAccessibleName(m_stcResults->text());
   if (m_strPhrase.empty()) {

@@ -43,6 +43,7 @@ class FakeHost : public ArticleViewHost {
   }
   const FontSet& fontSet() const override { return fonts; }
   Catalogue& catalogue() override { return cat; }
+  int currentList() const override { return current; }
   FavoritesStore& favorites() override { return favs; }
   void articlePressed(int index) override { pressed.push_back(index); }
   void openArticle(const std::string& link, bool inCatalogue) override {
@@ -53,6 +54,7 @@ class FakeHost : public ArticleViewHost {
 
   FontSet fonts;
   Catalogue cat;
+  int current = -1;  // the issue or section shown
   FavoritesStore favs;
   std::vector<int> pressed;
   std::vector<std::pair<std::string, bool>> opened;
@@ -82,7 +84,7 @@ class FoliantViewTest : public testing::Test {
     const IssueRecord& record = host.cat.issues[static_cast<size_t>(issue)];
     const auto k = static_cast<size_t>(slot);
     Rect rect;
-    if (view.m_bIssueMode && host.cat.currentIndex == issue && slot < record.WalkCount()) {
+    if (view.m_bIssueMode && host.current == issue && slot < record.WalkCount()) {
       rect = view.StoredRect(slot);
     }
     return {std::string(record.articles.Title(k)), std::string(record.articles.Link(k)),
