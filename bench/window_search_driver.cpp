@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
 
   periscans::CMainFrame frame(services);
   frame.show();
-  frame.m_pLeftView->m_wndTab->setCurrentIndex(periscans::kTabSearch);
-  periscans::CSearchPane& page = *frame.m_pLeftView->m_paneSearch;
+  frame.leftView()->setCurrentTab(periscans::kTabSearch);
+  periscans::CSearchPane& page = frame.leftView()->searchPage();
   page.m_cbWords->lineEdit()->setText(phrase);
   page.m_radInText->click();
   QApplication::processEvents();
