@@ -26,10 +26,10 @@ class Host : public ArticleViewHost {
       element.font.faceName = "DejaVu Sans";
     }
     cat.issues.resize(1);
-    cat.currentIndex = 0;
   }
   const FontSet& fontSet() const override { return fonts; }
   Catalogue& catalogue() override { return cat; }
+  int currentList() const override { return 0; }
   FavoritesStore& favorites() override { return favs; }
   void articlePressed(int /*index*/) override {}
   void openArticle(const std::string& /*link*/, bool /*inCatalogue*/) override {}

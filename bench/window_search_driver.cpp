@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
 
   periscans::CMainFrame frame(services);
   frame.show();
-  frame.m_pLeftView->m_wndTab->setCurrentIndex(periscans::kTabSearch);
-  periscans::CSearchPane& page = *frame.m_pLeftView->m_paneSearch;
+  frame.leftView()->setCurrentTab(periscans::kTabSearch);
+  periscans::CSearchPane& page = frame.leftView()->searchPage();
   // The page's controls, found by name as a user finds them by their captions.
   QWidget* pageWindow = page.window();
   auto* words = pageWindow->findChild<QComboBox*>(QStringLiteral("wordsBox"));

@@ -35,7 +35,7 @@ class QuitAfterIssueListPainted : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !quitting_) {
       const auto* list = qobject_cast<const QListWidget*>(watched->parent());
-      if (list != nullptr && list->objectName() == QLatin1String("list1001") && list->count() > 0) {
+      if (list != nullptr && list->objectName() == QLatin1String("contentsList") && list->count() > 0) {
         quitting_ = true;
         // After this paint has been done.
         if (atOnce_) {

@@ -33,9 +33,8 @@ int CmdOpenTarget(const std::vector<std::string>& args, std::ostream& out, std::
         << kCliUsage;
     return 2;
   }
-  cat.currentIndex = issue;
   // Links in the contents files are Windows-1251, like the one typed here once converted.
-  const std::optional<std::string> target = ArticleTarget(cat, Utf8ToCp1251(args[2]), true);
+  const std::optional<std::string> target = ArticleTarget(cat, issue, Utf8ToCp1251(args[2]), true);
   out << CliTarget(target.value_or(std::string())) << "\n";
   return 0;
 }

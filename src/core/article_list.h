@@ -199,12 +199,11 @@ class ShownIssue {
 
 // Calls fn(std::span<ShownArticle>) with the current issue's walk as `shown` keeps it in issue
 // mode, or fn(std::span<FavoritesItem>) with the current section's items in favourites mode, and
-// returns true. Returns false without calling `fn` when there is no current list: `currentIndex`
-// below 0 or naming nothing in the mode's array.
+// returns true. `index` is the current issue or section. Returns false without calling `fn` when
+// there is no current list: `index` below 0 or naming nothing in the mode's array.
 template <typename Fn>
-bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, bool issueMode, ShownIssue& shown,
-                      Fn&& fn) {
-  const int index = catalogue.currentIndex;
+bool VisitCurrentList(Catalogue& catalogue, FavoritesStore& favorites, int index, bool issueMode,
+                      ShownIssue& shown, Fn&& fn) {
   if (index < 0) {
     return false;
   }

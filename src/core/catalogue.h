@@ -218,7 +218,6 @@ struct Catalogue {
   std::vector<std::string> displayNames;  // copies of issues[i].displayName
   int issueCount = 0;
   std::string pattern;  // working directory + "/*"
-  int currentIndex = -1;
 
   bool built() const { return !issues.empty(); }
   // Frees the issue arrays; `issues` becomes none.

@@ -175,7 +175,6 @@ class FolderProbe {
     cat_.pattern = pattern;
     cat_.folderNames = {LowerCp1251Copy(name)};
     cat_.issueCount = 1;
-    cat_.currentIndex = 0;
   }
 
   // The folder's contents page as a contents path, or nullopt.
@@ -247,7 +246,7 @@ class FolderProbe {
       if (link.empty()) {
         continue;
       }
-      const std::optional<std::string> target = ArticleTarget(cat_, std::string(link), true);
+      const std::optional<std::string> target = ArticleTarget(cat_, 0, std::string(link), true);
       if (!target || IsUrlLocation(*target)) {
         continue;
       }

@@ -9,17 +9,18 @@
 namespace periscans {
 
 std::optional<ReadTarget> ChooseReadTarget(const Catalogue& cat, const FavoritesStore& favorites,
-                                           bool issueMode, bool noArticleSelected, int curArticle) {
+                                           int currentIndex, bool issueMode, bool noArticleSelected,
+                                           int curArticle) {
   if (issueMode) {
     // An empty link makes OpenArticle open the start page of the current issue (or nothing
     // when there is none).
     if (noArticleSelected) {
       return ReadTarget{"", true};
     }
-    if (cat.currentIndex < 0 || cat.currentIndex >= static_cast<int>(cat.issues.size())) {
+    if (currentIndex < 0 || currentIndex >= static_cast<int>(cat.issues.size())) {
       return std::nullopt;
     }
-    const IssueRecord& issue = cat.issues[static_cast<size_t>(cat.currentIndex)];
+    const IssueRecord& issue = cat.issues[static_cast<size_t>(currentIndex)];
     if (curArticle < 0 || curArticle >= issue.ArticleCount()) {
       return std::nullopt;
     }
@@ -30,10 +31,10 @@ std::optional<ReadTarget> ChooseReadTarget(const Catalogue& cat, const Favorites
   if (noArticleSelected) {
     return std::nullopt;
   }
-  if (cat.currentIndex < 0 || cat.currentIndex >= favorites.sectionCount()) {
+  if (currentIndex < 0 || currentIndex >= favorites.sectionCount()) {
     return std::nullopt;
   }
-  const FavoritesSection& section = favorites.sections[static_cast<size_t>(cat.currentIndex)];
+  const FavoritesSection& section = favorites.sections[static_cast<size_t>(currentIndex)];
   if (curArticle < 0 || curArticle >= static_cast<int>(section.items.size())) {
     return std::nullopt;
   }

@@ -22,9 +22,10 @@ struct ReadTarget {
 // of the chosen issue has been clicked, else the clicked article's link. Showing a favourites
 // section: the clicked item's link, opened as it is. nullopt (nothing to open) when a favourites
 // section is shown and none of its items has been clicked, or when `curArticle` or `currentIndex`
-// names no entry of the list shown.
+// (the issue or section shown, -1 for none) names no entry of the list shown.
 std::optional<ReadTarget> ChooseReadTarget(const Catalogue& cat, const FavoritesStore& favorites,
-                                           bool issueMode, bool noArticleSelected, int curArticle);
+                                           int currentIndex, bool issueMode, bool noArticleSelected,
+                                           int curArticle);
 
 // Tabs of the left pane.
 enum LeftTab { kTabContents = 0, kTabSearch = 1, kTabFavorites = 2 };

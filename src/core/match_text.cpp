@@ -39,7 +39,6 @@ std::string BeginSearch(Catalogue& cat, std::string_view words, bool matchCase) 
   for (auto& issue : cat.issues) {
     issue.hasHits = false;
   }
-  cat.currentIndex = -1;
   std::string phrase(words);
   if (!matchCase) {
     LowerCp1251InPlace(phrase);

@@ -35,8 +35,8 @@ size_t MatchPosition(std::string& text, std::string_view phrase, bool matchCase,
 bool MatchText(std::string& text, std::string_view phrase, IssueRecord& issue, bool matchCase, bool wholeWord,
                int article);
 
-// What every search does first, in either mode: clears `hasHits` of every issue, sets
-// `currentIndex` to -1 and returns the phrase as searched (`words` lower-cased unless
+// What every search does first, in either mode: clears `hasHits` of every issue and returns the
+// phrase as searched (`words` lower-cased unless
 // `matchCase`). An empty result means: search nothing.
 std::string BeginSearch(Catalogue& cat, std::string_view words, bool matchCase);
 

@@ -6,22 +6,23 @@
 
 namespace periscans {
 
-std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue) {
+std::optional<std::string> ArticleTarget(const Catalogue& cat, int issue, const std::string& link,
+                                         bool inCatalogue) {
   // No file name holds a NUL byte: the system would read such a path only up to it, and open
   // another file.
-  if (cat.currentIndex < 0 || link.find('\0') != std::string::npos) {
+  if (issue < 0 || link.find('\0') != std::string::npos) {
     return std::nullopt;
   }
   if (!inCatalogue) {
     return link;
   }
-  if (cat.currentIndex >= static_cast<int>(cat.folderNames.size())) {
+  if (issue >= static_cast<int>(cat.folderNames.size())) {
     return std::nullopt;
   }
 
-  const std::string folder = cat.FolderPath(cat.currentIndex);
-  const std::string tail =
-      link.empty() ? std::string("/index.htm") : LinkPathTail(cat.folderNames[cat.currentIndex], link);
+  const std::string folder = cat.FolderPath(issue);
+  const std::string tail = link.empty() ? std::string("/index.htm")
+                                        : LinkPathTail(cat.folderNames[static_cast<size_t>(issue)], link);
   // A URL (a location that starts with a scheme: "http:", "mailto:") stays as it is, told apart
   // by FindLinkedFile; a file whose name merely holds "http" ("art/httpd.htm") is a file of the
   // issue like any other. A file may be opened at an anchor.
@@ -29,9 +30,9 @@ std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string
   return file ? file->Text() : link;
 }
 
-void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener,
-                 MessageReporter* reporter) {
-  std::optional<std::string> target = ArticleTarget(cat, link, inCatalogue);
+void OpenArticle(const Catalogue& cat, int issue, const std::string& link, bool inCatalogue,
+                 DesktopOpener& opener, MessageReporter* reporter) {
+  std::optional<std::string> target = ArticleTarget(cat, issue, link, inCatalogue);
   if (!target) {
     return;
   }

@@ -10,18 +10,19 @@
 
 namespace periscans {
 
-// The location for `link`: with `inCatalogue`, built from issue `cat.currentIndex`'s folder by the
+// The location for `link`: with `inCatalogue`, built from issue `issue`'s folder by the
 // link rules and mapped onto the file system, or the file and fragment FindLinkedFile finds for
 // it (a FileLocation's text; URLs unchanged); without it, `link` as it is (a complete location).
-// nullopt when `cat.currentIndex` is negative, and for a link holding a NUL byte, which names no
-// file.
-std::optional<std::string> ArticleTarget(const Catalogue& cat, const std::string& link, bool inCatalogue);
+// nullopt when `issue` is negative (no issue is shown), and for a link holding a NUL byte, which
+// names no file.
+std::optional<std::string> ArticleTarget(const Catalogue& cat, int issue, const std::string& link,
+                                         bool inCatalogue);
 
 // ArticleTarget, then the opener; the opener's result is ignored. A target that is a script
 // (IsScriptLocation) is never handed on: `reporter` (optional) tells the user (ScriptRefusedText,
 // caption "Periscans", warning icon).
-void OpenArticle(const Catalogue& cat, const std::string& link, bool inCatalogue, DesktopOpener& opener,
-                 MessageReporter* reporter = nullptr);
+void OpenArticle(const Catalogue& cat, int issue, const std::string& link, bool inCatalogue,
+                 DesktopOpener& opener, MessageReporter* reporter = nullptr);
 
 // True for a location that runs code or carries a page of its own instead of naming one: the
 // schemes "javascript:", "vbscript:" and "data:", in any case, also after leading spaces and

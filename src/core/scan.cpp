@@ -233,7 +233,6 @@ bool CatalogueBuilder::BuildCatalogue(Catalogue& cat, std::vector<JournalType>& 
 
 bool CatalogueBuilder::BeginBuild(Catalogue& cat, const std::vector<JournalType>* types) {
   offered_.clear();
-  cat.currentIndex = -1;
   cat.issueCount = 0;
   const std::string cwd = CurrentDirectory();
   cat.pattern = (cwd == "/" ? std::string() : cwd) + "/*";
@@ -311,7 +310,6 @@ void CatalogueBuilder::ChangeWorkingDirectory(Catalogue& cat, const std::vector<
   }
   cat.Free();
   cat.issueCount = 0;
-  cat.currentIndex = -1;
 }
 
 void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
@@ -394,7 +392,6 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
 Status ScanFolderNames(const std::string& pattern, std::vector<JournalType>& types, Catalogue* cat,
                        FolderSpellings* spellings) {
   cat->Free();
-  cat->currentIndex = -1;
   cat->issueCount = 0;
   cat->pattern = pattern;
   return ScanIssueFolders(pattern, types, *cat, spellings, false);
@@ -404,7 +401,6 @@ Status ScanDirectory(const std::string& pattern, std::vector<JournalType>& types
                      Catalogue* cat, std::vector<std::string>* unreadable, int threads,
                      BuildControl* control) {
   cat->Free();
-  cat->currentIndex = -1;
   cat->issueCount = 0;
   cat->pattern = pattern;
   FolderSpellings spellings;

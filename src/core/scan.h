@@ -72,7 +72,7 @@ class CatalogueBuilder {
 
   // BuildCatalogue in the steps between which the user may be asked, for a caller that lists the
   // directory and reads the contents pages on another thread (ScanDirectory on a copy of the
-  // types). BeginBuild is the start: currentIndex -1, issueCount 0, `cat.pattern` from the
+  // types). BeginBuild is the start: issueCount 0, `cat.pattern` from the
   // registry value "Journals", else from the folder prompt; false when the prompt limit was
   // reached. Then, until a scan finds issue folders: UnpackChmFiles(cat.pattern), the scan, and
   // after a failed scan ChooseWorkingDirectory(cat.pattern, false).

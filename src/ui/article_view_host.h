@@ -17,12 +17,14 @@ namespace periscans {
 class ArticleViewHost {
  public:
   virtual ~ArticleViewHost() = default;
-  // The frame's m_fontSet.
+  // The fonts of the list's elements.
   virtual const FontSet& fontSet() const = 0;
-  // The catalogue; its currentIndex names the current issue or favourites section (-1: none).
+  // The catalogue, and the issue (issue mode) or favourites section (favourites mode) the list
+  // shows (-1: none).
   virtual Catalogue& catalogue() = 0;
+  virtual int currentList() const = 0;
   virtual FavoritesStore& favorites() = 0;
-  // An entry of the current list was pressed: m_nCurArticle = index, m_bNoArticleSelected = false.
+  // An entry of the current list was pressed: it is the one the Read command opens.
   virtual void articlePressed(int index) = 0;
   // Hands a link to OpenArticle (relative to the current issue when `inCatalogue`).
   virtual void openArticle(const std::string& link, bool inCatalogue) = 0;

@@ -4,14 +4,12 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "core/open_article.h"
 #include "core/settings.h"
 #include "platform/codepage.h"
 #include "ui/choice_list.h"
-#include "ui/main_frame.h"
 
 namespace periscans {
 
@@ -20,11 +18,10 @@ namespace {
 constexpr int kListMargin = 10;
 }  // namespace
 
-CContentsPane::CContentsPane(CMainFrame& frame) : m_frame(frame) {
-  catalogue.currentIndex = -1;
+CContentsPane::CContentsPane(ContentsPaneHost& host) : m_host(host) {
   // A missing file is created empty; a damaged one is copied aside (the user is told where) and
   // the store starts empty.
-  (void)favorites.LoadReportingDamage(kFavoritesFileName, *m_frame.services().reporter);
+  (void)m_host.model().favorites().LoadReportingDamage(kFavoritesFileName, *m_host.services().reporter);
 }
 
 CContentsPane::~CContentsPane() {
@@ -32,14 +29,14 @@ CContentsPane::~CContentsPane() {
   DestroyWindow();
   // Told already by SaveFavorites when the window was closed; a frame taken down without being
   // closed saves silently.
-  (void)favorites.Save(kFavoritesFileName);
+  (void)m_host.model().favorites().Save(kFavoritesFileName);
 }
 
 bool CContentsPane::SaveFavorites() {
-  const Status saved = favorites.Save(kFavoritesFileName);
+  const Status saved = m_host.model().favorites().Save(kFavoritesFileName);
   if (!saved.ok()) {
-    m_frame.services().reporter->Report(FavoritesSaveFailedText(kFavoritesFileName, saved), kProgramTitle,
-                                        ReportIcon::kError);
+    m_host.services().reporter->Report(FavoritesSaveFailedText(kFavoritesFileName, saved), kProgramTitle,
+                                       ReportIcon::kError);
   }
   return saved.ok();
 }
@@ -47,14 +44,14 @@ bool CContentsPane::SaveFavorites() {
 QWidget* CContentsPane::Create(QWidget* parent) {
   DestroyWindow();
   m_wnd = new QFrame(parent);
-  m_wnd->setObjectName(QStringLiteral("page130"));
+  m_wnd->setObjectName(QStringLiteral("contentsPage"));
   m_wnd->setFrameShape(QFrame::StyledPanel);
   m_wnd->setFrameShadow(QFrame::Sunken);
   m_wnd->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(m_wnd);
   layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
   m_list = new CChoiceList(m_wnd);
-  m_list->setObjectName(QStringLiteral("list1001"));
+  m_list->setObjectName(QStringLiteral("contentsList"));  // list 1001
   m_list->setAccessibleName(QStringLiteral("Оглавление"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -74,7 +71,7 @@ QWidget* CContentsPane::Create(QWidget* parent) {
                    });
   // A click on the row already chosen chooses it again (the issue itself becomes the Read target).
   QObject::connect(m_list, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
-    if (index.row() == catalogue.currentIndex) {
+    if (index.row() == m_host.model().currentList()) {
       OnSelChange(index.row(), true);
     }
   });
@@ -103,27 +100,24 @@ void CContentsPane::OnInitDialog() {
 }
 
 void CContentsPane::BuildCatalogue() {
+  FrameModel& model = m_host.model();
+  Catalogue& catalogue = model.catalogue();
   if (catalogue.built()) {
     return;
   }
-  const FrameServices& services = m_frame.services();
+  const FrameServices& services = m_host.services();
   if (!services.buildInBackground) {
-    if (!m_frame.builder().BuildCatalogue(catalogue, m_frame.m_pJournalTypes)) {
+    if (!m_host.builder().BuildCatalogue(catalogue, model.journalTypes())) {
       if (services.onGiveUp) {
         services.onGiveUp();
       }
     }
-    m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+    model.notifyCatalogueChanged();
     return;
   }
   if (!m_loader) {
     m_loader = std::make_unique<CatalogueLoader>(
-        m_frame.builder(), *services.reporter,
-        [this](const QString& text) {
-          if (QStatusBar* bar = m_frame.m_wndStatusBar) {
-            text.isEmpty() ? bar->clearMessage() : bar->showMessage(text);
-          }
-        },
+        m_host.builder(), *services.reporter, [this](const QString& text) { m_host.showBuildStatus(text); },
         services.buildStatusDelayMs);
     if (services.startScan) {
       m_loader->Offer(services.startScan());
@@ -131,14 +125,14 @@ void CContentsPane::BuildCatalogue() {
   }
   // The window made again (another tab was shown meanwhile) goes on with the build in progress,
   // unless the working directory or the journal types have changed since it began.
-  if (m_loader->Builds(catalogue, m_frame.m_pJournalTypes)) {
+  if (m_loader->Builds(catalogue, model.journalTypes())) {
     return;
   }
   m_loader->Start(
-      catalogue, m_frame.m_pJournalTypes, [this](Catalogue& built) { OnCatalogueBuilt(built); },
+      catalogue, model.journalTypes(), [this](Catalogue& built) { OnCatalogueBuilt(built); },
       [this] {
-        if (m_frame.services().onGiveUp) {
-          m_frame.services().onGiveUp();
+        if (m_host.services().onGiveUp) {
+          m_host.services().onGiveUp();
         }
       });
 }
@@ -146,21 +140,24 @@ void CContentsPane::BuildCatalogue() {
 void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
   // The catalogue changes under whatever reads it: a search started meanwhile stops first. The
   // selection (an issue or a favourites section) is kept as it now is.
-  m_frame.StopTextSearch();
+  m_host.stopTextSearch();
+  Catalogue& catalogue = m_host.model().catalogue();
   catalogue.issues = std::move(built.issues);
   catalogue.folderNames = std::move(built.folderNames);
   catalogue.displayNames = std::move(built.displayNames);
   catalogue.issueCount = built.issueCount;
   catalogue.pattern = std::move(built.pattern);
-  m_frame.m_nJournalTypes = static_cast<int>(m_frame.m_pJournalTypes.size());
+  m_host.model().notifyCatalogueChanged();
   if (m_list != nullptr) {
     FillList();
   }
-  m_frame.UpdateCommandUI();
-  m_frame.RestoreLastList();
+  m_host.selectionChanged();
+  m_host.catalogueListed();
 }
 
 void CContentsPane::FillList() {
+  Catalogue& catalogue = m_host.model().catalogue();
+  const int current = m_host.model().currentList();
   QStringList rows;
   rows.reserve(static_cast<int>(catalogue.issues.size()));
   std::string utf8;  // through the code page table: a large collection has many names
@@ -175,13 +172,13 @@ void CContentsPane::FillList() {
     const QSignalBlocker block(m_list);
     m_list->clear();
     m_list->addItems(rows);
-    if (catalogue.currentIndex >= 0 && catalogue.currentIndex < m_list->count()) {
-      m_list->setCurrentRow(catalogue.currentIndex);
+    if (current >= 0 && current < m_list->count()) {
+      m_list->setCurrentRow(current);
     } else {
       m_list->setCurrentRow(-1);
     }
   }
-  m_frame.InvalidateRightView();
+  m_host.repaintArticleList();
 }
 
 void CContentsPane::ShowIssue(int row) {
@@ -197,14 +194,14 @@ void CContentsPane::OnSelChange(int row, bool handOver) {
   if (row < 0) {
     return;
   }
-  catalogue.currentIndex = row;
-  m_frame.InvalidateRightView();
+  m_host.model().setCurrentList(row);
+  m_host.repaintArticleList();
   if (handOver) {
-    m_frame.FocusRightView();
+    m_host.focusArticleList();
   }
-  m_frame.m_bNoArticleSelected = true;
+  m_host.model().forgetArticle();
   selectionMade = true;
-  m_frame.UpdateCommandUI();
+  m_host.selectionChanged();
 }
 
 void CContentsPane::OnDblClk() {
@@ -212,8 +209,8 @@ void CContentsPane::OnDblClk() {
 }
 
 void CContentsPane::OpenArticle(const std::string& link, bool inCatalogue) {
-  periscans::OpenArticle(catalogue, link, inCatalogue, *m_frame.services().opener,
-                         m_frame.services().reporter);
+  periscans::OpenArticle(m_host.model().catalogue(), m_host.model().currentList(), link, inCatalogue,
+                         *m_host.services().opener, m_host.services().reporter);
 }
 
 }  // namespace periscans

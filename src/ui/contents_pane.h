@@ -1,7 +1,7 @@
 #pragma once
-// The Contents page: the list of the catalogue's issues. The page object owns the catalogue and
-// the favourites store for the whole life of the left view; its window exists only while the
-// Contents tab is current. GUI thread only.
+// The Contents page: the list of the catalogue's issues. The page object loads the favourites
+// when it is made and saves them when it goes (both are the model's); its window exists only
+// while the Contents tab is current. GUI thread only.
 #include <QPointer>
 #include <memory>
 #include <string>
@@ -10,19 +10,19 @@
 #include "core/favorites.h"
 #include "ui/catalogue_loader.h"
 #include "ui/choice_list.h"
+#include "ui/contents_pane_host.h"
 #include "ui/left_view.h"
 
 class QFrame;
 
 namespace periscans {
 
-class CMainFrame;
-
 class CContentsPane : public CPagePane {
  public:
-  // Loads "SelFold.dat" of the current directory. `frame` outlives the page.
-  explicit CContentsPane(CMainFrame& frame);
-  // Saves "SelFold.dat"; the catalogue goes with the object.
+  // Loads "SelFold.dat" of the current directory into the model's favourites. `host` outlives the
+  // page.
+  explicit CContentsPane(ContentsPaneHost& host);
+  // Saves "SelFold.dat".
   ~CContentsPane() override;
 
   // Creates the window and fills it (builds the catalogue first when it is not built).
@@ -52,11 +52,8 @@ class CContentsPane : public CPagePane {
   // until the first such build.
   CatalogueLoader* loader() const { return m_loader.get(); }
 
-  CChoiceList* m_list = nullptr;  // null while there is no window
-  Catalogue catalogue;
-  FavoritesStore favorites;
-  // An issue has been chosen in the list since the window was created.
-  bool selectionMade = false;
+  // The list of issues; null while there is no window.
+  CChoiceList* list() const { return m_list; }
 
  private:
   void OnInitDialog();
@@ -68,8 +65,11 @@ class CContentsPane : public CPagePane {
   void OnSelChange(int row, bool handOver);
   void OnDblClk();
 
-  CMainFrame& m_frame;
+  ContentsPaneHost& m_host;
   QPointer<QFrame> m_wnd;
+  CChoiceList* m_list = nullptr;  // null while there is no window
+  // An issue has been chosen in the list since the window was created.
+  bool selectionMade = false;
   std::unique_ptr<CatalogueLoader> m_loader;
 };
 

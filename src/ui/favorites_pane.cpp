@@ -52,7 +52,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
                      }
                    });
   QObject::connect(m_lbSections, &QListWidget::clicked, m_wnd, [this](const QModelIndex& index) {
-    if (m_bSectionSelected && index.row() == m_host.catalogue().currentIndex) {
+    if (m_bSectionSelected && index.row() == m_host.model().currentList()) {
       OnSelChange(index.row(), true);
     }
   });
@@ -60,7 +60,7 @@ QWidget* CFavoritesPane::Create(QWidget* parent) {
   // Return on the section chosen hands the keyboard to its items.
   m_lbSections->setHandOver([this](int row) { OnSelChange(row, true); });
 
-  // The list is filled once the left view has taken currentIndex over from the previous tab.
+  // The list is filled once the left view has taken the current list over from the previous tab.
   auto* timer = new QTimer(m_wnd);
   timer->setObjectName(QStringLiteral("fillTimer"));  // timer kFillTimerId
   timer->setSingleShot(true);
@@ -109,7 +109,7 @@ void CFavoritesPane::FillSectionList() {
   m_host.setArticleListMode(false);
   m_bSectionSelected = false;
   // No section is shown until one is picked.
-  m_host.catalogue().currentIndex = -1;
+  m_host.model().setCurrentList(-1);
   m_host.repaintArticleList();
   m_host.selectionChanged();
   m_host.sectionsListed();
@@ -128,7 +128,7 @@ void CFavoritesPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= m_host.favorites().sectionCount()) {
     return;
   }
-  m_host.catalogue().currentIndex = row;
+  m_host.model().setCurrentList(row);
   m_bSectionSelected = true;
   m_host.repaintArticleList();
   m_host.sectionChosen(handOver);

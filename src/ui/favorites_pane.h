@@ -1,7 +1,7 @@
 #pragma once
 // The Favourites page (tab "Избранное"): the list of the favourites sections. Picking a section
 // makes the article list show its items; while the page is shown the article list is in
-// favourites mode and the catalogue's currentIndex names a section, not an issue. The page object
+// favourites mode and the model's current list is a section, not an issue. The page object
 // lives as long as the left view and keeps nothing between two showings; its window exists only
 // while the tab is current, and holds the list of sections (object name "sectionList"). GUI
 // thread only.
@@ -10,6 +10,7 @@
 #include "core/catalogue.h"
 #include "core/favorites.h"
 #include "ui/choice_list.h"
+#include "ui/frame_model.h"
 #include "ui/left_view.h"
 
 class QFrame;
@@ -20,12 +21,14 @@ namespace periscans {
 class FavoritesPaneHost {
  public:
   virtual ~FavoritesPaneHost() = default;
-  // The catalogue (with currentIndex) and the favourites, both owned by the Contents page.
+  // The model: its current list is the section shown.
+  virtual FrameModel& model() = 0;
+  // The catalogue and the favourites, both the model's.
   virtual Catalogue& catalogue() = 0;
   virtual FavoritesStore& favorites() = 0;
   // Puts the article list into issue mode (true) or favourites mode (false). Nothing repaints.
   virtual void setArticleListMode(bool issueMode) = 0;
-  // The article list shows what currentIndex names now: repaint it (erasing).
+  // The article list shows what the current list names now: repaint it (erasing).
   virtual void repaintArticleList() = 0;
   // A section was picked: no item of the section counts as clicked yet (m_bNoArticleSelected) and,
   // with `handOver`, the article list gets the keyboard focus.
@@ -45,7 +48,7 @@ class CFavoritesPane : public CPagePane {
   ~CFavoritesPane() override;
 
   // Creates the window with an empty list and starts the fill timer: 100 ms later every article
-  // mark of the catalogue is cleared and the list filled (FillSectionList). currentIndex is not
+  // mark of the catalogue is cleared and the list filled (FillSectionList). The current list is not
   // touched before then.
   QWidget* Create(QWidget* parent) override;
   // Puts the article list back into issue mode, clears m_bSectionSelected and destroys the window.
@@ -57,7 +60,7 @@ class CFavoritesPane : public CPagePane {
   void Reload() override;
 
   // Appends every section name to the list (when it exists), puts the article list into
-  // favourites mode showing nothing (currentIndex -1) and clears m_bSectionSelected. The caller
+  // favourites mode showing nothing (current list -1) and clears m_bSectionSelected. The caller
   // hands over an empty list.
   void FillSectionList();
 

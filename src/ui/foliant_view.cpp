@@ -91,8 +91,7 @@ int CFoliantView::BlockHeightLimit() const {
 }
 
 bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
-  Catalogue& catalogue = m_host.catalogue();
-  const int index = catalogue.currentIndex;
+  const int index = m_host.currentList();
   if (index != lastPaintedIndex) {
     lastPaintedIndex = index;
     m_nScrollPos = 0;
@@ -161,7 +160,7 @@ bool CFoliantView::LayOut(QPainter* painter, const QRect& dirty) {
 }
 
 const std::vector<Snippet>* CFoliantView::EntryFoundText(int index) {
-  const int issue = m_host.catalogue().currentIndex;
+  const int issue = m_host.currentList();
   if (!m_bIssueMode || issue < 0 || index < 0) {
     return nullptr;
   }
@@ -175,7 +174,7 @@ const std::vector<Snippet>* CFoliantView::EntryFoundText(int index) {
 
 int CFoliantView::PlaceFoundText(QPainter* painter, size_t k, const std::vector<bool>& found, const Rect& box,
                                  const QRect& dirty) {
-  const int issue = m_host.catalogue().currentIndex;
+  const int issue = m_host.currentList();
   if (k >= found.size() || !found[k] || issue < 0) {
     return 0;
   }
@@ -329,7 +328,7 @@ void CFoliantView::AnnounceFoundChanges() {
 CFoliantView::ListKey CFoliantView::CurrentListKey() {
   ListKey key;
   key.issueMode = m_bIssueMode;
-  key.index = m_host.catalogue().currentIndex;
+  key.index = m_host.currentList();
   const bool listed = VisitList([&](auto entries) {
     key.entries = entries.data();
     key.count = ReachableCount(entries, m_bIssueMode);
@@ -519,7 +518,7 @@ void CFoliantView::OnLButtonDblClk(const QPoint& point) {
 }
 
 void CFoliantView::OnRButtonDown(const QPoint& point) {
-  if (m_host.catalogue().currentIndex < 0) {
+  if (m_host.currentList() < 0) {
     return;
   }
   if (m_bIssueMode) {
@@ -532,9 +531,9 @@ void CFoliantView::OnRButtonDown(const QPoint& point) {
 void CFoliantView::AddToFavorites(const QPoint& point) {
   Catalogue& catalogue = m_host.catalogue();
   FavoritesStore& store = m_host.favorites();
-  const int issue = catalogue.currentIndex;
+  const int issue = m_host.currentList();
   int slot = -1;
-  VisitCurrentList(catalogue, store, true, m_shown, [&](auto entries) {
+  VisitCurrentList(catalogue, store, issue, true, m_shown, [&](auto entries) {
     const std::vector<int> hits = HitEntries(entries, point.x(), point.y());
     // The end mark has no text to keep (and is never hit, its block being empty).
     if (!hits.empty() && !entries[static_cast<size_t>(hits.front())].title.empty()) {
@@ -550,7 +549,7 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
   const std::string title(articles.Title(static_cast<size_t>(slot)));
   // The item keeps the complete location a double click on the entry opens.
   const std::string location =
-      ArticleTarget(catalogue, std::string(articles.Link(static_cast<size_t>(slot))), true)
+      ArticleTarget(catalogue, issue, std::string(articles.Link(static_cast<size_t>(slot))), true)
           .value_or(std::string());
 
   QStringList names;
@@ -575,7 +574,7 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
       break;
     case AddFavoriteResult::kAdded:
       // Shown as selected; the entry selected by the last left press stays so too.
-      if (catalogue.currentIndex == issue && static_cast<size_t>(issue) < catalogue.issues.size()) {
+      if (m_host.currentList() == issue && static_cast<size_t>(issue) < catalogue.issues.size()) {
         SyncList();
         ChangeSelection([&] {
           catalogue.issues[static_cast<size_t>(issue)].articles.SetState(static_cast<size_t>(slot), Selected);
@@ -591,9 +590,9 @@ void CFoliantView::AddToFavorites(const QPoint& point) {
 
 void CFoliantView::DeleteFromFavorites(const QPoint& point) {
   FavoritesStore& store = m_host.favorites();
-  const int section = m_host.catalogue().currentIndex;
+  const int section = m_host.currentList();
   std::vector<int> hits;
-  VisitCurrentList(m_host.catalogue(), store, false, m_shown,
+  VisitCurrentList(m_host.catalogue(), store, section, false, m_shown,
                    [&](auto entries) { hits = HitEntries(entries, point.x(), point.y()); });
   for (const int item : hits) {
     if (section >= store.sectionCount() ||

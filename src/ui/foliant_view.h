@@ -109,8 +109,8 @@ class CFoliantView : public QWidget {
   // them.
   template <typename Fn>
   bool VisitList(Fn&& fn) {
-    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_bIssueMode, m_shown,
-                            std::forward<Fn>(fn));
+    return VisitCurrentList(m_host.catalogue(), m_host.favorites(), m_host.currentList(), m_bIssueMode,
+                            m_shown, std::forward<Fn>(fn));
   }
 
   // Scrolls the current list to offset `pos`, kept within 0 and the limit (the list laid out at

@@ -138,7 +138,7 @@ QString FoliantViewAccessible::text(QAccessible::Text t) const {
   }
   CFoliantView& v = *view();
   Catalogue& catalogue = v.host().catalogue();
-  const int index = catalogue.currentIndex;
+  const int index = v.host().currentList();
   if (index >= 0) {
     if (v.issueMode() && static_cast<size_t>(index) < catalogue.issues.size()) {
       return Shown(catalogue.issues[static_cast<size_t>(index)].displayName);

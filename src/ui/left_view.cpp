@@ -7,7 +7,6 @@
 #include "core/frame_logic.h"
 #include "ui/contents_pane.h"
 #include "ui/favorites_pane.h"
-#include "ui/main_frame.h"
 #include "ui/search_pane.h"
 
 namespace periscans {
@@ -18,21 +17,20 @@ QRect CTabCtrl::DisplayRect() const {
   return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
 }
 
-CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
+CLeftView::CLeftView(LeftViewHost& host, QWidget* parent)
     : QFrame(parent),
-      m_paneContents(std::make_unique<CContentsPane>(frame)),
-      m_paneSearch(std::make_unique<CSearchPane>(frame)),
-      m_paneFavorites(std::make_unique<CFavoritesPane>(frame)),
-      m_frame(frame) {
+      m_host(host),
+      m_paneContents(std::make_unique<CContentsPane>(host.contentsHost())),
+      m_paneSearch(std::make_unique<CSearchPane>(host.searchHost())),
+      m_paneFavorites(std::make_unique<CFavoritesPane>(host.favoritesHost())) {
   // The view's own border: its client area, which it reports to the frame, is 2 pixels narrower
   // than the pane.
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Sunken);
   setLineWidth(1);
-  m_frame.m_pLeftView = this;
 
   m_wndTab = new CTabCtrl(this);
-  m_wndTab->setObjectName(QStringLiteral("tab400"));
+  m_wndTab->setObjectName(QStringLiteral("leftTabs"));  // control 400
   // The tabs only host: their own pages stay empty and the page window is laid over them.
   for (const QString& caption :
        {QStringLiteral("Оглавление"), QStringLiteral("Поиск"), QStringLiteral("Избранное")}) {
@@ -49,13 +47,14 @@ CLeftView::CLeftView(CMainFrame& frame, QWidget* parent)
 
 CLeftView::~CLeftView() {
   disconnect(m_wndTab, nullptr, this, nullptr);
-  if (m_frame.m_pLeftView == this) {
-    m_frame.m_pLeftView = nullptr;
-  }
   // Pages go in reverse order; the Contents page writes the favourites file.
   m_paneFavorites.reset();
   m_paneSearch.reset();
   m_paneContents.reset();
+}
+
+bool CLeftView::contentsCurrent() const {
+  return m_pCurrentPage == m_paneContents.get();
 }
 
 QRect CLeftView::DisplayRect() const {
@@ -94,7 +93,7 @@ void CLeftView::FocusCurrentPage() {
 
 void CLeftView::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  m_frame.OnLeftViewSized(contentsRect().width());
+  m_host.leftViewSized(contentsRect().width());
   LayoutPage();
 }
 
@@ -102,8 +101,7 @@ void CLeftView::OnSelchangeTab(int tab) {
   if (m_pCurrentPage) {
     m_pCurrentPage->DestroyWindow();
   }
-  Catalogue& cat = m_paneContents->catalogue;
-  SwitchTab(tab, cat.currentIndex, m_nSavedIndex, [&] {
+  m_host.model().SwitchTo(tab, [&] {
     switch (tab) {
       case kTabContents:
         m_pCurrentPage = m_paneContents.get();
@@ -119,14 +117,14 @@ void CLeftView::OnSelchangeTab(int tab) {
   });
   // Search starts with no list shown.
   if (tab == kTabSearch) {
-    m_frame.InvalidateRightView();
+    m_host.repaintArticleList();
   }
   LayoutPage();
   // Whoever chose the Search tab means to type: its word box takes the keyboard.
   if (tab == kTabSearch) {
     FocusCurrentPage();
   }
-  m_frame.UpdateCommandUI();
+  m_host.selectionChanged();
 }
 
 }  // namespace periscans

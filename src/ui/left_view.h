@@ -6,9 +6,10 @@
 #include <QTabWidget>
 #include <memory>
 
+#include "ui/left_view_host.h"
+
 namespace periscans {
 
-class CMainFrame;
 class CContentsPane;
 class CSearchPane;
 
@@ -40,18 +41,10 @@ class CTabCtrl : public QTabWidget {
 
 class CLeftView : public QFrame {
  public:
-  // Constructs the page objects (the Contents page loads the favourites), stores itself as the
-  // frame's m_pLeftView, creates the tabs and the Contents page window (which builds the
-  // catalogue). `frame` outlives the view.
-  CLeftView(CMainFrame& frame, QWidget* parent);
+  // Constructs the page objects (the Contents page loads the favourites), creates the tabs and the
+  // Contents page window (which builds the catalogue). `host` outlives the view.
+  CLeftView(LeftViewHost& host, QWidget* parent);
   ~CLeftView() override;
-
-  CTabCtrl* m_wndTab = nullptr;
-  CPagePane* m_pCurrentPage = nullptr;
-  std::unique_ptr<CContentsPane> m_paneContents;
-  std::unique_ptr<CSearchPane> m_paneSearch;
-  std::unique_ptr<CPagePane> m_paneFavorites;
-  int m_nSavedIndex = -1;
 
   // Moves the tab control over the view's client area and the current page over its display area;
   // the page comes right after the tabs in the Tab order.
@@ -61,6 +54,15 @@ class CLeftView : public QFrame {
   // The tab control's display area in the view's coordinates.
   QRect DisplayRect() const;
   int currentTab() const { return m_wndTab->currentIndex(); }
+  // Makes tab `tab` current as a click on it would (its page window is made).
+  void setCurrentTab(int tab) { m_wndTab->setCurrentIndex(tab); }
+
+  // The three pages, which live as long as the view, and the one whose window is shown.
+  CContentsPane& contentsPage() const { return *m_paneContents; }
+  CSearchPane& searchPage() const { return *m_paneSearch; }
+  CPagePane& favoritesPage() const { return *m_paneFavorites; }
+  CPagePane* currentPage() const { return m_pCurrentPage; }
+  bool contentsCurrent() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -68,7 +70,12 @@ class CLeftView : public QFrame {
  private:
   void OnSelchangeTab(int tab);
 
-  CMainFrame& m_frame;
+  LeftViewHost& m_host;
+  CTabCtrl* m_wndTab = nullptr;
+  CPagePane* m_pCurrentPage = nullptr;
+  std::unique_ptr<CContentsPane> m_paneContents;
+  std::unique_ptr<CSearchPane> m_paneSearch;
+  std::unique_ptr<CPagePane> m_paneFavorites;
 };
 
 }  // namespace periscans

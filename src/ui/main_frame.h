@@ -5,9 +5,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QTimer>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,11 @@
 #include "core/snippets.h"
 #include "core/types.h"
 #include "ui/article_view_host.h"
+#include "ui/contents_pane_host.h"
 #include "ui/favorites_pane.h"
+#include "ui/frame_model.h"
+#include "ui/frame_services.h"
+#include "ui/left_view_host.h"
 #include "ui/search_pane_host.h"
 
 class QAction;
@@ -29,35 +31,6 @@ namespace periscans {
 class CLeftView;
 class CFoliantView;
 class CJournalTypesDlg;
-class CatalogueScan;
-class DesktopOpener;
-class FontChooser;
-
-// The services the frame and its panes use; none is owned, all outlive the frame.
-struct FrameServices {
-  RegistryStore* registry = nullptr;
-  DesktopOpener* opener = nullptr;
-  FolderPrompt* prompt = nullptr;
-  Clipboard* clipboard = nullptr;  // may be null
-  ChmUnpacker* chm = nullptr;      // may be null: .chm issues are then left packed
-  MessageReporter* reporter = nullptr;
-  FontChooser* fontChooser = nullptr;  // may be null: the desktop's font dialog is used
-  // May be null: a working directory whose folders no journal type recognises gets no proposal.
-  JournalTypesProposer* proposer = nullptr;
-  // Called when the folder prompt limit is reached while building the catalogue. The program's
-  // own handler ends the process (exit code 1); when it returns, the catalogue stays empty.
-  std::function<void()> onGiveUp;
-  // The Contents page lists the working directory and reads the contents pages on a worker thread
-  // and fills its list when they are read (the program does so; see CatalogueLoader). Otherwise
-  // the catalogue is built in place, before the page's window is made.
-  bool buildInBackground = false;
-  // How long a build on the worker thread runs before the status bar says what it is doing.
-  int buildStatusDelayMs = 300;
-  // With buildInBackground: hands over, once, a scan started with the program for the stored
-  // working directory (null when there is none), which the first build goes on with when it is
-  // the scan it would start (CatalogueLoader::Offer).
-  std::function<std::shared_ptr<CatalogueScan>()> startScan;
-};
 
 // Command ids of the menu, toolbar and accelerators.
 enum CommandId : int {
@@ -83,7 +56,9 @@ enum CommandId : int {
 class CMainFrame : public QMainWindow,
                    public ArticleViewHost,
                    public FavoritesPaneHost,
-                   public SearchPaneHost {
+                   public SearchPaneHost,
+                   public ContentsPaneHost,
+                   public LeftViewHost {
   Q_OBJECT
 
  public:
@@ -96,6 +71,7 @@ class CMainFrame : public QMainWindow,
   // ArticleViewHost
   const FontSet& fontSet() const override { return m_fontSet; }
   Catalogue& catalogue() override;
+  int currentList() const override { return m_model.currentList(); }
   FavoritesStore& favorites() override;
   void articlePressed(int index) override;
   void openArticle(const std::string& link, bool inCatalogue) override;
@@ -114,6 +90,17 @@ class CMainFrame : public QMainWindow,
   void searchBegins(const std::optional<SearchQuery>& textQuery) override;
   // ArticleViewHost: the found text of the latest text search, while it is shown.
   const std::vector<Snippet>* foundText(int issue, int slot) override;
+  // ContentsPaneHost and LeftViewHost
+  FrameModel& model() override { return m_model; }
+  const FrameServices& services() const override { return m_services; }
+  CatalogueBuilder& builder() override { return m_builder; }
+  void showBuildStatus(const QString& text) override;
+  void stopTextSearch() override { StopTextSearch(); }
+  void catalogueListed() override { RestoreLastList(); }
+  ContentsPaneHost& contentsHost() override { return *this; }
+  SearchPaneHost& searchHost() override { return *this; }
+  FavoritesPaneHost& favoritesHost() override { return *this; }
+  void leftViewSized(int cx) override { OnLeftViewSized(cx); }
 
   // The action of a command id, or null.
   QAction* CommandAction(int id) const;
@@ -163,29 +150,23 @@ class CMainFrame : public QMainWindow,
   // True while the article list shows an issue (false: a favourites section).
   bool IsIssueMode() const;
 
-  const FrameServices& services() const { return m_services; }
-  CatalogueBuilder& builder() { return m_builder; }
   // The frame's client area (below the menu bar) in screen pixels, from the current geometry.
   QRect ClientRectNow() const;
+  // The last normal client rectangle reported by move and size events (stored as "Size").
+  QRect recordedClientRect() const { return m_rcClient; }
+  // The toolbar's rectangle as the start-up pass (or the first toggle) measured it.
+  QRect measuredToolBar() const { return m_rcToolBar; }
 
-  CLeftView* m_pLeftView = nullptr;
-  CFoliantView* m_pRightView = nullptr;
-  QSplitter* m_wndSplitter = nullptr;
-  QToolBar* m_wndToolBar = nullptr;
-  QStatusBar* m_wndStatusBar = nullptr;
-  FontSet m_fontSet;
-  std::vector<JournalType> m_pJournalTypes;
-  int m_nJournalTypes = 0;
-  bool m_bNoArticleSelected = true;
-  int m_nCurArticle = 0;
-  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
-  bool m_bToolBarVisible = true;
-  bool m_bStatusBarVisible = true;
-  QRect m_rcClient;   // last normal client rectangle reported by move and size events
-  QRect m_rcToolBar;  // the toolbar's rectangle, measured by the start-up pass
-  bool m_bStartupPassDone = false;
-  bool m_bShowFoundText = true;
-  FoundTextCache m_foundText;
+  // The window's parts; the views are null once the frame is being taken down.
+  CLeftView* leftView() const { return m_pLeftView; }
+  CFoliantView* rightView() const { return m_pRightView; }
+  QSplitter* splitter() const { return m_wndSplitter; }
+  QToolBar* toolBar() const { return m_wndToolBar; }
+  // The fonts of the article list, which the fonts dialog changes in place.
+  FontSet& fonts() { return m_fontSet; }
+  // The bars as the user last chose them ("Toolbar"), applied by the start-up pass.
+  bool toolBarWanted() const { return m_bToolBarVisible; }
+  bool statusBarWanted() const { return m_bStatusBarVisible; }
 
  signals:
   void newDocumentRequested();
@@ -221,6 +202,21 @@ class CMainFrame : public QMainWindow,
 
   FrameServices m_services;
   CatalogueBuilder m_builder;
+  FrameModel m_model;
+  CLeftView* m_pLeftView = nullptr;
+  CFoliantView* m_pRightView = nullptr;
+  QSplitter* m_wndSplitter = nullptr;
+  QToolBar* m_wndToolBar = nullptr;
+  QStatusBar* m_wndStatusBar = nullptr;
+  FontSet m_fontSet;
+  CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
+  bool m_bToolBarVisible = true;
+  bool m_bStatusBarVisible = true;
+  QRect m_rcClient;   // last normal client rectangle reported by move and size events
+  QRect m_rcToolBar;  // the toolbar's rectangle, measured by the start-up pass
+  bool m_bStartupPassDone = false;
+  bool m_bShowFoundText = true;
+  FoundTextCache m_foundText;
   std::map<int, QAction*> m_commands;
   QTimer m_startupTimer;
   int m_nInitialLeftWidth = -1;  // applied to the splitter when the window is first shown

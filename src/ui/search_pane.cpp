@@ -350,6 +350,7 @@ void CSearchPane::OnSearch() {
   Catalogue& cat = m_host.catalogue();
   // Clears every issue's hits and the article list's issue; gives the phrase as searched.
   m_strPhrase = BeginSearch(cat, m_strWords, m_bMatchCase != 0);
+  m_host.model().setCurrentList(-1);
   m_host.repaintArticleList();
   m_lbResults->setAccessibleName(m_stcResults->text());
   if (m_strPhrase.empty()) {
@@ -495,7 +496,7 @@ void CSearchPane::OnSelChange(int row, bool handOver) {
   if (row < 0 || row >= static_cast<int>(m_pFoundIssues.size())) {
     return;
   }
-  m_host.catalogue().currentIndex = m_pFoundIssues[static_cast<size_t>(row)];
+  m_host.model().setCurrentList(m_pFoundIssues[static_cast<size_t>(row)]);
   m_host.repaintArticleList();
   if (handOver) {
     m_host.focusArticleList();

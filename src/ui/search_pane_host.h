@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/match_text.h"
 #include "platform/reports.h"
+#include "ui/frame_model.h"
 
 class QWidget;
 
@@ -17,7 +18,9 @@ namespace periscans {
 class SearchPaneHost {
  public:
   virtual ~SearchPaneHost() = default;
-  // The catalogue; its currentIndex names the issue the article list shows (-1: none).
+  // The model: its current list is the issue the article list shows (-1: none).
+  virtual FrameModel& model() = 0;
+  // The model's catalogue.
   virtual Catalogue& catalogue() = 0;
   // Hands a link to OpenArticle (relative to the current issue when `inCatalogue`).
   virtual void openArticle(const std::string& link, bool inCatalogue) = 0;

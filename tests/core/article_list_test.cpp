@@ -359,17 +359,14 @@ TEST(VisitCurrentList, IssueWalkOrFavouritesSectionOrNothing) {
 
   size_t seen = 99;
   auto count = [&](auto entries) { seen = entries.size(); };
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, shown, count));
-  catalogue.currentIndex = 1;
-  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, true, shown, count));
-  EXPECT_EQ(seen, 2u);                                                        // the article and the end mark
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, false, shown, count));  // no section 1
-  catalogue.currentIndex = 0;
-  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, false, shown, count));
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, -1, true, shown, count));
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, 1, true, shown, count));
+  EXPECT_EQ(seen, 2u);  // the article and the end mark
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, 1, false, shown, count));  // no section 1
+  EXPECT_TRUE(VisitCurrentList(catalogue, favorites, 0, false, shown, count));
   EXPECT_EQ(seen, 2u);
-  catalogue.currentIndex = 2;
   seen = 99;
-  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, true, shown, count));
+  EXPECT_FALSE(VisitCurrentList(catalogue, favorites, 2, true, shown, count));
   EXPECT_EQ(seen, 99u);
 }
 

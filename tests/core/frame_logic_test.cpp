@@ -46,8 +46,9 @@ TEST(ChooseReadTarget, Cases) {
   };
   for (const Case& c : cases) {
     ReadFixture f;
-    f.cat.currentIndex = c.currentIndex;
-    EXPECT_EQ(ChooseReadTarget(f.cat, f.favorites, c.issueMode, c.noArticleSelected, c.curArticle), c.want)
+    EXPECT_EQ(
+        ChooseReadTarget(f.cat, f.favorites, c.currentIndex, c.issueMode, c.noArticleSelected, c.curArticle),
+        c.want)
         << c.name;
   }
 }

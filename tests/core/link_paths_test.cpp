@@ -96,7 +96,6 @@ class HostileLinks : public ::testing::Test {
     cat_.issueCount = 1;
     cat_.issues.resize(1);
     cat_.displayNames.resize(1);
-    cat_.currentIndex = 0;
   }
 
   // Parses `contents` as the issue's contents page and runs the full-text search for the phrase:
@@ -107,7 +106,6 @@ class HostileLinks : public ::testing::Test {
     BeginSearch(cat_, kPhrase, false);
     const std::atomic<bool> cancel{false};
     FullTextSearch(cat_, SearchQuery{kPhrase, false, false}, cancel, {}, 1);
-    cat_.currentIndex = 0;  // the search leaves no issue chosen
     std::vector<std::string> found;
     for (int j = 0; j < cat_.issues[0].WalkCount(); ++j) {
       if (cat_.issues[0].articles[static_cast<size_t>(j)].state == Found) {
@@ -152,7 +150,7 @@ TEST_F(HostileLinks, NoSpellingOfDotDotLeavesTheIssueFolder) {
   for (int j = 0; j < cat_.issues[0].WalkCount() - 1; ++j) {
     const std::string link(cat_.issues[0].articles[static_cast<size_t>(j)].link);
     SCOPED_TRACE(link);
-    const std::optional<std::string> target = ArticleTarget(cat_, link, true);
+    const std::optional<std::string> target = ArticleTarget(cat_, 0, link, true);
     ASSERT_TRUE(target.has_value());
     EXPECT_TRUE(target->starts_with(folder_ + "/")) << *target;
     const FileLocation file = SplitFileLocation(*target);
@@ -172,11 +170,11 @@ TEST_F(HostileLinks, LinksInsideTheIssueAndSymbolicLinksStayFollowed) {
                            "<li><a href=\"shared\\..\\x.htm\">E</a></li>\n"),
             (std::vector<std::string>{"../art/a1.htm", "art/../x.htm", "art/%2e%2e/x.htm#top",
                                       "../shared/linked.htm", "shared\\..\\x.htm"}));
-  EXPECT_EQ(ArticleTarget(cat_, "art/../x.htm", true), folder_ + "/x.htm");
-  EXPECT_EQ(ArticleTarget(cat_, "art/%2e%2e/x.htm#top", true), folder_ + "/x.htm#top");
-  EXPECT_EQ(ArticleTarget(cat_, "../shared/linked.htm", true), folder_ + "/shared/linked.htm");
+  EXPECT_EQ(ArticleTarget(cat_, 0, "art/../x.htm", true), folder_ + "/x.htm");
+  EXPECT_EQ(ArticleTarget(cat_, 0, "art/%2e%2e/x.htm#top", true), folder_ + "/x.htm#top");
+  EXPECT_EQ(ArticleTarget(cat_, 0, "../shared/linked.htm", true), folder_ + "/shared/linked.htm");
   // ".." after a symbolic link is read in the link's folder, as Windows reads it.
-  EXPECT_EQ(ArticleTarget(cat_, "shared\\..\\x.htm", true), folder_ + "/x.htm");
+  EXPECT_EQ(ArticleTarget(cat_, 0, "shared\\..\\x.htm", true), folder_ + "/x.htm");
 }
 
 TEST_F(HostileLinks, ANameHoldingHttpIsAFileAndOnlyASchemeMakesAUrl) {
@@ -194,7 +192,7 @@ TEST_F(HostileLinks, ANameHoldingHttpIsAFileAndOnlyASchemeMakesAUrl) {
   };
   for (const auto& c : cases) {
     const bool url = c.target.front() != '/';
-    EXPECT_EQ(ArticleTarget(cat_, c.link, true), url ? c.target : folder_ + c.target) << c.link;
+    EXPECT_EQ(ArticleTarget(cat_, 0, c.link, true), url ? c.target : folder_ + c.target) << c.link;
   }
   // The file the opener names is the one the search reads.
   EXPECT_EQ(ArticleFilePath(cat_, 0, "art/httpd.htm"), folder_ + "/art/httpd.htm");
@@ -204,10 +202,10 @@ TEST_F(HostileLinks, ANameHoldingHttpIsAFileAndOnlyASchemeMakesAUrl) {
 
 TEST_F(HostileLinks, ALinkHoldingANulNamesNoFile) {
   const std::string link("../art/a\0b.htm", 14);
-  EXPECT_EQ(ArticleTarget(cat_, link, true), std::nullopt);
-  EXPECT_EQ(ArticleTarget(cat_, folder_ + std::string("/art/a\0b.htm", 11), false), std::nullopt);
+  EXPECT_EQ(ArticleTarget(cat_, 0, link, true), std::nullopt);
+  EXPECT_EQ(ArticleTarget(cat_, 0, folder_ + std::string("/art/a\0b.htm", 11), false), std::nullopt);
   RecordingOpener opener;
-  OpenArticle(cat_, link, true, opener);
+  OpenArticle(cat_, 0, link, true, opener);
   EXPECT_TRUE(opener.opened().empty());
   EXPECT_EQ(ArticleFilePath(cat_, 0, link), std::nullopt);
 

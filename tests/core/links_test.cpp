@@ -89,7 +89,6 @@ class LinkedFiles : public ::testing::Test {
     cat_.issueCount = 2;
     cat_.issues.resize(2);
     cat_.displayNames.resize(2);
-    cat_.currentIndex = 0;
   }
 
   TempDir dir_;
@@ -147,13 +146,12 @@ TEST_F(LinkedFiles, EachLinkOpensItsFileAtItsAnchorAndIsSearchedThere) {
   auto inBase = [&](const std::string& target) { return IsUrlLocation(target) ? target : base + target; };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.link);
-    cat_.currentIndex = c.issue;
-    const std::optional<std::string> target = ArticleTarget(cat_, c.link, true);
+    const std::optional<std::string> target = ArticleTarget(cat_, c.issue, c.link, true);
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, inBase(c.target));
 
     RecordingOpener opener;
-    OpenArticle(cat_, c.link, true, opener);
+    OpenArticle(cat_, c.issue, c.link, true, opener);
     EXPECT_EQ(opener.opened(), std::vector<std::string>{*target});
 
     if (!IsUrlLocation(*target)) {
@@ -200,7 +198,7 @@ TEST_F(LinkedFiles, EachLinkOpensItsFileAtItsAnchorAndIsSearchedThere) {
 TEST_F(LinkedFiles, WhatExistsAsBuiltAndTheFolderItselfAreKept) {
   // "page.html#x" exists as a folder: the path as built names it, so the anchor is not split off.
   dir_.MakeDir("izone57/page.html#x");
-  EXPECT_EQ(ArticleTarget(cat_, "page.html#x", true), dir_.path() + "/izone57/page.html#x");
+  EXPECT_EQ(ArticleTarget(cat_, 0, "page.html#x", true), dir_.path() + "/izone57/page.html#x");
   EXPECT_EQ(FindLinkedFileElsewhere("page.html#x", dir_.path() + "/izone57", "\\page.html#x"), std::nullopt);
   EXPECT_EQ(FindLinkedFileElsewhere("page.html#y", dir_.path() + "/izone57", "\\page.html#y").value().Text(),
             dir_.path() + "/izone57/page.html#y");
@@ -214,7 +212,7 @@ TEST_F(LinkedFiles, WhatExistsAsBuiltAndTheFolderItselfAreKept) {
 }
 
 TEST_F(LinkedFiles, AFavouriteKeepsTheFileAndTheAnchor) {
-  const std::string location = *ArticleTarget(cat_, "my%20page.htm#top", true);
+  const std::string location = *ArticleTarget(cat_, 0, "my%20page.htm#top", true);
   FavoritesStore store;
   ASSERT_EQ(AddFavorite(store, "Linux", "     Page", location).outcome, AddFavoriteResult::kAdded);
   FavoritesStore reloaded;
@@ -223,7 +221,7 @@ TEST_F(LinkedFiles, AFavouriteKeepsTheFileAndTheAnchor) {
   EXPECT_EQ(link, dir_.path() + "/izone57/my page.htm#top");
 
   RecordingOpener opener;
-  OpenArticle(cat_, link, false, opener);
+  OpenArticle(cat_, 0, link, false, opener);
   ASSERT_EQ(opener.opened(), std::vector<std::string>{link});
   const FileLocation opened = SplitFileLocation(opener.opened()[0]);
   EXPECT_EQ(opened.path, dir_.path() + "/izone57/my page.htm");

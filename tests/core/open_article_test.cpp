@@ -20,7 +20,6 @@ Catalogue MakeCatalogue(const std::string& dir, std::vector<std::string> folders
   cat.folderNames = std::move(folders);
   cat.issues.resize(cat.folderNames.size());
   cat.displayNames.resize(cat.folderNames.size());
-  cat.currentIndex = 0;
   return cat;
 }
 
@@ -52,7 +51,7 @@ TEST(ArticleTargetTest, LinkRules) {
   };
   for (const TargetCase& c : cases) {
     Catalogue cat = MakeCatalogue(work, {c.folder});
-    const auto target = ArticleTarget(cat, c.link, true);
+    const auto target = ArticleTarget(cat, 0, c.link, true);
     ASSERT_TRUE(target.has_value()) << c.link;
     EXPECT_EQ(*target, c.url ? c.target : work + c.target) << c.folder << " " << c.link;
   }
@@ -63,28 +62,24 @@ TEST(ArticleTargetTest, TargetsAreMappedOntoTheFileSystem) {
   dir.Write("izone57/Art/A1.HTM", "x");
   dir.Write("izone57/Index.htm", "x");
   Catalogue cat = MakeCatalogue(dir.path(), {"izone57"});
-  EXPECT_EQ(ArticleTarget(cat, "../art/a1.htm", true), dir.path() + "/izone57/Art/A1.HTM");
-  EXPECT_EQ(ArticleTarget(cat, "", true), dir.path() + "/izone57/Index.htm");
+  EXPECT_EQ(ArticleTarget(cat, 0, "../art/a1.htm", true), dir.path() + "/izone57/Art/A1.HTM");
+  EXPECT_EQ(ArticleTarget(cat, 0, "", true), dir.path() + "/izone57/Index.htm");
 }
 
 TEST(ArticleTargetTest, NoIssueChosenOrCompleteLocation) {
   Catalogue cat = MakeCatalogue("/j", {"izone57"});
-  cat.currentIndex = -1;
-  EXPECT_EQ(ArticleTarget(cat, "a.htm", true), std::nullopt);
-  EXPECT_EQ(ArticleTarget(cat, "/j/izone57/a.htm", false), std::nullopt);
-  cat.currentIndex = 0;
-  EXPECT_EQ(ArticleTarget(cat, "/j/izone57\\a.htm", false), "/j/izone57\\a.htm");  // unchanged
-  cat.currentIndex = 5;
-  EXPECT_EQ(ArticleTarget(cat, "a.htm", true), std::nullopt);
+  EXPECT_EQ(ArticleTarget(cat, -1, "a.htm", true), std::nullopt);
+  EXPECT_EQ(ArticleTarget(cat, -1, "/j/izone57/a.htm", false), std::nullopt);
+  EXPECT_EQ(ArticleTarget(cat, 0, "/j/izone57\\a.htm", false), "/j/izone57\\a.htm");  // unchanged
+  EXPECT_EQ(ArticleTarget(cat, 5, "a.htm", true), std::nullopt);
 }
 
 TEST(OpenArticleTest, HandsTheTargetToTheOpener) {
   RecordingOpener opener;
   opener.result = false;  // the result is not looked at
   Catalogue cat = MakeCatalogue("/j", {"izone57"});
-  OpenArticle(cat, "http://x/y", true, opener);
-  cat.currentIndex = -1;
-  OpenArticle(cat, "http://x/z", true, opener);
+  OpenArticle(cat, 0, "http://x/y", true, opener);
+  OpenArticle(cat, -1, "http://x/z", true, opener);
   EXPECT_EQ(opener.opened(), std::vector<std::string>{"http://x/y"});
 }
 
@@ -118,7 +113,7 @@ TEST(OpenArticleTest, ScriptLinksAreRefused) {
       const bool refused = c.refused && (!inCatalogue || IsUrlLocation(c.link));
       RecordingOpener opener;
       RecordingReporter reporter;
-      OpenArticle(cat, c.link, inCatalogue, opener, &reporter);
+      OpenArticle(cat, 0, c.link, inCatalogue, opener, &reporter);
       EXPECT_EQ(opener.opened().empty(), refused);
       ASSERT_EQ(reporter.entries.size(), refused ? 1U : 0U);
       if (refused) {

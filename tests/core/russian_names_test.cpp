@@ -103,9 +103,8 @@ TEST_F(RussianNamesTest, OpenTargetsNameTheFilesOnDisk) {
        journals_.OnDisk("izone61 ★/art/a1.htm")},
   };
   for (const Case& c : cases) {
-    cat_.currentIndex = c.issue;
     RecordingOpener opener;
-    OpenArticle(cat_, c.link, true, opener);
+    OpenArticle(cat_, c.issue, c.link, true, opener);
     ASSERT_EQ(opener.opened().size(), 1u);
     EXPECT_EQ(opener.opened()[0], c.target) << c.native;
     EXPECT_EQ(ResolvePath(opener.opened()[0]).native, c.native);

@@ -248,7 +248,6 @@ TEST_F(ScanTest, IssueFolderRuleOnTheListing) {
   EXPECT_EQ(cat.issues[3].displayName, "ZuvavUziz3");
   EXPECT_EQ(types[4].folderName, "zuvavuziz");
   EXPECT_EQ(cat.pattern, Pattern());
-  EXPECT_EQ(cat.currentIndex, -1);
   // The empty file has no contents page: reported, listed with no articles.
   EXPECT_EQ(unreadable, (Names{dir_.path() + "/izone58/frame/left.htm"}));
   EXPECT_EQ(cat.issues[1].ArticleCount(), 0);
@@ -449,11 +448,9 @@ TEST_F(BuilderTest, BuildUsesTheStoredWorkingDirectory) {
   ASSERT_TRUE(registry_.SetValue(kSettingsKey, "Journals", RegValue::Sz(Pattern())).ok());
   auto types = DefaultTypes();
   Catalogue cat;
-  cat.currentIndex = 3;
   ASSERT_TRUE(Builder().BuildCatalogue(cat, types));
   EXPECT_TRUE(prompt_.titles.empty());
   EXPECT_EQ(cat.pattern, Pattern());
-  EXPECT_EQ(cat.currentIndex, -1);
   EXPECT_EQ(cat.folderNames, Names{"izone57"});
   EXPECT_EQ(cat.issues[0].articles[0].title, "     A");
 }
@@ -541,11 +538,9 @@ TEST_F(BuilderTest, ChangeWorkingDirectoryPromptsAndFrees) {
   Catalogue cat;
   CatalogueBuilder builder = Builder();
   ASSERT_TRUE(builder.BuildCatalogue(cat, types));
-  cat.currentIndex = 0;
   prompt_.answers = {std::string("/elsewhere")};
   builder.ChangeWorkingDirectory(cat);
   EXPECT_FALSE(cat.built());
-  EXPECT_EQ(cat.currentIndex, -1);
   EXPECT_EQ(builder.promptCount(), 1);
   EXPECT_EQ(StoredPattern(), "/elsewhere/*");
   // Asked for by the user: the plain title, opened at the collection in use.

@@ -87,15 +87,13 @@ TEST(CharacterOutsideCp1251, NamesTheFirstCharacterWithoutAByte) {
   EXPECT_NE(PhraseRefusedText("\xF0\x9F\x98\x80").find("«\xF0\x9F\x98\x80»"), std::string::npos);
 }
 
-TEST(BeginSearch, ClearsHitsAndSelectionAndLowersThePhrase) {
+TEST(BeginSearch, ClearsHitsAndLowersThePhrase) {
   Catalogue cat;
   cat.issues.resize(2);
   cat.issueCount = 2;
   cat.issues[1].hasHits = true;
-  cat.currentIndex = 1;
   EXPECT_EQ(BeginSearch(cat, " Ab \xC0", false), " ab \xE0");
   EXPECT_FALSE(cat.issues[1].hasHits);
-  EXPECT_EQ(cat.currentIndex, -1);
   EXPECT_EQ(BeginSearch(cat, " Ab ", true), " Ab ");
 }
 

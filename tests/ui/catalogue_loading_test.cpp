@@ -37,8 +37,8 @@ class BackgroundBuild : public FrameTest {
     return *frame_;
   }
 
-  CContentsPane& Contents() { return *frame_->m_pLeftView->m_paneContents; }
-  QListWidget* List() { return Contents().m_list; }
+  CContentsPane& Contents() { return On(*frame_).contentsPage(); }
+  QListWidget* List() { return On(*frame_).issueList(); }
   bool Building() { return Contents().loader() != nullptr && Contents().loader()->running(); }
 
   // Runs the event loop until `done` holds (false after a generous minute).
@@ -97,14 +97,14 @@ TEST_F(BackgroundBuild, ListFillsWhenTheContentsPagesAreRead) {
   EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
   // No issue chosen (the focus may have put the list's cursor on the first row, unselected).
   EXPECT_TRUE(List()->selectedItems().isEmpty());
-  EXPECT_EQ(Contents().catalogue.currentIndex, -1);
+  EXPECT_EQ(On(*frame_).currentList(), -1);
   ASSERT_EQ(reporter_.entries.size(), 2u);  // izone99 and ZuvavUziz4
   EXPECT_EQ(reporter_.entries[0].caption, "Ошибка открытия файла");
   // The scan lower-cased the stems it compared, in the frame's own table.
-  EXPECT_EQ(f.m_pJournalTypes.back().folderName, "zuvavuziz");
-  EXPECT_EQ(f.m_nJournalTypes, 5);
-  EXPECT_EQ(Contents().catalogue.issues[0].articles[1].title, "     First article");
-  EXPECT_TRUE(f.m_wndStatusBar->currentMessage().isEmpty());
+  EXPECT_EQ(On(f).journalTypes().back().folderName, "zuvavuziz");
+  EXPECT_EQ(On(f).journalTypeCount(), 5);
+  EXPECT_EQ(On(*frame_).catalogue().issues[0].articles[1].title, "     First article");
+  EXPECT_TRUE(On(f).statusBar()->currentMessage().isEmpty());
   EXPECT_FALSE(gaveUp_);
 }
 
@@ -117,7 +117,7 @@ TEST_F(BackgroundBuild, ChmFileIsUnpackedOnTheGuiThreadBeforeTheIssuesAreRead) {
   std::thread::id unpackedOn;
   chm_.action = [&](const std::string& /*file*/, const std::string& folder) {
     unpackedOn = std::this_thread::get_id();
-    EXPECT_EQ(Contents().catalogue.issues.size(), 0u);  // nothing read yet
+    EXPECT_EQ(On(*frame_).catalogue().issues.size(), 0u);  // nothing read yet
     dir_.Write(folder.substr(dir_.path().size() + 1) + "/frame/left.htm",
                "<li><a href=\"a.htm\">Unpacked article</a></li>\n");
     return Status::OK();
@@ -128,7 +128,7 @@ TEST_F(BackgroundBuild, ChmFileIsUnpackedOnTheGuiThreadBeforeTheIssuesAreRead) {
   EXPECT_EQ(unpackedOn, gui);
   EXPECT_EQ(clipboard_.texts, std::vector<std::string>{journals_ + "/izone57"});
   EXPECT_EQ(List()->item(7)->text(), QStringLiteral("InternetZone57"));
-  EXPECT_EQ(Contents().catalogue.issues[7].articles[0].title, "     Unpacked article");
+  EXPECT_EQ(On(*frame_).catalogue().issues[7].articles[0].title, "     Unpacked article");
   EXPECT_TRUE(reporter_.entries.empty());
 
   // The .chm file stays beside its folder: a rebuild lists it, finds its folder, unpacks nothing.
@@ -151,7 +151,7 @@ TEST_F(BackgroundBuild, StartScanIsTakenOverWhenItIsTheSameScan) {
   StartInBackground(scan);
   ASSERT_TRUE(WaitFor([&] { return List() != nullptr && List()->count() > 0 && !Building(); }));
   EXPECT_EQ(List()->count(), 7);
-  EXPECT_EQ(Contents().catalogue.issues[0].articles[1].title, "     First article");
+  EXPECT_EQ(On(*frame_).catalogue().issues[0].articles[1].title, "     First article");
   EXPECT_TRUE(scan->built.issues.empty());  // handed over
   EXPECT_TRUE(reporter_.entries.empty());
 }
@@ -203,20 +203,20 @@ TEST_F(BackgroundBuild, RebuildShowsItsProgressAndKeepsTheWindowGoing) {
   CMainFrame& f = StartThenHoldARebuild(other);
   // The prompt and its registry write are done; the listing waits on the worker thread.
   EXPECT_EQ(Value("Journals"), other + "/*");
-  ASSERT_TRUE(WaitFor([&] { return !f.m_wndStatusBar->currentMessage().isEmpty(); }));
-  EXPECT_EQ(f.m_wndStatusBar->currentMessage(), QStringLiteral("Поиск номеров журналов..."));
+  ASSERT_TRUE(WaitFor([&] { return !On(f).statusBar()->currentMessage().isEmpty(); }));
+  EXPECT_EQ(On(f).statusBar()->currentMessage(), QStringLiteral("Поиск номеров журналов..."));
   EXPECT_EQ(List()->count(), 0);
-  EXPECT_FALSE(Contents().catalogue.built());
+  EXPECT_FALSE(On(*frame_).catalogue().built());
   // Another tab and back: the same build goes on.
-  f.m_pLeftView->m_wndTab->setCurrentIndex(2);
-  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  On(f).chooseTab(2);
+  On(f).chooseTab(0);
   EXPECT_TRUE(Building());
   Release();
   ASSERT_TRUE(WaitFor([&] { return List()->count() == 3; }));
   EXPECT_EQ(held_, 1);
   EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone10"));
-  EXPECT_TRUE(f.m_wndStatusBar->currentMessage().isEmpty());
-  EXPECT_EQ(Contents().catalogue.currentIndex, -1);
+  EXPECT_TRUE(On(f).statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(On(*frame_).currentList(), -1);
 }
 
 TEST_F(BackgroundBuild, NewDirectoryDuringABuildStartsOver) {
@@ -240,13 +240,13 @@ TEST_F(BackgroundBuild, RebuildOnAnotherTab) {
   UseJournals(journals_);
   CMainFrame& f = StartInBackground();
   ASSERT_TRUE(WaitFor([&] { return List()->count() == 7; }));
-  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
-  f.m_pJournalTypes.push_back({"izone5", ".\\frame\\left.htm", "Five"});
+  On(f).chooseTab(1);
+  On(f).journalTypes().push_back({"izone5", ".\\frame\\left.htm", "Five"});
   f.RebuildCatalogue();
-  EXPECT_FALSE(Contents().catalogue.built());
-  ASSERT_TRUE(WaitFor([&] { return Contents().catalogue.built(); }));
-  EXPECT_EQ(f.m_nJournalTypes, 6);
-  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  EXPECT_FALSE(On(*frame_).catalogue().built());
+  ASSERT_TRUE(WaitFor([&] { return On(*frame_).catalogue().built(); }));
+  EXPECT_EQ(On(f).journalTypeCount(), 6);
+  On(f).chooseTab(0);
   ASSERT_EQ(List()->count(), 7);
   EXPECT_EQ(List()->item(0)->text(), QStringLiteral("InternetZone50"));
 }

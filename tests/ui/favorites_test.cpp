@@ -94,20 +94,20 @@ class FavoritesTest : public FrameTest {
     Start();
   }
   CMainFrame& F() { return *frame_; }
-  CLeftView& Left() { return *frame_->m_pLeftView; }
-  CFoliantView& View() { return *frame_->m_pRightView; }
-  CFavoritesPane& Pane() { return static_cast<CFavoritesPane&>(*Left().m_paneFavorites); }
+  CLeftView& Left() { return On(*frame_).leftView(); }
+  CFoliantView& View() { return *On(*frame_).articleList(); }
+  CFavoritesPane& Pane() { return On(*frame_).favoritesPage(); }
   FavoritesPanePage Page() { return FavoritesPanePage(Pane()); }
   FavoritesStore& Store() { return frame_->favorites(); }
 
   void ShowIssue(int row) {
-    Left().m_paneContents->m_list->setCurrentRow(row);
+    On(*frame_).chooseIssue(row);
     View().grab();  // a paint records where the entries are
   }
   // Chooses the Favourites tab and waits for its list to be filled.
   void OpenFavouritesTab() {
-    Left().m_wndTab->setCurrentIndex(kTabFavorites);
-    ASSERT_TRUE(WaitFor([&] { return !View().issueMode(); }));
+    On(*frame_).chooseTab(kTabFavorites);
+    ASSERT_TRUE(WaitFor([&] { return !On(*frame_).issueMode(); }));
   }
   void ChooseSection(int row) {
     Page().ChooseSection(row);
@@ -115,7 +115,7 @@ class FavoritesTest : public FrameTest {
   }
   QPoint EntryPoint(int issue, int slot) {
     // Where the article view drew it: the issue is the one on show.
-    EXPECT_EQ(F().catalogue().currentIndex, issue);
+    EXPECT_EQ(On(F()).currentList(), issue);
     const Rect r = View().StoredRect(slot);
     return {r.left + 2, r.top + 2};
   }
@@ -147,19 +147,19 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
   cat.issues[3].hasHits = true;
   cat.issues[5].articles.SetState(kSecond, Selected);
 
-  Left().m_wndTab->setCurrentIndex(kTabFavorites);
+  On(*frame_).chooseTab(kTabFavorites);
   // Nothing changes before the fill timer: the left view has just saved the issue shown.
-  EXPECT_EQ(Left().m_nSavedIndex, 5);
-  EXPECT_EQ(cat.currentIndex, 5);
+  EXPECT_EQ(On(*frame_).savedIssue(), 5);
+  EXPECT_EQ(On(*frame_).currentList(), 5);
   EXPECT_EQ(Page().sectionList()->count(), 0);
-  ASSERT_TRUE(WaitFor([&] { return !View().issueMode(); }));
+  ASSERT_TRUE(WaitFor([&] { return !On(*frame_).issueMode(); }));
 
   QListWidget* list = Page().sectionList();
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("Избранное"));
   EXPECT_EQ(list->item(1)->text(), QStringLiteral("Почитать"));
   EXPECT_EQ(AccessibleName(list), QStringLiteral("Разделы избранного"));
-  EXPECT_EQ(cat.currentIndex, -1);
+  EXPECT_EQ(On(*frame_).currentList(), -1);
   EXPECT_EQ(cat.issues[3].articles[kFirst].state, Plain);
   EXPECT_EQ(cat.issues[5].articles[kSecond].state, Plain);
   EXPECT_TRUE(cat.issues[3].hasHits);
@@ -168,15 +168,15 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
   // The list keeps 10 pixels from every edge of the page, also when the pane narrows.
   QWidget* page = Pane().window();
   EXPECT_EQ(list->geometry(), page->contentsRect().adjusted(10, 10, -10, -10));
-  F().m_wndSplitter->setSizes({180, 500});
+  On(F()).splitter()->setSizes({180, 500});
   QApplication::processEvents();
   EXPECT_EQ(list->geometry(), page->contentsRect().adjusted(10, 10, -10, -10));
 
   F().articlePressed(0);
   ChooseSection(1);
-  EXPECT_EQ(cat.currentIndex, 1);
+  EXPECT_EQ(On(*frame_).currentList(), 1);
   EXPECT_TRUE(Page().sectionSelected());
-  EXPECT_TRUE(F().m_bNoArticleSelected);
+  EXPECT_TRUE(On(F()).noArticleSelected());
   EXPECT_TRUE(F().CommandAction(ID_READ)->isEnabled());
   EXPECT_EQ(F().focusWidget(), &View());
   const auto& items = Store().sections[1].items;
@@ -184,9 +184,9 @@ TEST_F(FavoritesTest, TabListsTheSectionsClearsMarksAndShowsTheSectionPicked) {
   EXPECT_LT(items[0].rect.bottom, items[1].rect.bottom);
 
   // Leaving the tab gives the article list back its issue.
-  Left().m_wndTab->setCurrentIndex(kTabContents);
-  EXPECT_TRUE(View().issueMode());
-  EXPECT_EQ(cat.currentIndex, 5);
+  On(*frame_).chooseTab(kTabContents);
+  EXPECT_TRUE(On(*frame_).issueMode());
+  EXPECT_EQ(On(*frame_).currentList(), 5);
   EXPECT_FALSE(Page().sectionSelected());
 }
 
@@ -194,7 +194,7 @@ TEST_F(FavoritesTest, EmptyStoreListsNothingAndARightPressDoesNothing) {
   StartWith({});
   OpenFavouritesTab();
   EXPECT_EQ(Page().sectionList()->count(), 0);
-  EXPECT_EQ(F().catalogue().currentIndex, -1);
+  EXPECT_EQ(On(F()).currentList(), -1);
   RightPress(QPoint(30, 15));
   EXPECT_EQ(answers.unexpected(), 0);
   EXPECT_TRUE(Store().sections.empty());
@@ -298,7 +298,7 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   RightPress(ItemPoint(0, 0));
   EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}, {"     z", "/x/z.htm"}}},
                                     {"B", {{"     w", "/x/w.htm"}}}}));
-  EXPECT_EQ(F().catalogue().currentIndex, 0);
+  EXPECT_EQ(On(F()).currentList(), 0);
   // Read still opens the item clicked, now one place up.
   F().OnRead();
   EXPECT_EQ(opener_.opened(), std::vector<std::string>{"/x/z.htm"});
@@ -324,8 +324,8 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   EXPECT_EQ(Flatten(Store()), (Flat{{"A", {{"     y\r\nsummary", "/x/y.htm"}}}}));
   ASSERT_EQ(Page().sectionList()->count(), 1);
   EXPECT_EQ(Page().sectionList()->item(0)->text(), QStringLiteral("A"));
-  EXPECT_EQ(F().catalogue().currentIndex, -1);
-  EXPECT_FALSE(View().issueMode());
+  EXPECT_EQ(On(F()).currentList(), -1);
+  EXPECT_FALSE(On(*frame_).issueMode());
   EXPECT_FALSE(F().CommandAction(ID_READ)->isEnabled());
 
   // The only item of the only section: an empty store, list and view.
@@ -334,7 +334,7 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
   RightPress(ItemPoint(0, 0));
   EXPECT_TRUE(Store().sections.empty());
   EXPECT_EQ(Page().sectionList()->count(), 0);
-  EXPECT_EQ(F().catalogue().currentIndex, -1);
+  EXPECT_EQ(On(F()).currentList(), -1);
   EXPECT_EQ(answers.unexpected(), 0);
   Stop();
   EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), Serialized({}));
@@ -409,7 +409,7 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
     QApplication::sendEvent(list, &press);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), list) << s.key;
-    EXPECT_EQ(F().catalogue().currentIndex, s.row) << s.key;
+    EXPECT_EQ(On(F()).currentList(), s.row) << s.key;
     EXPECT_TRUE(Page().sectionSelected());
   }
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -421,9 +421,9 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
   Stop();
 
   Start();
-  ASSERT_TRUE(WaitFor([&] { return F().catalogue().currentIndex == 1; }));
-  EXPECT_EQ(Left().currentTab(), kTabFavorites);
-  EXPECT_FALSE(View().issueMode());
+  ASSERT_TRUE(WaitFor([&] { return On(F()).currentList() == 1; }));
+  EXPECT_EQ(On(*frame_).currentTab(), kTabFavorites);
+  EXPECT_FALSE(On(*frame_).issueMode());
   EXPECT_EQ(Page().sectionList()->currentRow(), 1);
   EXPECT_TRUE(Page().sectionSelected());
   EXPECT_EQ(View().scrollPos(), 7);

@@ -42,7 +42,7 @@ class AccessibleViewTest : public FoliantViewTest {
     SetArticle(0, 1, "     Found article\r\nits summary\r\nin two lines", "a1.htm", Found);
     SetArticle(0, 2, "     Plain article", "a2.htm");
     SetArticle(0, 3, "     Found and selected", "a3.htm", Found);
-    host.cat.currentIndex = 0;
+    host.current = 0;
     Paint();
     Press(Inside(Entry(0, 3).rect));
     Paint();
@@ -172,7 +172,7 @@ TEST_F(AccessibleViewTest, TheKeyboardsEntryIsFocusedAndEveryChangeIsAnnounced) 
   SetArticle(1, 0, "     Other", "b.htm");
   host.cat.issues[1].displayName = "Other issue";
   heard.clear();
-  host.cat.currentIndex = 1;
+  host.current = 1;
   Paint();
   EXPECT_EQ(heard, (std::vector<Heard>{{QAccessible::ObjectReorder, -1}, {QAccessible::NameChanged, -1}}));
   EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Other issue"));
@@ -250,7 +250,7 @@ TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {
       {Utf8ToCp1251("Избранное раздел"),
        {{"     One\r\nsummary", "/data/one.htm", Plain, {}}, {"Two", "", Plain, {}}}});
   page.ShowIssues(false);
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Избранное раздел"));
   ASSERT_EQ(list->childCount(), 2);
@@ -259,7 +259,7 @@ TEST_F(AccessibleViewTest, AFavouritesSectionOrNothing) {
   EXPECT_EQ(list->child(1)->role(), QAccessible::ListItem);
   EXPECT_EQ(list->child(1)->text(QAccessible::Name), QStringLiteral("Two"));
 
-  host.cat.currentIndex = -1;
+  host.current = -1;
   EXPECT_EQ(list->text(QAccessible::Name), QString::fromUtf8(kEmptyListName));
   EXPECT_EQ(list->childCount(), 0);
   EXPECT_EQ(list->child(0), nullptr);

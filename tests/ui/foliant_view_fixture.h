@@ -40,6 +40,7 @@ class FakeHost : public ArticleViewHost {
   }
   const FontSet& fontSet() const override { return fonts; }
   Catalogue& catalogue() override { return cat; }
+  int currentList() const override { return current; }
   FavoritesStore& favorites() override { return favs; }
   void articlePressed(int index) override { pressed.push_back(index); }
   void openArticle(const std::string& link, bool inCatalogue) override {
@@ -50,6 +51,7 @@ class FakeHost : public ArticleViewHost {
 
   FontSet fonts;
   Catalogue cat;
+  int current = -1;  // the issue or section shown
   FavoritesStore favs;
   std::vector<int> pressed;
   std::vector<std::pair<std::string, bool>> opened;
@@ -79,7 +81,7 @@ class FoliantViewTest : public testing::Test {
     const IssueRecord& record = host.cat.issues[static_cast<size_t>(issue)];
     const auto k = static_cast<size_t>(slot);
     Rect rect;
-    if (page.showsIssues() && host.cat.currentIndex == issue && slot < record.WalkCount()) {
+    if (page.showsIssues() && host.current == issue && slot < record.WalkCount()) {
       rect = view.StoredRect(slot);
     }
     return {std::string(record.articles.Title(k)), std::string(record.articles.Link(k)),

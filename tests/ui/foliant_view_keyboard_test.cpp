@@ -34,7 +34,7 @@ class FoliantViewKeysTest : public FoliantViewTest {
     SetArticle(0, 0, "     Section", "");
     SetArticle(0, 1, "     Found article\r\nits summary", "a1.htm", Found);
     SetArticle(0, 2, "     Plain article", "a2.htm");
-    host.cat.currentIndex = 0;
+    host.current = 0;
     Paint();
   }
   int SelectedEntry() {
@@ -137,7 +137,7 @@ TEST_F(FoliantViewKeysTest, MenuKeysRunTheRightPressGestureOnTheCurrentEntry) {
 
   // In a favourites section the gesture offers to delete the current item.
   page.ShowIssues(false);
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   Key(Qt::Key_Down, Qt::ControlModifier);
   Key(Qt::Key_Down, Qt::ControlModifier);
@@ -160,7 +160,7 @@ TEST_F(FoliantViewKeysTest, PressMovesTheCursorAndAnotherListDropsIt) {
   EXPECT_EQ(view.keyboardEntry(), 1);
 
   SetArticle(1, 0, "     Other issue", "b.htm");
-  host.cat.currentIndex = 1;
+  host.current = 1;
   EXPECT_EQ(view.keyboardEntry(), -1);  // before any paint
   Key(Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(Entry(1, 0).state, Selected);
@@ -226,7 +226,7 @@ class FoliantViewLongListTest : public FoliantViewTest {
     for (int i = 0; i < 60; ++i) {
       SetArticle(0, i, "     Article " + std::to_string(i), "a.htm");
     }
-    host.cat.currentIndex = 0;
+    host.current = 0;
     Paint();
     step = view.textMetrics().tmHeight;
     ASSERT_GT(step, 0);
@@ -289,7 +289,7 @@ TEST_F(FoliantViewTest, WiderViewRewrapsAndClampsTheOffset) {
   for (int i = 0; i < 30; ++i) {
     SetArticle(0, i, "     " + std::to_string(i) + words + words, "a.htm");
   }
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   for (int i = 0; i < 100; ++i) {
     view.OnVScroll(ScrollCode::PageDown, 0);
@@ -307,7 +307,7 @@ TEST_F(FoliantViewTest, WiderViewRewrapsAndClampsTheOffset) {
 TEST_F(FoliantViewTest, LayoutIsKeptUntilTextWidthFontOrElementChanges) {
   SetArticle(0, 0, "     First\r\nsummary", "a1.htm");
   SetArticle(0, 1, "     Second", "a2.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   const auto built = [&] { return view.layout().blocksLaidOut(); };
   int count = built();
@@ -342,7 +342,7 @@ TEST_F(FoliantViewTest, TenMegabyteTitleIsLaidOutOnceAndOnlyAsFarAsAScreenShows)
   }
   SetArticle(0, 0, huge, "big.htm");
   SetArticle(0, 1, "     After", "after.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   const int built = view.layout().blocksLaidOut();
   int tallest = 0;

@@ -21,7 +21,7 @@ namespace {
 TEST_F(FoliantViewTest, PaintsTitleBlocksInTheTextColumnAndRecordsTheirRectangles) {
   SetArticle(0, 0, "     First article\r\nA summary\r\nin two lines", "a1.htm");
   SetArticle(0, 1, "     Second article", "a2.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   const QImage image = Paint();
 
   const Rect first = Entry(0, 0).rect;
@@ -47,7 +47,7 @@ TEST_F(FoliantViewTest, PaintsTitleBlocksInTheTextColumnAndRecordsTheirRectangle
 TEST_F(FoliantViewTest, OnlyTitleBlocksAreHit) {
   SetArticle(0, 0, "     First\r\nits summary", "a1.htm");
   SetArticle(0, 1, "     Second", "a2.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   const Rect first = Entry(0, 0).rect;
   const Rect second = Entry(0, 1).rect;
@@ -77,7 +77,7 @@ TEST_F(FoliantViewTest, OnlyTitleBlocksAreHit) {
 TEST_F(FoliantViewTest, FoundArticleShowsAsFoundAgainAfterAnotherIsSelected) {
   SetArticle(0, 0, "     Found article", "a1.htm", Found);
   SetArticle(0, 1, "     Other article", "a2.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
 
   Press(Inside(Entry(0, 0).rect));
@@ -101,7 +101,7 @@ TEST_F(FoliantViewTest, HeadingIsDrawnAsASectionTitleWhateverItsState) {
   for (int32_t state : {Plain, Found, Selected}) {
     SetArticle(0, 0, "     Heading", "", state);
     SetArticle(0, 1, "     Article", "a.htm", state);
-    host.cat.currentIndex = 0;
+    host.current = 0;
     const QImage image = Paint();
     const QRect heading = ToQRect(Entry(0, 0).rect);
     EXPECT_TRUE(HasColour(image, heading, kSectionColour)) << state;
@@ -115,7 +115,7 @@ TEST_F(FoliantViewTest, HundredFullSlotsAreAllDrawnWithoutAnEndMark) {
   for (int i = 0; i < kArticleSlots; ++i) {
     SetArticle(1, i, "     Article " + std::to_string(i), "a.htm");
   }
-  host.cat.currentIndex = 1;
+  host.current = 1;
   Paint();
   for (int i = 0; i < kArticleSlots; ++i) {
     const Rect r = Entry(1, i).rect;
@@ -136,7 +136,7 @@ class FoliantViewScrollTest : public FoliantViewTest {
       SetArticle(0, i, "     Article " + std::to_string(i), "a.htm");
     }
     SetArticle(1, 0, "     Other issue", "b.htm");
-    host.cat.currentIndex = 0;
+    host.current = 0;
     Paint();
     step = view.textMetrics().tmHeight;
     ASSERT_GT(step, 0);
@@ -217,12 +217,12 @@ TEST_F(FoliantViewScrollTest, AnotherIndexResetsTheOffsetTheSameIndexKeepsIt) {
   // The same index in the other mode keeps the offset too.
   host.favs.sections.push_back({"S", {{"     Item", "/tmp/i.htm", Plain, {}}}});
   page.ShowIssues(false);
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   EXPECT_EQ(view.scrollPos(), offset);
   page.ShowIssues(true);
 
-  host.cat.currentIndex = 1;
+  host.current = 1;
   Paint();
   EXPECT_EQ(view.scrollPos(), 0);
   EXPECT_EQ(view.scrollBar().value(), 0);
@@ -231,7 +231,7 @@ TEST_F(FoliantViewScrollTest, AnotherIndexResetsTheOffsetTheSameIndexKeepsIt) {
 }
 
 TEST_F(FoliantViewScrollTest, NoCurrentListDrawsNothingAndKeepsTheRange) {
-  host.cat.currentIndex = -1;
+  host.current = -1;
   const QImage image = Paint();
   EXPECT_EQ(view.scrollBar().maximum(), limit);
   EXPECT_FALSE(HasColour(image, QRect(0, 0, 400, 300), kTitleColour));
@@ -245,7 +245,7 @@ TEST_F(FoliantViewTest, FavouritesOpenWithCompleteLinksAndSelectLikeIssues) {
   host.favs.sections.push_back(
       {"S", {{"     One\r\nsummary", "/data/one.htm", Found, {}}, {"     Two", "http://x/", Plain, {}}}});
   page.ShowIssues(false);
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   auto& items = host.favs.sections[0].items;
   DoubleClick(Inside(items[1].rect));
@@ -259,7 +259,7 @@ TEST_F(FoliantViewTest, FavouritesOpenWithCompleteLinksAndSelectLikeIssues) {
 
 TEST_F(FoliantViewTest, RightPressesRestartOneSingleShotTimerWhoseTickSelectsNothing) {
   SetArticle(0, 0, "     Article", "a.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   Press(Inside(Entry(0, 0).rect));
   int ticks = 0;
@@ -288,7 +288,7 @@ TEST_F(FoliantViewTest, RightPressesRestartOneSingleShotTimerWhoseTickSelectsNot
 
 TEST_F(FoliantViewTest, PressWithoutButtonFlagsSelectsNothing) {
   SetArticle(0, 0, "     Article", "a.htm");
-  host.cat.currentIndex = 0;
+  host.current = 0;
   Paint();
   view.OnLButtonDown(0, Inside(Entry(0, 0).rect));
   EXPECT_EQ(Entry(0, 0).state, Plain);

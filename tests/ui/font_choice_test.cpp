@@ -407,7 +407,7 @@ TEST_F(FrameFonts, FirstUseClosedAtOnceWritesAllSixValues) {
 TEST_F(FrameFonts, ChangeShowsAtOnceEscapeStillSavesAndARestartReadsItBack) {
   UseJournals(journals_);
   CMainFrame& f = StartWithChooser();
-  f.m_pLeftView->m_paneContents->m_list->setCurrentRow(0);
+  On(f).issueList()->setCurrentRow(0);
   QApplication::processEvents();
 
   int paints = 0;
@@ -419,7 +419,7 @@ TEST_F(FrameFonts, ChangeShowsAtOnceEscapeStillSavesAndARestartReadsItBack) {
       return false;
     }
   } counter(&paints);
-  f.m_pRightView->installEventFilter(&counter);
+  On(f).articleList()->installEventFilter(&counter);
 
   QFont chosen(QStringLiteral("DejaVu Serif"));
   chosen.setPixelSize(21);
@@ -440,16 +440,16 @@ TEST_F(FrameFonts, ChangeShowsAtOnceEscapeStillSavesAndARestartReadsItBack) {
     Escape(dlg);
   });
   EXPECT_GT(paintsWhileOpen, 0);  // the article list repainted while the dialog was still open
-  f.m_pRightView->removeEventFilter(&counter);
+  On(f).articleList()->removeEventFilter(&counter);
 
-  EXPECT_EQ(f.m_fontSet.elements[FontSet::kArticleTitle].colour, 0x208010u);
-  EXPECT_EQ(f.m_fontSet.elements[FontSet::kSectionTitle].font.faceName, "DejaVu Serif");
-  EXPECT_EQ(f.m_fontSet.elements[FontSet::kSectionTitle].font.height, -21);
-  const FontSet chosenSet = f.m_fontSet;
+  EXPECT_EQ(On(f).fonts().elements[FontSet::kArticleTitle].colour, 0x208010u);
+  EXPECT_EQ(On(f).fonts().elements[FontSet::kSectionTitle].font.faceName, "DejaVu Serif");
+  EXPECT_EQ(On(f).fonts().elements[FontSet::kSectionTitle].font.height, -21);
+  const FontSet chosenSet = On(f).fonts();
 
   Stop();
   CMainFrame& again = StartWithChooser();
-  EXPECT_EQ(again.m_fontSet, chosenSet);
+  EXPECT_EQ(On(again).fonts(), chosenSet);
 }
 
 TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
@@ -457,7 +457,7 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
   SaveFontSet(registry_, OddFontSet(), reporter_);
   CMainFrame& f = StartWithChooser();
   FontSet expected = OddFontSet();
-  EXPECT_EQ(f.m_fontSet, expected);
+  EXPECT_EQ(On(f).fonts(), expected);
 
   // OK on an element and on the dialog without changing anything rewrites the same bytes.
   chooser_.answers.push_back(ScriptedFontChooser::Offered());
@@ -466,7 +466,7 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
     FontChoiceDlgPage(dlg).PressElement(1019);
     FontChoiceDlgPage(dlg).PressOk();
   });
-  EXPECT_EQ(f.m_fontSet, expected);
+  EXPECT_EQ(On(f).fonts(), expected);
   // The five fonts are written as one transaction: one value refused, none written, each told.
   ASSERT_EQ(reporter_.entries.size(), 6u);
   EXPECT_EQ(reporter_.entries[0].text, "k.t.1");
@@ -480,7 +480,7 @@ TEST_F(FrameFonts, StoredFontsComeBackByteForByteAndWriteFailuresAreReported) {
   RunFonts(f, [](CFontChoiceDlg& dlg) { FontChoiceDlgPage(dlg).PressOk(); });
   Stop();
   CMainFrame& again = StartWithChooser();
-  EXPECT_EQ(again.m_fontSet, expected);
+  EXPECT_EQ(On(again).fonts(), expected);
   EXPECT_TRUE(reporter_.entries.empty());
 }
 

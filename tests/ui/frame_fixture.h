@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/temp_dir.h"
 #include "ui/main_frame.h"
+#include "ui/pages/frame_page.h"
 
 namespace periscans::testing {
 

@@ -55,7 +55,7 @@ class JournalProposal : public FrameTest {
     return *frame_;
   }
 
-  QListWidget* List() { return frame_->m_pLeftView->m_paneContents->m_list; }
+  QListWidget* List() { return On(*frame_).issueList(); }
   QStringList Rows() {
     QStringList rows;
     for (int i = 0; List() && i < List()->count(); ++i) {
@@ -107,7 +107,7 @@ TEST_F(JournalProposal, FirstStartOnFourManuals) {
   CMainFrame& f = StartWithProposals(false);
   EXPECT_EQ(prompt_.titles.size(), 1u);
   EXPECT_EQ(Rows(), (QStringList{"aptitude1", "dcmd1", "faq11"}));
-  EXPECT_EQ(f.m_nJournalTypes, 8);
+  EXPECT_EQ(On(f).journalTypeCount(), 8);
   EXPECT_EQ(f.catalogue().issues[0].articles[1].title, "     Usage");
   EXPECT_EQ(Value("Journals"), W(manuals) + "/*");
   const std::vector<JournalType> stored = LoadFrameSettings(registry_).journalTypes;
@@ -136,7 +136,7 @@ TEST_F(JournalProposal, CancelGoesOnWithThePrompt) {
   CMainFrame& f = StartWithProposals(false);
   EXPECT_EQ(prompt_.titles.size(), 2u);
   EXPECT_EQ(Rows().size(), 7);
-  EXPECT_EQ(f.m_nJournalTypes, 5);
+  EXPECT_EQ(On(f).journalTypeCount(), 5);
   EXPECT_EQ(LoadFrameSettings(registry_).journalTypes, DefaultJournalTypes());
 }
 

@@ -52,7 +52,7 @@ class JournalTypesCommand : public FrameTest {
         page.PressCancel();
       }
       if (closing) {
-        *closing = f.m_pJournalTypes;
+        *closing = On(f).journalTypes();
       }
     });
     f.CommandAction(ID_JOURNAL_TYPES)->trigger();
@@ -65,7 +65,7 @@ class JournalTypesCommand : public FrameTest {
 
   static QStringList Rows(CMainFrame& f) {
     QStringList rows;
-    const QListWidget* list = f.m_pLeftView->m_paneContents->m_list;
+    const QListWidget* list = On(f).issueList();
     for (int i = 0; list && i < list->count(); ++i) {
       rows << list->item(i)->text();
     }
@@ -82,10 +82,10 @@ class JournalTypesCommand : public FrameTest {
 TEST_F(JournalTypesCommand, AddedJournalIsListedAtOnceAndAfterARestart) {
   CMainFrame& f = Start();
   ASSERT_EQ(Rows(f).size(), 7);
-  f.m_pLeftView->m_paneContents->m_list->setCurrentRow(3);
+  On(f).issueList()->setCurrentRow(3);
 
   AddThroughDialog(f, "MirPK", ".\\frame\\left.htm", kMirUtf8, true);
-  ASSERT_EQ(f.m_nJournalTypes, 6);
+  ASSERT_EQ(On(f).journalTypeCount(), 6);
   EXPECT_EQ(Value("NumNameJournals"), RegValue::Dword(6).data);
   EXPECT_EQ(Value("NewName"),
             std::string("InternetZone\0InternetZone\0InternetZone\0InternetZone\0ZuvavUziz\0", 62) +
@@ -94,16 +94,16 @@ TEST_F(JournalTypesCommand, AddedJournalIsListedAtOnceAndAfterARestart) {
   ASSERT_EQ(rows.size(), 8);
   EXPECT_TRUE(rows.contains(QString::fromUtf8(kMirUtf8) + "7"));
   // A fresh list: nothing chosen, the page over the tab's display area.
-  EXPECT_EQ(f.catalogue().currentIndex, -1);
-  EXPECT_EQ(f.m_pLeftView->m_paneContents->m_list->currentRow(), -1);
+  EXPECT_EQ(On(f).currentList(), -1);
+  EXPECT_EQ(On(f).issueList()->currentRow(), -1);
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
-  EXPECT_EQ(f.m_pLeftView->m_paneContents->window()->geometry(), f.m_pLeftView->DisplayRect());
+  EXPECT_EQ(On(f).contentsPage().window()->geometry(), On(f).pageArea());
   const int mir = static_cast<int>(rows.indexOf(QString::fromUtf8(kMirUtf8) + "7"));
   EXPECT_EQ(f.catalogue().issues[static_cast<size_t>(mir)].articles[0].title, "     Mir article");
 
   // The scan compared the new stem and lower-cased it: the dialog lists it so, and the next OK
   // saves it so.
-  EXPECT_EQ(f.m_pJournalTypes[5].folderName, "mirpk");
+  EXPECT_EQ(On(f).journalTypes()[5].folderName, "mirpk");
   AnswerModal<CJournalTypesDlg>([](CJournalTypesDlg& dlg) {
     const JournalTypesDlgPage page(dlg);
     EXPECT_EQ(page.Rows().value(5), QStringLiteral("mirpk"));
@@ -114,7 +114,7 @@ TEST_F(JournalTypesCommand, AddedJournalIsListedAtOnceAndAfterARestart) {
 
   Stop();
   CMainFrame& again = Start();
-  EXPECT_EQ(again.m_nJournalTypes, 6);
+  EXPECT_EQ(On(again).journalTypeCount(), 6);
   EXPECT_TRUE(Rows(again).contains(QString::fromUtf8(kMirUtf8) + "7"));
 }
 
@@ -123,8 +123,8 @@ TEST_F(JournalTypesCommand, CancelAfterAddKeepsTheRowInMemoryOnly) {
   const std::string savedNames = Value("NameJournals");
   AddThroughDialog(f, "MirPK", ".\\frame\\left.htm", kMirUtf8, false);
   // Kept in the table, neither saved nor listed yet.
-  EXPECT_EQ(f.m_nJournalTypes, 6);
-  EXPECT_EQ(f.m_pJournalTypes.back().folderName, "MirPK");
+  EXPECT_EQ(On(f).journalTypeCount(), 6);
+  EXPECT_EQ(On(f).journalTypes().back().folderName, "MirPK");
   EXPECT_EQ(Value("NumNameJournals"), RegValue::Dword(5).data);
   EXPECT_EQ(Value("NameJournals"), savedNames);
   EXPECT_EQ(Rows(f).size(), 7);
@@ -146,31 +146,31 @@ TEST_F(JournalTypesCommand, CancelAfterAddKeepsTheRowInMemoryOnly) {
 TEST_F(JournalTypesCommand, OnSearchOrFavouritesTheContentsWindowWaitsForItsTab) {
   for (const int tab : {kTabSearch, kTabFavorites}) {
     CMainFrame& f = Start();
-    CLeftView& left = *f.m_pLeftView;
-    left.m_paneContents->m_list->setCurrentRow(5);
-    left.m_wndTab->setCurrentIndex(tab);
+    FramePage page = On(f);
+    page.issueList()->setCurrentRow(5);
+    page.chooseTab(tab);
     if (tab == kTabFavorites) {
       // The Favourites page shows section 0.
-      f.m_pRightView->setIssueMode(false);
-      f.catalogue().currentIndex = 0;
+      On(f).setIssueMode(false);
+      On(f).showList(0);
     }
     AddThroughDialog(f, "MirPK", ".\\frame\\left.htm", kMirUtf8, true);
 
     // The catalogue is built at once; the Contents window is not made behind the current page.
-    EXPECT_EQ(left.m_paneContents->window(), nullptr) << tab;
+    EXPECT_EQ(page.contentsPage().window(), nullptr) << tab;
     EXPECT_EQ(f.catalogue().issueCount, 8) << tab;
-    ASSERT_NE(left.m_pCurrentPage->window(), nullptr) << tab;
-    EXPECT_EQ(left.m_pCurrentPage->window()->geometry(), left.DisplayRect()) << tab;
+    ASSERT_NE(page.currentPage()->window(), nullptr) << tab;
+    EXPECT_EQ(page.currentPage()->window()->geometry(), page.pageArea()) << tab;
     // The Favourites page keeps its section; the issue saved for the way back is gone.
-    EXPECT_EQ(f.catalogue().currentIndex, tab == kTabFavorites ? 0 : -1) << tab;
-    EXPECT_EQ(left.m_nSavedIndex, -1) << tab;
+    EXPECT_EQ(On(f).currentList(), tab == kTabFavorites ? 0 : -1) << tab;
+    EXPECT_EQ(page.savedIssue(), -1) << tab;
 
-    f.m_pRightView->setIssueMode(true);
-    left.m_wndTab->setCurrentIndex(kTabContents);
-    ASSERT_NE(left.m_paneContents->window(), nullptr) << tab;
+    On(f).setIssueMode(true);
+    page.chooseTab(kTabContents);
+    ASSERT_NE(page.contentsPage().window(), nullptr) << tab;
     EXPECT_EQ(Rows(f).size(), 8) << tab;
-    EXPECT_EQ(left.m_paneContents->m_list->currentRow(), -1) << tab;
-    EXPECT_EQ(left.m_paneContents->window()->geometry(), left.DisplayRect()) << tab;
+    EXPECT_EQ(page.issueList()->currentRow(), -1) << tab;
+    EXPECT_EQ(page.contentsPage().window()->geometry(), page.pageArea()) << tab;
     Stop();
     registry_ = FakeRegistry();
     UseJournals(journals_);

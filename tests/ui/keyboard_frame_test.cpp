@@ -34,7 +34,7 @@ class FrameKeyboard : public FrameTest {
     QApplication::sendEvent(target, &release);
     QApplication::processEvents();
   }
-  static QListWidget* List(CMainFrame& f) { return f.m_pLeftView->m_paneContents->m_list; }
+  static QListWidget* List(CMainFrame& f) { return On(f).issueList(); }
 };
 
 TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
@@ -45,16 +45,16 @@ TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
   EXPECT_EQ(List(f)->accessibleName(), QStringLiteral("Оглавление"));
 
   Type(Qt::Key_Down);
-  const int issue = f.catalogue().currentIndex;
+  const int issue = On(f).currentList();
   ASSERT_GE(issue, 0);
   const std::string folder = journals_ + "/izone" + std::to_string(50 + issue);
   // The arrow shows the issue's articles and leaves the keyboard in the list; Return hands it to
   // the articles.
   EXPECT_EQ(QApplication::focusWidget(), List(f));
   Type(Qt::Key_Return);
-  EXPECT_EQ(f.catalogue().currentIndex, issue);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
-  QAccessibleInterface* articles = QAccessible::queryAccessibleInterface(f.m_pRightView);
+  EXPECT_EQ(On(f).currentList(), issue);
+  EXPECT_EQ(QApplication::focusWidget(), On(f).articleList());
+  QAccessibleInterface* articles = QAccessible::queryAccessibleInterface(On(f).articleList());
   EXPECT_EQ(articles->text(QAccessible::Name), QStringLiteral("InternetZone%1").arg(50 + issue));
   ASSERT_EQ(articles->childCount(), 3);
   EXPECT_EQ(articles->child(0)->text(QAccessible::Name), QStringLiteral("News"));
@@ -62,8 +62,8 @@ TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
 
   Type(Qt::Key_Down, Qt::ControlModifier);
   Type(Qt::Key_Down, Qt::ControlModifier);
-  EXPECT_EQ(f.m_nCurArticle, 1);
-  EXPECT_FALSE(f.m_bNoArticleSelected);
+  EXPECT_EQ(On(f).clickedArticle(), 1);
+  EXPECT_FALSE(On(f).noArticleSelected());
   EXPECT_TRUE(articles->child(1)->state().focused);
   Type(Qt::Key_Return);
   ASSERT_EQ(opener_.opened().size(), 1u);
@@ -71,9 +71,9 @@ TEST_F(FrameKeyboard, AnIssueIsChosenAndAnArticleOpenedWithTheKeyboardOnly) {
 
   // The default action of an entry opens what a double click on it opens.
   articles->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  f.m_pRightView->repaint();
-  const Rect second = f.m_pRightView->StoredRect(2);
-  f.m_pRightView->OnLButtonDblClk(QPoint(second.left + 1, second.top + 1));
+  On(f).articleList()->repaint();
+  const Rect second = On(f).articleList()->StoredRect(2);
+  On(f).articleList()->OnLButtonDblClk(QPoint(second.left + 1, second.top + 1));
   ASSERT_EQ(opener_.opened().size(), 3u);
   EXPECT_EQ(opener_.opened()[1], folder + "/art/a2.htm");
   EXPECT_EQ(opener_.opened()[2], opener_.opened()[1]);
@@ -83,18 +83,18 @@ TEST_F(FrameKeyboard, TabGoesFromTheTabsToThePageListToTheArticles) {
   CMainFrame& f = StartActive();
   ASSERT_EQ(QApplication::focusWidget(), List(f));
   Type(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  EXPECT_EQ(QApplication::focusWidget(), On(f).articleList());
   Type(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), List(f));
   Type(Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pLeftView->m_wndTab->tabBar());
+  EXPECT_EQ(QApplication::focusWidget(), On(f).tabBar());
 
   // Another page keeps its place after the tabs.
-  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  On(f).chooseTab(1);
   QApplication::processEvents();
-  f.m_pLeftView->m_wndTab->setCurrentIndex(0);
+  On(f).chooseTab(0);
   QApplication::processEvents();
-  f.m_pLeftView->m_wndTab->tabBar()->setFocus();
+  On(f).tabBar()->setFocus();
   Type(Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), List(f));
 
@@ -126,7 +126,7 @@ void CollectUnnamed(QAccessibleInterface* node, const QString& path, QStringList
 TEST_F(FrameKeyboard, EveryControlOfTheWindowHasAName) {
   CMainFrame& f = StartActive();
   for (int tab : {kTabContents, kTabSearch, kTabFavorites}) {
-    f.m_pLeftView->m_wndTab->setCurrentIndex(tab);
+    On(f).chooseTab(tab);
     QApplication::processEvents();
     QStringList unnamed;
     CollectUnnamed(QAccessible::queryAccessibleInterface(&f), QString(), &unnamed);

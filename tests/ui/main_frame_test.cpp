@@ -26,7 +26,7 @@ using FrameTabs = FrameTest;
 using FrameRead = FrameTest;
 
 QListWidget* List(CMainFrame& f) {
-  return f.m_pLeftView->m_paneContents->m_list;
+  return On(f).issueList();
 }
 
 TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
@@ -37,46 +37,46 @@ TEST_F(FrameStartup, EmptyRegistryPromptsThenShowsTheContentsTab) {
   EXPECT_EQ(prompt_.titles[0], kChooseFolderTitle);
   EXPECT_EQ(Value("Journals"), journals_ + "/*");
   EXPECT_FALSE(gaveUp_);
-  EXPECT_EQ(f.m_fontSet, DefaultFontSet());
-  EXPECT_EQ(f.m_nJournalTypes, 5);
-  EXPECT_EQ(f.m_pJournalTypes.size(), 5u);
-  EXPECT_TRUE(f.m_bToolBarVisible);
-  EXPECT_TRUE(f.m_bStatusBarVisible);
-  EXPECT_TRUE(f.m_wndToolBar->isVisible());
-  EXPECT_TRUE(f.m_wndStatusBar->isVisible());
-  EXPECT_TRUE(f.m_bNoArticleSelected);
+  EXPECT_EQ(On(f).fonts(), DefaultFontSet());
+  EXPECT_EQ(On(f).journalTypeCount(), 5);
+  EXPECT_EQ(On(f).journalTypes().size(), 5u);
+  EXPECT_TRUE(On(f).frame().toolBarWanted());
+  EXPECT_TRUE(On(f).frame().statusBarWanted());
+  EXPECT_TRUE(On(f).toolBar()->isVisible());
+  EXPECT_TRUE(On(f).statusBar()->isVisible());
+  EXPECT_TRUE(On(f).noArticleSelected());
 
-  CLeftView& left = *f.m_pLeftView;
-  EXPECT_EQ(left.currentTab(), 0);
-  EXPECT_EQ(left.m_pCurrentPage, left.m_paneContents.get());
-  ASSERT_NE(left.m_paneContents->window(), nullptr);
-  EXPECT_EQ(left.m_paneContents->window()->geometry(), left.DisplayRect());
-  EXPECT_TRUE(left.m_paneContents->window()->isVisible());
-  EXPECT_EQ(left.m_paneSearch->window(), nullptr);
-  EXPECT_EQ(left.m_paneFavorites->window(), nullptr);
+  FramePage page = On(f);
+  EXPECT_EQ(page.currentTab(), 0);
+  EXPECT_EQ(page.currentPage(), &page.contentsPage());
+  ASSERT_NE(page.contentsPage().window(), nullptr);
+  EXPECT_EQ(page.contentsPage().window()->geometry(), page.pageArea());
+  EXPECT_TRUE(page.contentsPage().window()->isVisible());
+  EXPECT_EQ(page.searchPage().window(), nullptr);
+  EXPECT_EQ(page.favoritesPage().window(), nullptr);
   // The list keeps 10 pixels from every edge of the page.
-  const QRect page = left.m_paneContents->window()->contentsRect();
-  EXPECT_EQ(List(f)->geometry(), page.adjusted(10, 10, -10, -10));
+  const QRect pageRect = page.contentsPage().window()->contentsRect();
+  EXPECT_EQ(List(f)->geometry(), pageRect.adjusted(10, 10, -10, -10));
 
   ASSERT_EQ(List(f)->count(), 7);
   EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone50"));
   // The list has the keyboard, which marks a row as current but chooses none.
   EXPECT_EQ(f.focusWidget(), List(f));
   EXPECT_TRUE(List(f)->selectionModel()->selectedIndexes().isEmpty());
-  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
+  EXPECT_EQ(page.currentList(), -1);
 
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
   EXPECT_TRUE(f.CommandAction(ID_WORKING_DIRECTORY)->isEnabled());
   EXPECT_TRUE(f.CommandAction(ID_VIEW_TOOLBAR)->isChecked());
   EXPECT_TRUE(f.CommandAction(ID_VIEW_STATUS_BAR)->isChecked());
   // Half of the client width goes to the left pane.
-  EXPECT_EQ(left.width(), InitialLeftWidth(f.width(), 2.0));
+  EXPECT_EQ(page.leftView().width(), InitialLeftWidth(f.width(), 2.0));
 }
 
 TEST_F(FrameStartup, BarsCommandsAndTexts) {
   UseJournals(journals_);
   CMainFrame& f = Start();
-  const QList<QAction*> buttons = f.m_wndToolBar->actions();
+  const QList<QAction*> buttons = On(f).toolBar()->actions();
   ASSERT_EQ(buttons.size(), 7);
   EXPECT_EQ(buttons[0], f.CommandAction(ID_READ));
   EXPECT_TRUE(buttons[1]->isSeparator());
@@ -129,11 +129,11 @@ TEST_F(FrameStartup, BarsCommandsAndTexts) {
   EXPECT_EQ(help[0]->text(), QStringLiteral("Читать Readme"));
   EXPECT_EQ(help[1]->text(), QStringLiteral("&О программе..."));
 
-  auto* ready = f.m_wndStatusBar->findChild<QLabel*>(QStringLiteral("messagePane"));
+  auto* ready = On(f).statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
   ASSERT_NE(ready, nullptr);
   EXPECT_EQ(ready->text(), QStringLiteral("Готово"));
   for (const char* pane : {"CAP", "NUM", "SCRL"}) {
-    EXPECT_NE(f.m_wndStatusBar->findChild<QLabel*>(QString::fromLatin1(pane)), nullptr) << pane;
+    EXPECT_NE(On(f).statusBar()->findChild<QLabel*>(QString::fromLatin1(pane)), nullptr) << pane;
   }
   EXPECT_EQ(f.CommandAction(ID_FILE_NEW)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
   EXPECT_EQ(f.CommandAction(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -177,7 +177,7 @@ TEST_F(FrameSettingsRoundTrip, SizeIsTheClientRectangle) {
   registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
   CMainFrame& f = Start();
   EXPECT_EQ(f.ClientRectNow(), QRect(100, 50, 640, 480));
-  EXPECT_EQ(f.m_rcClient, QRect(100, 50, 640, 480));
+  EXPECT_EQ(On(f).frame().recordedClientRect(), QRect(100, 50, 640, 480));
   Stop();
   EXPECT_EQ(Value("Size"), "100 50 640 480");
 }
@@ -252,13 +252,13 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("3.000000"));
   CMainFrame& f = Start();
   EXPECT_EQ(f.width(), 750);
-  EXPECT_EQ(f.m_pLeftView->width(), 250);
+  EXPECT_EQ(On(f).leftView().width(), 250);
   EXPECT_EQ(Value("LeftShare"), "3.000000");
   // Growing the window's width alone leaves the left pane alone.
   const int writes = registry_.writeCount;
   f.resize(1000, f.height());
   QApplication::processEvents();
-  EXPECT_EQ(f.m_pLeftView->width(), 250);
+  EXPECT_EQ(On(f).leftView().width(), 250);
   EXPECT_EQ(registry_.writeCount, writes);
   // A change of height resizes the left view, which stores the share again.
   f.resize(1000, f.height() + 40);
@@ -266,7 +266,7 @@ TEST_F(FrameSettingsRoundTrip, LeftShareGivesTheLeftPaneAndComesBack) {
   EXPECT_GT(registry_.writeCount, writes);
   EXPECT_EQ(Value("LeftShare"), "4.000000");  // 1000 / (248 + 2)
   // Moving the splitter bar stores the new share at once.
-  f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
+  On(f).splitter()->setSizes({400, On(f).splitter()->width() - 400 - On(f).splitter()->handleWidth()});
   QApplication::processEvents();
   EXPECT_EQ(Value("LeftShare"), "2.500000");  // 1000 / (398 + 2)
   // Closing the window does not count as a change of the split.
@@ -278,12 +278,12 @@ TEST_F(FrameSettingsRoundTrip, LeftPaneKeepsItsWidthFromRunToRun) {
   UseJournals(journals_);
   registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
   registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("2.700000"));
-  const int width = Start().m_pLeftView->width();
+  const int width = On(Start()).leftView().width();
   EXPECT_EQ(width, 277);
   // The stored share is rounded to six decimals: the width comes back to within one pixel.
   for (int run = 0; run < 3; ++run) {
     Stop();
-    EXPECT_NEAR(Start().m_pLeftView->width(), width, 1) << run;
+    EXPECT_NEAR(On(Start()).leftView().width(), width, 1) << run;
   }
 }
 
@@ -293,7 +293,7 @@ TEST_F(FrameSettingsRoundTrip, UnusableLeftShareActsAsTwo) {
   for (const char* share : {"abc", "0.500000", "1.000000"}) {
     registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
     CMainFrame& f = Start();
-    EXPECT_EQ(f.m_pLeftView->width(), 390) << share;
+    EXPECT_EQ(On(f).leftView().width(), 390) << share;
     Stop();
   }
 }
@@ -303,20 +303,20 @@ TEST_F(FrameSettingsRoundTrip, HiddenToolbarShrinksTheWindowAndSizeComesBack) {
   registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
   registry_.SetValue(kSettingsKey, "Toolbar", RegValue::Sz("01"));
   CMainFrame& f = Start(false);
-  const int splitterHeight = f.m_wndSplitter->height();
+  const int splitterHeight = On(f).splitter()->height();
   f.OnStartupPass();
   QApplication::processEvents();
-  EXPECT_FALSE(f.m_bToolBarVisible);
-  EXPECT_FALSE(f.m_wndToolBar->isVisible());
-  EXPECT_TRUE(f.m_wndStatusBar->isVisible());
+  EXPECT_FALSE(On(f).frame().toolBarWanted());
+  EXPECT_FALSE(On(f).toolBar()->isVisible());
+  EXPECT_TRUE(On(f).statusBar()->isVisible());
   EXPECT_FALSE(f.CommandAction(ID_VIEW_TOOLBAR)->isChecked());
-  ASSERT_GT(f.m_rcToolBar.height(), 0);
-  EXPECT_EQ(f.ClientRectNow().height(), 480 - f.m_rcToolBar.height());
-  EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight);
+  ASSERT_GT(On(f).frame().measuredToolBar().height(), 0);
+  EXPECT_EQ(f.ClientRectNow().height(), 480 - On(f).frame().measuredToolBar().height());
+  EXPECT_EQ(On(f).splitter()->height(), splitterHeight);
 
   f.CommandAction(ID_VIEW_STATUS_BAR)->trigger();
   EXPECT_EQ(Value("Toolbar"), "00");
-  EXPECT_FALSE(f.m_wndStatusBar->isVisible());
+  EXPECT_FALSE(On(f).statusBar()->isVisible());
   f.CommandAction(ID_VIEW_STATUS_BAR)->trigger();
   EXPECT_EQ(Value("Toolbar"), "01");
   Stop();
@@ -328,21 +328,21 @@ TEST_F(FrameSettingsRoundTrip, TogglingABarTwiceChangesNothing) {
   registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("100 50 640 480"));
   CMainFrame& f = Start();
   const QRect before = f.geometry();
-  const int splitterHeight = f.m_wndSplitter->height();
+  const int splitterHeight = On(f).splitter()->height();
   for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
     f.CommandAction(id)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(Value("Toolbar"), id == ID_VIEW_TOOLBAR ? "01" : "10");
     EXPECT_FALSE(f.CommandAction(id)->isChecked());
     // The panes keep their height: the window shrank by the bar.
-    EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight) << id;
+    EXPECT_EQ(On(f).splitter()->height(), splitterHeight) << id;
     EXPECT_LT(f.geometry().height(), before.height()) << id;
     f.CommandAction(id)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(Value("Toolbar"), "11");
     EXPECT_TRUE(f.CommandAction(id)->isChecked());
     EXPECT_EQ(f.geometry(), before) << id;
-    EXPECT_EQ(f.m_wndSplitter->height(), splitterHeight) << id;
+    EXPECT_EQ(On(f).splitter()->height(), splitterHeight) << id;
   }
   Stop();
   EXPECT_EQ(Value("Size"), "100 50 640 480");
@@ -351,16 +351,16 @@ TEST_F(FrameSettingsRoundTrip, TogglingABarTwiceChangesNothing) {
 TEST_F(FrameTabs, OnePageWindowAtATimeOverTheDisplayArea) {
   UseJournals(journals_);
   CMainFrame& f = Start();
-  CLeftView& left = *f.m_pLeftView;
-  const CPagePane* pages[] = {left.m_paneContents.get(), left.m_paneSearch.get(), left.m_paneFavorites.get()};
+  FramePage page = On(f);
+  const CPagePane* pages[] = {&page.contentsPage(), &page.searchPage(), &page.favoritesPage()};
   for (int tab : {1, 2, 0, 2, 1, 0}) {
-    left.m_wndTab->setCurrentIndex(tab);
+    page.chooseTab(tab);
     QApplication::processEvents();
     for (int i = 0; i < 3; ++i) {
       if (i == tab) {
         ASSERT_NE(pages[i]->window(), nullptr) << tab;
-        EXPECT_EQ(pages[i]->window()->geometry(), left.DisplayRect()) << tab;
-        EXPECT_EQ(left.m_pCurrentPage, pages[i]);
+        EXPECT_EQ(pages[i]->window()->geometry(), page.pageArea()) << tab;
+        EXPECT_EQ(page.currentPage(), pages[i]);
       } else {
         EXPECT_EQ(pages[i]->window(), nullptr) << tab << " " << i;
       }
@@ -369,50 +369,50 @@ TEST_F(FrameTabs, OnePageWindowAtATimeOverTheDisplayArea) {
     EXPECT_EQ(f.menuBar()->actions()[1]->isEnabled(), tab == 0) << tab;  // its menu-bar item
   }
   // The page follows the view when the splitter bar moves.
-  f.m_wndSplitter->setSizes({250, 400});
+  On(f).splitter()->setSizes({250, 400});
   QApplication::processEvents();
-  EXPECT_EQ(left.m_paneContents->window()->geometry(), left.DisplayRect());
+  EXPECT_EQ(page.contentsPage().window()->geometry(), page.pageArea());
 }
 
 TEST_F(FrameTabs, FavouritesKeepTheIssueSearchDoesNot) {
   UseJournals(journals_);
   CMainFrame& f = Start();
-  CLeftView& left = *f.m_pLeftView;
+  FramePage page = On(f);
   List(f)->setCurrentRow(5);
-  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, 5);
+  EXPECT_EQ(page.currentList(), 5);
 
-  left.m_wndTab->setCurrentIndex(2);
-  EXPECT_EQ(left.m_nSavedIndex, 5);
-  left.m_wndTab->setCurrentIndex(0);
-  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, 5);
+  page.chooseTab(2);
+  EXPECT_EQ(page.savedIssue(), 5);
+  page.chooseTab(0);
+  EXPECT_EQ(page.currentList(), 5);
   EXPECT_EQ(List(f)->currentRow(), 5);
 
   // Search clears the list shown and leaves the saved index alone.
-  left.m_wndTab->setCurrentIndex(1);
-  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
-  left.m_wndTab->setCurrentIndex(0);
+  page.chooseTab(1);
+  EXPECT_EQ(page.currentList(), -1);
+  page.chooseTab(0);
   EXPECT_EQ(List(f)->currentRow(), 5);
 }
 
 TEST_F(FrameTabs, SearchRightAfterStartForgetsTheIssue) {
   UseJournals(journals_);
   CMainFrame& f = Start();
-  CLeftView& left = *f.m_pLeftView;
+  FramePage page = On(f);
   List(f)->setCurrentRow(5);
-  left.m_wndTab->setCurrentIndex(1);
-  left.m_wndTab->setCurrentIndex(0);
-  EXPECT_EQ(left.m_paneContents->catalogue.currentIndex, -1);
+  page.chooseTab(1);
+  page.chooseTab(0);
+  EXPECT_EQ(page.currentList(), -1);
   EXPECT_EQ(List(f)->currentRow(), -1);
 }
 
 TEST_F(FrameTabs, ContentsPageClearsSearchMarks) {
   UseJournals(journals_);
   CMainFrame& f = Start();
-  CLeftView& left = *f.m_pLeftView;
-  left.m_wndTab->setCurrentIndex(1);
-  left.m_paneContents->catalogue.issues[3].articles.SetState(1, Found);
-  left.m_wndTab->setCurrentIndex(0);
-  EXPECT_EQ(left.m_paneContents->catalogue.issues[3].articles[1].state, Plain);
+  FramePage page = On(f);
+  page.chooseTab(1);
+  page.catalogue().issues[3].articles.SetState(1, Found);
+  page.chooseTab(0);
+  EXPECT_EQ(page.catalogue().issues[3].articles[1].state, Plain);
 }
 
 TEST_F(FrameTabs, FocusOnTheListChoosesNoIssue) {
@@ -422,15 +422,15 @@ TEST_F(FrameTabs, FocusOnTheListChoosesNoIssue) {
   for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
     QFocusEvent in(QEvent::FocusIn, reason);
     QApplication::sendEvent(List(f), &in);
-    EXPECT_EQ(f.catalogue().currentIndex, -1) << reason;
-    EXPECT_FALSE(f.m_pLeftView->m_paneContents->selectionMade) << reason;
+    EXPECT_EQ(On(f).currentList(), -1) << reason;
+    EXPECT_FALSE(On(f).contentsPage().hasSelection()) << reason;
     EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled()) << reason;
   }
   // A row chosen by the keyboard is chosen as by the mouse; the first Down chooses the first issue.
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(List(f), &down);
-  EXPECT_EQ(f.catalogue().currentIndex, 0);
-  EXPECT_EQ(f.catalogue().currentIndex, List(f)->currentRow());
+  EXPECT_EQ(On(f).currentList(), 0);
+  EXPECT_EQ(On(f).currentList(), List(f)->currentRow());
   EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
 }
 
@@ -442,7 +442,7 @@ TEST_F(FrameRead, EnablingAndTargets) {
 
   List(f)->setCurrentRow(5);
   EXPECT_TRUE(read->isEnabled());
-  EXPECT_TRUE(f.m_bNoArticleSelected);
+  EXPECT_TRUE(On(f).noArticleSelected());
   read->trigger();
   const std::string issue = journals_ + "/izone55";
   ASSERT_EQ(opener_.opened().size(), 1u);
@@ -464,7 +464,7 @@ TEST_F(FrameRead, EnablingAndTargets) {
   EXPECT_EQ(opener_.opened().size(), 3u);
 
   // Leaving the Contents tab takes its selection away.
-  f.m_pLeftView->m_wndTab->setCurrentIndex(1);
+  On(f).chooseTab(1);
   EXPECT_FALSE(read->isEnabled());
 }
 
@@ -488,9 +488,9 @@ TEST_F(FrameRead, WorkingDirectoryCommandRebuildsTheList) {
   EXPECT_EQ(Value("Journals"), other + "/*");
   ASSERT_EQ(List(f)->count(), 3);
   EXPECT_EQ(List(f)->item(0)->text(), QStringLiteral("InternetZone10"));
-  EXPECT_EQ(f.m_pLeftView->m_paneContents->catalogue.currentIndex, -1);
+  EXPECT_EQ(On(f).currentList(), -1);
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
-  EXPECT_EQ(f.m_pLeftView->m_paneContents->window()->geometry(), f.m_pLeftView->DisplayRect());
+  EXPECT_EQ(On(f).contentsPage().window()->geometry(), On(f).pageArea());
 }
 
 }  // namespace
@@ -503,10 +503,10 @@ TEST_F(FrameTest, ReadInAFavouritesSection) {
   UseJournals(journals_);
   CMainFrame& f = Start();
   f.favorites().sections.push_back({"s", {FavoritesItem{"     t", "/x/fav.htm", Plain, {}}}});
-  f.m_pLeftView->m_wndTab->setCurrentIndex(2);
-  f.m_pRightView->setIssueMode(false);
-  f.catalogue().currentIndex = 0;
-  f.m_bNoArticleSelected = true;
+  On(f).chooseTab(2);
+  On(f).setIssueMode(false);
+  On(f).showList(0);
+  On(f).forgetClickedArticle();
   // A section chosen and none of its items clicked: nothing to open (not an issue's start page).
   f.OnRead();
   EXPECT_TRUE(opener_.opened().empty());
@@ -525,15 +525,15 @@ TEST_F(FrameSettingsRoundTrip, DamagedLeftShareLeavesBothPanesUsable) {
     registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
     registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz(share));
     CMainFrame& f = Start();
-    EXPECT_GE(f.m_pLeftView->width(), 100);
-    EXPECT_GE(f.m_pRightView->width(), 100);
-    EXPECT_TRUE(f.m_pLeftView->m_paneContents->window()->isVisible());
+    EXPECT_GE(On(f).leftView().width(), 100);
+    EXPECT_GE(On(f).articleList()->width(), 100);
+    EXPECT_TRUE(On(f).contentsPage().window()->isVisible());
     f.resize(f.width(), f.height() + 40);  // a change of height alone stores nothing yet
     QApplication::processEvents();
     EXPECT_EQ(Value("LeftShare"), share);
     // The user moves the splitter: from now on the share is the user's again.
-    f.m_wndSplitter->setSizes({400, f.m_wndSplitter->width() - 400 - f.m_wndSplitter->handleWidth()});
-    emit f.m_wndSplitter->splitterMoved(400, 1);
+    On(f).splitter()->setSizes({400, On(f).splitter()->width() - 400 - On(f).splitter()->handleWidth()});
+    emit On(f).splitter()->splitterMoved(400, 1);
     QApplication::processEvents();
     EXPECT_EQ(Value("LeftShare"), "1.875000");  // 750 / (398 + 2)
     Stop();

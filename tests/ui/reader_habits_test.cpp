@@ -85,8 +85,8 @@ class ReaderHabits : public FrameTest {
     EXPECT_TRUE(ActivateAndWait(f));
     return f;
   }
-  SearchPanePage SearchPage() { return SearchPanePage(*frame_->m_pLeftView->m_paneSearch); }
-  CChoiceList* IssueList() { return frame_->m_pLeftView->m_paneContents->m_list; }
+  SearchPanePage SearchPage() { return SearchPanePage(On(*frame_).searchPage()); }
+  CChoiceList* IssueList() { return On(*frame_).issueList(); }
 };
 
 TEST_F(ReaderHabits, KeysWalkTheIssueListWhileItsArticlesShowAndReturnHandsOver) {
@@ -106,21 +106,21 @@ TEST_F(ReaderHabits, KeysWalkTheIssueListWhileItsArticlesShowAndReturnHandsOver)
     Type(s.key, QString::fromLatin1(s.text));
     EXPECT_EQ(QApplication::focusWidget(), list);
     EXPECT_EQ(list->currentRow(), s.row);
-    EXPECT_EQ(f.catalogue().currentIndex, s.row);  // the article list shows that issue
-    EXPECT_TRUE(f.m_bNoArticleSelected);
+    EXPECT_EQ(On(f).currentList(), s.row);  // the article list shows that issue
+    EXPECT_TRUE(On(f).noArticleSelected());
     EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
   }
   Type(Qt::Key_Down);
   Type(Qt::Key_Return);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
-  EXPECT_EQ(f.catalogue().currentIndex, 1);
+  EXPECT_EQ(QApplication::focusWidget(), On(f).articleList());
+  EXPECT_EQ(On(f).currentList(), 1);
   // The page's own Return (the Read target stays the issue) opens nothing.
   EXPECT_TRUE(opener_.opened().empty());
 }
 
 TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchButton) {
   CMainFrame& f = StartActive();
-  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  On(f).chooseTab(kTabSearch);
   QApplication::processEvents();
   const SearchPanePage page = SearchPage();
   page.TypeWords(QStringLiteral("article"));
@@ -132,12 +132,12 @@ TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchBut
   Type(Qt::Key_Down);
   Type(Qt::Key_End);
   EXPECT_EQ(QApplication::focusWidget(), page.resultList());
-  EXPECT_EQ(f.catalogue().currentIndex, 6);
+  EXPECT_EQ(On(f).currentList(), 6);
   EXPECT_TRUE(page.resultSelected());
   const int searchesBefore = page.resultList()->count();
   Type(Qt::Key_Return);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
-  EXPECT_EQ(f.catalogue().currentIndex, 6);
+  EXPECT_EQ(QApplication::focusWidget(), On(f).articleList());
+  EXPECT_EQ(On(f).currentList(), 6);
   EXPECT_EQ(page.resultList()->count(), searchesBefore);
   EXPECT_EQ(page.resultList()->currentRow(), 6);  // no new search emptied the list
 }
@@ -145,8 +145,8 @@ TEST_F(ReaderHabits, KeysWalkTheSearchResultsAndReturnHandsOverNotToTheSearchBut
 TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
   CMainFrame& f = StartActive();
   // However the tab is chosen, the word box takes the keyboard.
-  f.m_pLeftView->m_wndTab->tabBar()->setFocus();
-  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  On(f).tabBar()->setFocus();
+  On(f).chooseTab(kTabSearch);
   QApplication::processEvents();
   EXPECT_TRUE(InWordBox(SearchPage()));
   Type(Qt::Key_W, QStringLiteral("w"));
@@ -157,12 +157,12 @@ TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
   ASSERT_NE(find, nullptr);
   EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   for (int tab : {kTabContents, kTabFavorites, kTabSearch}) {
-    f.m_pLeftView->m_wndTab->setCurrentIndex(tab);
+    On(f).chooseTab(tab);
     QApplication::processEvents();
     f.FocusRightView();
     find->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabSearch) << tab;
+    EXPECT_EQ(On(f).currentTab(), kTabSearch) << tab;
     EXPECT_TRUE(InWordBox(SearchPage())) << tab;
   }
 
@@ -177,7 +177,7 @@ TEST_F(ReaderHabits, TheSearchTabCtrlFAndCtrlQ) {
 
 TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
   CMainFrame& f = StartActive();
-  f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  On(f).chooseTab(kTabSearch);
   QApplication::processEvents();
   const SearchPanePage page = SearchPage();
   page.TypeWords(QStringLiteral("two"));  // only in the texts of a2.htm
@@ -223,7 +223,7 @@ TEST_F(ReaderHabits, AssistiveActionsOnTheSearchPageDecideTheNextSearch) {
 // selected and found entries carry marks that are not colour.
 TEST_F(ReaderHabits, ArticleListReadsOnADarkPaletteAndMarksStatesByShape) {
   CMainFrame& f = StartActive();
-  CFoliantView& view = *f.m_pRightView;
+  CFoliantView& view = *On(f).articleList();
   QPalette dark = view.palette();
   dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
   dark.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
@@ -235,7 +235,8 @@ TEST_F(ReaderHabits, ArticleListReadsOnADarkPaletteAndMarksStatesByShape) {
   EXPECT_EQ(background, QColor(Qt::white));
   for (const FontSet::Element e :
        {FontSet::kArticleTitle, FontSet::kSummary, FontSet::kSectionTitle, FontSet::kFoundTitle}) {
-    EXPECT_GE(ContrastRatio(ColorFromColorRef(f.m_fontSet.elements[e].colour), background), kReadableContrast)
+    EXPECT_GE(ContrastRatio(ColorFromColorRef(On(f).fonts().elements[e].colour), background),
+              kReadableContrast)
         << e;
   }
 
@@ -259,7 +260,7 @@ TEST_F(ReaderHabits, ArticleListReadsOnADarkPaletteAndMarksStatesByShape) {
   EXPECT_EQ(image.pixelColor(inside, (heading.top + heading.bottom) / 2), background);
 
   // Colours the user made light for a dark desktop keep their contrast on a dark list.
-  for (FontElement& element : f.m_fontSet.elements) {
+  for (FontElement& element : On(f).fonts().elements) {
     element.colour = 0xE0E0E0;
   }
   const QColor own = view.ListBackground();
@@ -310,7 +311,7 @@ TEST_F(ReaderHabits, AWindowStoredForALargerScreenOpensInsideThisOne) {
     CMainFrame& f = Start();
     EXPECT_TRUE(avail.contains(f.frameGeometry())) << avail.width() << "x" << avail.height();
     EXPECT_TRUE(avail.contains(f.menuWidget()->mapToGlobal(QPoint(0, 0))));
-    const QRect status(f.m_wndStatusBar->mapToGlobal(QPoint(0, 0)), f.m_wndStatusBar->size());
+    const QRect status(On(f).statusBar()->mapToGlobal(QPoint(0, 0)), On(f).statusBar()->size());
     EXPECT_TRUE(avail.contains(status));
     Stop();
   }
@@ -321,15 +322,15 @@ TEST_F(ReaderHabits, TheLeftPaneShrinksWithTheWindow) {
   registry_.SetValue(kSettingsKey, "Size", RegValue::Sz("0 40 750 500"));
   registry_.SetValue(kSettingsKey, "LeftShare", RegValue::Sz("1.600000"));
   CMainFrame& f = Start();
-  const int before = f.m_pLeftView->width();
+  const int before = On(f).leftView().width();
   EXPECT_GT(before, 400);
   f.resize(300, f.height());
   QApplication::processEvents();
   // The article list keeps its least width, and the left pane takes the rest.
-  EXPECT_LT(f.m_pLeftView->width(), before - 150);
-  EXPECT_GE(f.m_pRightView->width(), 100);
-  EXPECT_LE(f.m_pRightView->width(), f.m_wndSplitter->width() - f.m_pLeftView->width());
-  EXPECT_GE(f.m_pLeftView->width(), 100);
+  EXPECT_LT(On(f).leftView().width(), before - 150);
+  EXPECT_GE(On(f).articleList()->width(), 100);
+  EXPECT_LE(On(f).articleList()->width(), On(f).splitter()->width() - On(f).leftView().width());
+  EXPECT_GE(On(f).leftView().width(), 100);
 }
 
 // The "Где искать" box frames its radio buttons whole, its caption above them, at any font size:
@@ -343,8 +344,8 @@ TEST_F(ReaderHabits, WhereToSearchBoxHoldsItsRadioButtonsAtScaleOneAndTwo) {
     QFont font = DialogFont();
     font.setPointSizeF(font.pointSizeF() * scale);
     SearchPage().pane().setPageFont(font);
-    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
-    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    On(f).chooseTab(kTabContents);
+    On(f).chooseTab(kTabSearch);
     QApplication::processEvents();
     const SearchPanePage page = SearchPage();
     ASSERT_EQ(page.window()->font().pointSizeF(), font.pointSizeF());
@@ -364,7 +365,7 @@ TEST_F(ReaderHabits, WhereToSearchBoxHoldsItsRadioButtonsAtScaleOneAndTwo) {
 TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
   {
     CMainFrame& f = StartActive();
-    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    On(f).chooseTab(kTabSearch);
     QApplication::processEvents();
     const SearchPanePage page = SearchPage();
     for (const char* words : {"First", "Second"}) {
@@ -377,7 +378,7 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
   }
   {
     CMainFrame& f = StartActive();
-    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabSearch);
+    EXPECT_EQ(On(f).currentTab(), kTabSearch);
     const SearchPanePage page = SearchPage();
     EXPECT_TRUE(page.wholeWordCheck()->isChecked());
     EXPECT_FALSE(page.matchCaseCheck()->isChecked());
@@ -386,21 +387,21 @@ TEST_F(ReaderHabits, ARestartBringsTheReaderBack) {
     EXPECT_EQ(page.HistoryRows(), (QStringList{"First", "Second"}));
     EXPECT_TRUE(InWordBox(page));
     // The next showing of the page starts in title mode, as always.
-    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
+    On(f).chooseTab(kTabContents);
     QApplication::processEvents();
     IssueList()->setCurrentRow(3);
-    f.m_pRightView->ScrollTo(25);
-    ASSERT_EQ(f.m_pRightView->scrollPos(), 25);
+    On(f).articleList()->ScrollTo(25);
+    ASSERT_EQ(On(f).articleList()->scrollPos(), 25);
     Stop();
   }
   {
     CMainFrame& f = StartActive();
-    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabContents);
-    EXPECT_EQ(f.catalogue().currentIndex, 3);
+    EXPECT_EQ(On(f).currentTab(), kTabContents);
+    EXPECT_EQ(On(f).currentList(), 3);
     EXPECT_EQ(IssueList()->currentRow(), 3);
     EXPECT_TRUE(IssueList()->currentItem()->isSelected());
-    EXPECT_EQ(f.m_pRightView->scrollPos(), std::min(25, f.m_pRightView->scrollLimit()));
-    EXPECT_GT(f.m_pRightView->scrollPos(), 0);
+    EXPECT_EQ(On(f).articleList()->scrollPos(), std::min(25, On(f).articleList()->scrollLimit()));
+    EXPECT_GT(On(f).articleList()->scrollPos(), 0);
     EXPECT_EQ(QApplication::focusWidget(), IssueList())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
@@ -414,10 +415,10 @@ TEST_F(ReaderHabits, AnIssueThatIsGoneOrADamagedValueGivesTodaysStart) {
     registry_.SetValue(kSettingsKey, "LastList", RegValue::Sz(last));
     registry_.SetValue(kSettingsKey, "LeftTab", RegValue::Sz("7"));
     CMainFrame& f = StartActive();
-    EXPECT_EQ(f.m_pLeftView->currentTab(), kTabContents);
-    EXPECT_EQ(f.catalogue().currentIndex, -1);
+    EXPECT_EQ(On(f).currentTab(), kTabContents);
+    EXPECT_EQ(On(f).currentList(), -1);
     EXPECT_EQ(IssueList()->currentRow(), -1);
-    EXPECT_EQ(f.m_pRightView->scrollPos(), 0);
+    EXPECT_EQ(On(f).articleList()->scrollPos(), 0);
     Stop();
   }
 }

@@ -29,7 +29,7 @@ TEST_F(RussianFrame, ListShowsTheNamesAndOpensTheFilesTheyName) {
   const RussianCollection journals;
   UseJournals(W(journals.Dir()));
   CMainFrame& f = Start();
-  QListWidget* list = f.m_pLeftView->m_paneContents->m_list;
+  QListWidget* list = On(f).issueList();
   ASSERT_EQ(list->count(), 4);
   const QStringList shown = {Q("InternetZone5 ёж"), Q("InternetZone57 спецвыпуск"), Q("InternetZone60?"),
                              Q("InternetZone61 ?")};

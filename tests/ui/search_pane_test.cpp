@@ -196,7 +196,7 @@ class SearchPageTest : public FrameTest {
   SearchPanePage OpenSearch(const std::string& journals) {
     UseJournals(journals);
     CMainFrame& f = Start();
-    f.m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    On(f).chooseTab(kTabSearch);
     QApplication::processEvents();
     SearchPanePage page = Page();
     EXPECT_NE(page.window(), nullptr);
@@ -204,7 +204,7 @@ class SearchPageTest : public FrameTest {
     return page;
   }
 
-  SearchPanePage Page() { return SearchPanePage(*frame_->m_pLeftView->m_paneSearch); }
+  SearchPanePage Page() { return SearchPanePage(On(*frame_).searchPage()); }
 
   static void Search(const SearchPanePage& page, const QString& words, bool inText = false,
                      bool wholeWord = false, bool matchCase = false) {
@@ -400,28 +400,28 @@ TEST_F(TitleSearch, PickingARowShowsTheIssueAndADoubleClickOpensIt) {
   PressKey(page.wordsField(), Qt::Key_Return);
   ASSERT_EQ(page.ResultRows(),
             (QStringList{"InternetZone1", "InternetZone2", "InternetZone3", "InternetZone4"}));
-  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  EXPECT_EQ(On(f).currentList(), -1);
   EXPECT_FALSE(f.CommandAction(ID_READ)->isEnabled());
 
-  f.m_bNoArticleSelected = false;  // the page leaves it alone
+  On(f).markArticleClicked();  // the page leaves it alone
   ClickRow(page.resultList(), 1);
-  EXPECT_EQ(f.catalogue().currentIndex, 1);
+  EXPECT_EQ(On(f).currentList(), 1);
   EXPECT_TRUE(page.resultSelected());
   EXPECT_TRUE(f.CommandAction(ID_READ)->isEnabled());
-  EXPECT_FALSE(f.m_bNoArticleSelected);
-  EXPECT_EQ(QApplication::focusWidget(), f.m_pRightView);
+  EXPECT_FALSE(On(f).noArticleSelected());
+  EXPECT_EQ(QApplication::focusWidget(), On(f).articleList());
   // The article list shows the issue with its matching articles found.
   EXPECT_EQ(f.catalogue().issues[1].articles[0].state, Found);
   EXPECT_EQ(f.catalogue().issues[1].articles[1].state, Found);
 
   ClickRow(page.resultList(), 3, true);
-  EXPECT_EQ(f.catalogue().currentIndex, 3);
+  EXPECT_EQ(On(f).currentList(), 3);
   ASSERT_EQ(opener_.opened().size(), 1u);
   EXPECT_EQ(opener_.opened()[0], dir_ / "titles/izone4/index.htm");
 
   // A new search forgets the issue shown.
   Search(page, QStringLiteral("linux"));
-  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  EXPECT_EQ(On(f).currentList(), -1);
   EXPECT_EQ(page.ResultRows(), QStringList{"InternetZone1"});
 }
 
@@ -450,8 +450,8 @@ TEST_F(SearchHistoryRows, NewestOnTopThenAlphabeticalOnTheNextShowing) {
   EXPECT_EQ(page.history().entries(), entries);
 
   // Contents and back: the history in alphabetical order (case aside, Ё after Е).
-  frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabContents);
-  frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+  On(*frame_).chooseTab(kTabContents);
+  On(*frame_).chooseTab(kTabSearch);
   const QStringList rows = Page().HistoryRows();
   EXPECT_EQ(rows, (QStringList{"APPLE", "apple", "Banana", "Елена", "ёлка"}));
 }
@@ -471,8 +471,8 @@ TEST_F(SearchHistoryRows, EachShowingStartsInTitleModeWithWordsAndOptionsKept) {
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   page.TypeWords(QStringLiteral("typed, not searched"));
   for (int tab : {kTabContents, kTabFavorites}) {
-    frame_->m_pLeftView->m_wndTab->setCurrentIndex(tab);
-    frame_->m_pLeftView->m_wndTab->setCurrentIndex(kTabSearch);
+    On(*frame_).chooseTab(tab);
+    On(*frame_).chooseTab(kTabSearch);
     SearchPanePage again = Page();
     EXPECT_TRUE(again.inTitlesRadio()->isChecked()) << tab;
     EXPECT_FALSE(again.inTextRadio()->isChecked()) << tab;
@@ -596,14 +596,14 @@ TEST_F(TextSearch, TabSwitchOrWindowCloseStopsARunningSearch) {
     switch (way) {
       case kContentsTab:
       case kFavouritesTab: {
-        CLeftView& left = *frame_->m_pLeftView;
-        left.m_wndTab->setCurrentIndex(way == kContentsTab ? kTabContents : kTabFavorites);
+        const FramePage frame = On(*frame_);
+        frame.chooseTab(way == kContentsTab ? kTabContents : kTabFavorites);
         EXPECT_EQ(page.window(), nullptr) << way;
         EXPECT_TRUE(page.textSearch() == nullptr) << way;
         EXPECT_EQ(page.progressWindow(), nullptr) << way;
         EXPECT_FALSE(frame_->catalogue().issues[4].hasHits) << way;
         QApplication::processEvents();  // a report still queued goes nowhere
-        left.m_wndTab->setCurrentIndex(kTabSearch);
+        frame.chooseTab(kTabSearch);
         EXPECT_EQ(page.resultList()->count(), 0) << way;
         EXPECT_TRUE(page.searchButton()->isEnabled()) << way;
         break;
@@ -639,7 +639,7 @@ TEST_F(TextSearch, RebuildStopsTheSearchAndForgetsItsRows) {
   EXPECT_TRUE(page.searchButton()->isEnabled());
   // The worker has ended: the catalogue may be rebuilt.
   f.catalogue().Free();
-  ASSERT_TRUE(f.builder().BuildCatalogue(f.catalogue(), f.m_pJournalTypes));
+  ASSERT_TRUE(f.builder().BuildCatalogue(f.catalogue(), On(f).journalTypes()));
   QApplication::processEvents();
   EXPECT_EQ(page.resultList()->count(), 0);
 
@@ -661,7 +661,7 @@ TEST_F(TextSearch, JournalTypesOkDuringASearchStopsItBeforeTheCatalogueIsRebuilt
   EXPECT_TRUE(page.textSearch() == nullptr);
   EXPECT_EQ(page.progressWindow(), nullptr);
   EXPECT_EQ(f.catalogue().issueCount, issues);
-  EXPECT_EQ(f.catalogue().currentIndex, -1);
+  EXPECT_EQ(On(f).currentList(), -1);
   ASSERT_NE(page.window(), nullptr);
   EXPECT_EQ(page.resultList()->count(), 0);
   EXPECT_TRUE(page.searchButton()->isEnabled());
@@ -716,7 +716,7 @@ TEST_F(TextSearch, TheWorkerNeverWaitsForTheWindowAndReportsAreCoalesced) {
 }
 
 QString StatusText(CMainFrame& f) {
-  const auto* pane = f.m_wndStatusBar->findChild<QLabel*>(QStringLiteral("messagePane"));
+  const auto* pane = On(f).statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
   return pane ? pane->text() : QStringLiteral("<none>");
 }
 
@@ -798,7 +798,7 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
               {"Третья", "pentium"}});
   SearchPanePage page = OpenSearch(dir_ / "found");
   CMainFrame& f = *frame_;
-  CFoliantView& view = *f.m_pRightView;
+  CFoliantView& view = *On(f).articleList();
   QAction* menuItem = f.CommandAction(ID_VIEW_FOUND_TEXT);
   ASSERT_NE(menuItem, nullptr);
   EXPECT_EQ(menuItem->text(), QStringLiteral("Показывать &найденный текст"));
