@@ -129,10 +129,29 @@ constexpr std::array<unsigned char, 256> kByteKinds = [] {
 // Tags that start a new line or block in the browser: in the text around a place they read as a
 // space. (Inside the found phrase every tag is cut out without a gap, as the search cuts it.)
 bool BreaksText(std::string_view name) {
-  static constexpr std::string_view kBreaking[] = {
-      "br", "p",  "div", "li", "ul", "ol", "tr", "td",  "th",         "table", "h1",     "h2",     "h3",
-      "h4", "h5", "h6",  "hr", "dd", "dt", "dl", "pre", "blockquote", "title", "option", "caption"};
-  return std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking);
+  // By length first: it is asked for every tag around every place.
+  switch (name.size()) {
+    case 1:
+      return name == "p";
+    case 2:
+      if (name[0] == 'h') {
+        return (name[1] >= '1' && name[1] <= '6') || name[1] == 'r';
+      }
+      return name == "br" || name == "li" || name == "ul" || name == "ol" || name == "tr" || name == "td" ||
+             name == "th" || name == "dd" || name == "dt" || name == "dl";
+    case 3:
+      return name == "div" || name == "pre";
+    case 5:
+      return name == "table" || name == "title";
+    case 6:
+      return name == "option";
+    case 7:
+      return name == "caption";
+    case 10:
+      return name == "blockquote";
+    default:
+      return false;
+  }
 }
 
 // Writes the reader's view of HTML bytes, a stretch at a time, to `out`, which has room for as
@@ -283,7 +302,21 @@ class ReaderWriter {
 bool InsideTag(const char* bytes, size_t at) {
   constexpr size_t kLookBack = size_t{64} << 10;
   const size_t stop = at > kLookBack ? at - kLookBack : 0;
-  for (size_t q = at; q > stop; --q) {
+  size_t q = at;
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  while (q - stop >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q - 16));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
+    if (mask != 0) {
+      return bytes[q - 16 + static_cast<size_t>(31 - __builtin_clz(mask))] == '<';
+    }
+    q -= 16;
+  }
+#endif
+  for (; q > stop; --q) {
     if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
       return bytes[q - 1] == '<';
     }
