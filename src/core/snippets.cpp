@@ -164,6 +164,12 @@ class ReaderWriter {
   // Appends the view of [from, to); a character reference is decoded only when it lies wholly in
   // the stretch. `breaks`: tags that break the text read as a space.
   void Write(const char* bytes, size_t from, size_t to, bool breaks) {
+    (void)WritePart(bytes, from, to, to, breaks);
+  }
+
+  // Appends the view of [from, stop) of the stretch that ends at `to`, as Write(from, to) would
+  // begin it, and returns where the next part begins (past `stop` when a reference ends there).
+  size_t WritePart(const char* bytes, size_t from, size_t stop, size_t to, bool breaks) {
     // The state in locals: stores through `out_` could alias the members.
     char* const out = out_;
     size_t n = size_;
@@ -183,10 +189,10 @@ class ReaderWriter {
       }
     };
     size_t i = from;
-    while (i < to) {
+    while (i < stop) {
       if (inTag_) {
         // The tag's name is read while it lasts; the rest of the tag is passed over.
-        for (; readingName_ && i < to && bytes[i] != '>'; ++i) {
+        for (; readingName_ && i < stop && bytes[i] != '>'; ++i) {
           const char c = bytes[i];
           const unsigned char l = static_cast<unsigned char>(c | 0x20);
           if (((l >= 'a' && l <= 'z') || (c >= '0' && c <= '9')) && nameSize_ < sizeof name_) {
@@ -195,8 +201,9 @@ class ReaderWriter {
             readingName_ = false;
           }
         }
-        const void* gt = i < to ? std::memchr(bytes + i, '>', to - i) : nullptr;
+        const void* gt = i < stop ? std::memchr(bytes + i, '>', stop - i) : nullptr;
         if (gt == nullptr) {
+          i = stop;
           break;
         }
         i = static_cast<size_t>(static_cast<const char*>(gt) - bytes) + 1;
@@ -210,27 +217,27 @@ class ReaderWriter {
       // Shown bytes and single spaces 16 at a time: each block is stored whole (the output has
       // room, as it is never longer than the bytes read, and the block lies within the stretch)
       // and counts up to its first byte of another kind or its first space after a space.
-      while (to - i >= 16) {
+      while (stop - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
         const __m128i other = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('<'), is('&')), is('\xA0')),
                                            _mm_or_si128(_mm_or_si128(is('\xAD'), is('\x7F')), control));
         const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(is(' ')));
-        const unsigned stop =
+        const unsigned ends =
             static_cast<unsigned>(_mm_movemask_epi8(other)) | (spaces & ((spaces << 1) | (blank ? 1u : 0u)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
-        const unsigned plain = stop == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(stop));
+        const unsigned plain = ends == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(ends));
         if (plain > 0) {
           blank = ((spaces >> (plain - 1)) & 1u) != 0;
           i += plain;
           n += plain;
         }
-        if (stop != 0) {
+        if (ends != 0) {
           break;
         }
       }
-      if (i >= to) {
+      if (i >= stop) {
         break;
       }
 #endif
@@ -279,6 +286,7 @@ class ReaderWriter {
     }
     size_ = n;
     blank_ = blank;
+    return i;
   }
 
   bool blank() const {
@@ -380,9 +388,17 @@ std::string_view ViewAfter(const char* bytes, size_t at, size_t size, bool lastB
   for (size_t window = kFirstWindow;; window *= 4) {
     to = size - at > window ? at + window : size;
     ReaderWriter writer(Room(buffer, to - at), false, lastBlank);
-    writer.Write(bytes, at, to, true);
+    // A part at a time, up to where the cut below is sure to fall: once the view holds
+    // kSnippetContext + 20 characters and a space after the first kSnippetContext, what follows
+    // can change neither the window nor the cut (the view only grows at its end).
+    bool enough = false;
+    for (size_t part = at; part < to && !enough;) {
+      part = writer.WritePart(bytes, part, std::min(to, part + (part == at ? 96 : 32)), to, true);
+      enough = writer.size() >= kSnippetContext + 20 &&
+               std::string_view(buffer.data(), writer.size()).find(' ', kSnippetContext + 1) != kNone;
+    }
     out = std::string_view(buffer.data(), writer.size());
-    if (to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
+    if (enough || to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
       break;
     }
   }
