@@ -97,6 +97,9 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
+  if (withText) {
+    outcome.foundText.reserve(static_cast<size_t>(outcome.visited));  // one allocation an issue
+  }
   std::optional<std::string> folder;            // mapped once per issue, at its first file
   std::optional<DirectoryHandle> folderHandle;  // and held open for the files below it
   std::vector<char>& input = scratch.input;

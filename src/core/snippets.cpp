@@ -154,12 +154,17 @@ bool BreaksText(std::string_view name) {
   }
 }
 
+// Room that ReaderWriter needs in its output past the view it writes.
+constexpr size_t kWriteSlack = 16;
+
 // Writes the reader's view of HTML bytes, a stretch at a time, to `out`, which has room for as
-// many bytes as the stretches written (the view is never longer than its bytes: a tag or a
-// reference gives at most one byte, a run of white space one space).
+// many bytes as the stretches written and kWriteSlack more (the view is never longer than its
+// bytes: a tag or a reference gives at most one byte, a run of white space one space). The bytes
+// may be read up to `readEnd`, past the stretches.
 class ReaderWriter {
  public:
-  ReaderWriter(char* out, bool inTag, bool lastBlank) : out_(out), inTag_(inTag), blank_(lastBlank) {}
+  ReaderWriter(char* out, bool inTag, bool lastBlank, size_t readEnd)
+      : out_(out), readEnd_(readEnd), inTag_(inTag), blank_(lastBlank) {}
 
   // Appends the view of [from, to); a character reference is decoded only when it lies wholly in
   // the stretch. `breaks`: tags that break the text read as a space.
@@ -215,9 +220,9 @@ class ReaderWriter {
       }
 #if defined(__SSE2__)
       // Shown bytes and single spaces 16 at a time: each block is stored whole (the output has
-      // room, as it is never longer than the bytes read, and the block lies within the stretch)
-      // and counts up to its first byte of another kind or its first space after a space.
-      while (stop - i >= 16) {
+      // room for it, see kWriteSlack) and counts up to its first byte of another kind, its first
+      // space after a space, or the end of the part.
+      while (i < stop && readEnd_ - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
@@ -227,7 +232,10 @@ class ReaderWriter {
         const unsigned ends =
             static_cast<unsigned>(_mm_movemask_epi8(other)) | (spaces & ((spaces << 1) | (blank ? 1u : 0u)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
-        const unsigned plain = ends == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(ends));
+        unsigned plain = ends == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(ends));
+        if (plain > stop - i) {
+          plain = static_cast<unsigned>(stop - i);
+        }
         if (plain > 0) {
           blank = ((spaces >> (plain - 1)) & 1u) != 0;
           i += plain;
@@ -298,6 +306,7 @@ class ReaderWriter {
 
  private:
   char* out_;
+  size_t readEnd_;
   size_t size_ = 0;
   bool inTag_;
   bool blank_;
@@ -340,20 +349,20 @@ constexpr size_t kLastWindow = size_t{256} << 10;
 // Room for `bytes` bytes in `buffer`, which only grows (the views are rendered into buffers kept
 // by each thread, so that a snippet costs one allocation, its own text).
 char* Room(std::string& buffer, size_t bytes) {
-  if (buffer.size() < bytes) {
-    buffer.resize(bytes);
+  if (buffer.size() < bytes + kWriteSlack) {
+    buffer.resize(bytes + kWriteSlack);
   }
   return buffer.data();
 }
 
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
 // start; it is rendered into `buffer`.
-std::string_view ViewBefore(const char* bytes, size_t at, std::string& buffer) {
+std::string_view ViewBefore(const char* bytes, size_t at, size_t size, std::string& buffer) {
   std::string_view out;
   size_t from = 0;
   for (size_t window = kFirstWindow;; window *= 4) {
     from = at > window ? at - window : 0;
-    ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true);
+    ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true, size);
     writer.Write(bytes, from, at, true);
     out = std::string_view(buffer.data(), writer.size());
     if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
@@ -387,7 +396,7 @@ std::string_view ViewAfter(const char* bytes, size_t at, size_t size, bool lastB
   size_t to = size;
   for (size_t window = kFirstWindow;; window *= 4) {
     to = size - at > window ? at + window : size;
-    ReaderWriter writer(Room(buffer, to - at), false, lastBlank);
+    ReaderWriter writer(Room(buffer, to - at), false, lastBlank, size);
     // A part at a time, up to where the cut below is sure to fall: once the view holds
     // kSnippetContext + 20 characters and a space after the first kSnippetContext, what follows
     // can change neither the window nor the cut (the view only grows at its end).
@@ -467,8 +476,8 @@ Snippet MakeSnippet(const char* bytes, size_t size, size_t first, size_t last) {
   thread_local std::string aroundBuffer;
   thread_local std::string matchBuffer;
   Snippet s;
-  const std::string_view before = ViewBefore(bytes, first, aroundBuffer);
-  ReaderWriter matchWriter(Room(matchBuffer, last - first), false, false);
+  const std::string_view before = ViewBefore(bytes, first, size, aroundBuffer);
+  ReaderWriter matchWriter(Room(matchBuffer, last - first), false, false, size);
   matchWriter.Write(bytes, first, last, false);
   const std::string_view match(matchBuffer.data(), matchWriter.size());
   const size_t beforeSize =
@@ -493,8 +502,8 @@ Snippet MakeSnippet(const char* bytes, size_t size, size_t first, size_t last) {
 }  // namespace
 
 std::string ReaderText(std::string_view html) {
-  std::string out(html.size(), '\0');
-  ReaderWriter writer(out.data(), false, true);
+  std::string out(html.size() + kWriteSlack, '\0');
+  ReaderWriter writer(out.data(), false, true, html.size());
   writer.Write(html.data(), 0, html.size(), true);
   out.resize(writer.size());
   while (!out.empty() && out.back() == ' ') {
