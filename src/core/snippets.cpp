@@ -206,12 +206,20 @@ class ReaderWriter {
             readingName_ = false;
           }
         }
-        const void* gt = i < stop ? std::memchr(bytes + i, '>', stop - i) : nullptr;
-        if (gt == nullptr) {
+        // Most tags end within a few bytes; a long one is passed over by a byte search.
+        const size_t near = std::min(stop, i + 24);
+        while (i < near && bytes[i] != '>') {
+          ++i;
+        }
+        if (i == near && i < stop) {
+          const void* gt = std::memchr(bytes + i, '>', stop - i);
+          i = gt == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(gt) - bytes);
+        }
+        if (i >= stop) {
           i = stop;
           break;
         }
-        i = static_cast<size_t>(static_cast<const char*>(gt) - bytes) + 1;
+        ++i;  // the ">"
         inTag_ = false;
         if (breaks && BreaksText(std::string_view(name_, nameSize_))) {
           putBlank();
@@ -473,28 +481,29 @@ bool KeptToFile(const char* bytes, size_t start, size_t end, size_t at, size_t l
 // The snippet of the phrase found at the file's bytes [first, last).
 Snippet MakeSnippet(const char* bytes, size_t size, size_t first, size_t last) {
   // Kept by each thread from snippet to snippet.
-  thread_local std::string aroundBuffer;
+  thread_local std::string beforeBuffer;
   thread_local std::string matchBuffer;
+  thread_local std::string afterBuffer;
   Snippet s;
-  const std::string_view before = ViewBefore(bytes, first, size, aroundBuffer);
+  const std::string_view before = ViewBefore(bytes, first, size, beforeBuffer);
   ReaderWriter matchWriter(Room(matchBuffer, last - first), false, false, size);
   matchWriter.Write(bytes, first, last, false);
   const std::string_view match(matchBuffer.data(), matchWriter.size());
+  const std::string_view after = ViewAfter(bytes, last, size, matchWriter.blank(), afterBuffer);
   const size_t beforeSize =
       before.size() -
       (!match.empty() && match.front() == ' ' && !before.empty() && before.back() == ' ' ? 1 : 0);
-  s.text.reserve(beforeSize + match.size() + kSnippetContext);
-  s.text.assign(before.data(), beforeSize);
+  s.text.reserve(beforeSize + match.size() + after.size());
+  s.text.append(before.data(), beforeSize);
+  s.text.append(match);
+  s.text.append(after);
   s.matchStart = beforeSize;
   s.matchLength = match.size();
-  s.text += match;
-  s.text += ViewAfter(bytes, last, size, matchWriter.blank(), aroundBuffer);
   // A buffer grown by an unusual page is given back.
-  if (aroundBuffer.size() > kFirstWindow * 64) {
-    std::string().swap(aroundBuffer);
-  }
-  if (matchBuffer.size() > kFirstWindow * 64) {
-    std::string().swap(matchBuffer);
+  for (std::string* buffer : {&beforeBuffer, &matchBuffer, &afterBuffer}) {
+    if (buffer->size() > kFirstWindow * 64) {
+      std::string().swap(*buffer);
+    }
   }
   return s;
 }
