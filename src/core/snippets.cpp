@@ -20,10 +20,6 @@ namespace {
 
 constexpr size_t kNone = std::string::npos;
 
-inline unsigned char U(char c) {
-  return static_cast<unsigned char>(c);
-}
-
 // Unicode of the Windows-1251 bytes 0x80 to 0xBF (0 for the one byte without a character).
 constexpr std::array<char16_t, 64> kCp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
