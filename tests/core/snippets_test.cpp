@@ -261,9 +261,12 @@ TEST(Snippets, ReferencesAndTagsReadTheSameAtEveryOffset) {
         filler += W(k % 2 == 0 ? "ab" : "Жук ");
       }
       filler.resize(shift);
-      const std::string tail = " " + filler + mark + W(" слово ") + std::string(200, 'z');
-      const std::string head = std::string(200, 'y') + W(" слово ") + mark + filler + " ";
-      const std::string html = head + "sources.list" + tail;
+      std::string tail = " ";
+      tail.append(filler).append(mark).append(W(" слово ")).append(200, 'z');
+      std::string head(200, 'y');
+      head.append(W(" слово ")).append(mark).append(filler).append(" ");
+      std::string html = head;
+      html.append("sources.list").append(tail);
       const std::vector<Snippet> s = FindSnippets(html, SearchQuery{"sources.list", false, false});
       ASSERT_EQ(s.size(), 1u) << shift;
       EXPECT_EQ(s[0].Match(), "sources.list");
