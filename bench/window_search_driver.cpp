@@ -1,7 +1,7 @@
 // The main window's text search, started and awaited as a user would, for the search benchmark
 // (scripts/bench_search.sh), which times it against `periscans-cli search --text`.
 //
-//   window_search_driver [--compare N] DIR PHRASE
+//   window_search_driver [--context] [--compare N] DIR PHRASE
 //
 // Opens the program's main window on DIR (offscreen unless QT_QPA_PLATFORM says otherwise; the
 // settings are in memory, with the default journal types), chooses the Search tab, types PHRASE,
@@ -12,6 +12,10 @@
 // the same catalogue, on this thread) run in turn N times each; the figures are medians, and
 // "engineSeconds" and "engineCpuSeconds" are added. Processor time varies less than wall time on
 // a machine shared with other work.
+// With --context the found text is part of both: the window's search also picks the first issue
+// listed and paints its articles with their found text (read as the window reads it, for the
+// entries shown), and the engine's also takes the found text of every article it finds (as
+// `periscans-cli search --text --context` does).
 // Runs in a temporary current directory, so the favourites file of the program goes there.
 #include <sys/resource.h>
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/frame_logic.h"
@@ -35,6 +40,8 @@
 #include "core/settings.h"
 #include "platform/codepage.h"
 #include "platform/fake/fakes.h"
+#include "ui/choice_list.h"
+#include "ui/foliant_view.h"
 #include "ui/left_view.h"
 #include "ui/main_frame.h"
 #include "ui/search_pane.h"
@@ -75,12 +82,17 @@ Timing Time(Run run) {
 int main(int argc, char** argv) {
   int rounds = 0;
   int first = 1;
-  if (argc == 5 && std::string(argv[1]) == "--compare") {
-    rounds = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  bool context = false;
+  if (first < argc && std::string(argv[first]) == "--context") {
+    context = true;
+    ++first;
+  }
+  if (argc - first == 4 && std::string(argv[first]) == "--compare") {
+    rounds = std::max(1, std::atoi(argv[first + 1]));
+    first += 2;
   }
   if (argc - first != 2) {
-    std::fputs("usage: window_search_driver [--compare N] DIR PHRASE\n", stderr);
+    std::fputs("usage: window_search_driver [--context] [--compare N] DIR PHRASE\n", stderr);
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
@@ -134,6 +146,10 @@ int main(int argc, char** argv) {
       while (page.searchRunning()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       }
+      if (context && !page.m_pFoundIssues.empty()) {
+        page.m_lbResults->ChooseRow(0);
+        frame.m_pRightView->repaint();
+      }
     });
   };
   periscans::Catalogue& cat = frame.catalogue();
@@ -141,7 +157,14 @@ int main(int argc, char** argv) {
   auto engineSearch = [&] {
     const periscans::SearchQuery query{
         periscans::BeginSearch(cat, periscans::Utf8ToCp1251(phrase.toStdString()), false), false, false};
-    return Time([&] { (void)periscans::FullTextSearch(cat, query, never); });
+    std::vector<std::vector<periscans::Snippet>> text;
+    periscans::FullTextCallbacks callbacks;
+    if (context) {
+      callbacks.foundText = [&text](int, int, std::vector<periscans::Snippet>&& snippets) {
+        text.push_back(std::move(snippets));
+      };
+    }
+    return Time([&] { (void)periscans::FullTextSearch(cat, query, never, callbacks); });
   };
 
   std::vector<double> window, windowCpu, engine, engineCpu;

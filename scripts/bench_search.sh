@@ -7,7 +7,8 @@
 # (build/bench/window_search_driver: the window on the offscreen platform, the Search page's
 # search started and awaited) against `periscans-cli search --text`, checks that both list the
 # same issues and prints the ratio. Last, `search --text --context`
-# against `search --text` in interleaved pairs: what the found text adds.
+# against `search --text` in interleaved pairs: what the found text adds; and the window's search
+# with its found text against the engine's with the found text (window_search_driver --context).
 #
 #   scripts/bench_search.sh [DIR]
 #
@@ -127,3 +128,20 @@ for phrase in "zyxel omni" "программа" "qwertyuiop"; do
 done
 echo
 echo "context/plain <= 1.15: the found text adds at most 15% (medians of the ratios of $runs pairs)."
+[ "$with_window" = 0 ] && exit 0
+
+printf '\nThe window'"'"'s search with its found text (the search, then the first issue listed picked and its\n'
+printf 'articles painted with their found text) against the engine'"'"'s with the found text of every article\n'
+printf 'it finds (as search --text --context takes it), in turn in the window'"'"'s process:\n'
+printf '%-11s %9s %9s %8s %8s\n' "phrase" "window" "engine" "wall" "cpu"
+for phrase in "zyxel omni" "программа" "qwertyuiop"; do
+  QT_QPA_PLATFORM=offscreen "$window" --context --compare "$runs" "$dir" "$phrase" 2>/dev/null >"$work/window.json"
+  python3 - "$work/window.json" "$phrase" <<'EOF2'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print("%-11s %8.3fs %8.3fs %7.2fx %7.2fx" % (sys.argv[2], r["searchSeconds"], r["engineSeconds"],
+      r["searchSeconds"] / r["engineSeconds"], r["searchCpuSeconds"] / r["engineCpuSeconds"]))
+EOF2
+done
+echo
+echo "window/engine <= 1.10 with the found text. Medians of $runs runs."

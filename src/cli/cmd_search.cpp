@@ -13,38 +13,56 @@ namespace periscans {
 
 namespace {
 
-// "hits": for each found article (slot), in the order of "found", the text around its first
-// places of the phrase; `text` continues from `next` with issue `issue`'s articles.
-void WriteHits(JsonStream& json, const Catalogue& cat, int issue,
-               const std::vector<std::vector<Snippet>>& text, size_t& next) {
-  json.Key("hits");
+// One issue of "issues": "index", "displayName", "found" and, when `text` is given, "hits": for
+// each found article (slot), in the order of "found", the text around its first places of the
+// phrase, `text` holding the found articles' snippets in that order.
+void WriteIssue(JsonStream& json, const IssueRecord& issue, int index,
+                const std::vector<std::vector<Snippet>>* text) {
+  json.BeginObject();
+  json.Key("index");
+  json.Number(index);
+  json.Key("displayName");
+  json.StringCp1251(issue.displayName);
+  json.Key("found");
   json.BeginArray();
   for (int j = 0; j < kArticleSlots; ++j) {
-    if (cat.issues[static_cast<size_t>(issue)].articles.State(static_cast<size_t>(j)) != Found) {
-      continue;
+    if (issue.articles.State(static_cast<size_t>(j)) == Found) {
+      json.Number(j);
     }
-    json.BeginObject();
-    json.Key("slot");
-    json.Number(j);
-    json.Key("snippets");
+  }
+  json.EndArray();
+  if (text != nullptr) {
+    json.Key("hits");
     json.BeginArray();
-    static const std::vector<Snippet> kNone;
-    const std::vector<Snippet>& snippets = next < text.size() ? text[next] : kNone;
-    ++next;
-    for (const Snippet& s : snippets) {
+    size_t next = 0;
+    for (int j = 0; j < kArticleSlots; ++j) {
+      if (issue.articles.State(static_cast<size_t>(j)) != Found) {
+        continue;
+      }
       json.BeginObject();
-      json.Key("before");
-      json.StringCp1251(s.Before());
-      json.Key("match");
-      json.StringCp1251(s.Match());
-      json.Key("after");
-      json.StringCp1251(s.After());
+      json.Key("slot");
+      json.Number(j);
+      json.Key("snippets");
+      json.BeginArray();
+      if (next < text->size()) {
+        for (const Snippet& s : (*text)[next]) {
+          json.BeginObject();
+          json.Key("before");
+          json.StringCp1251(s.Before());
+          json.Key("match");
+          json.StringCp1251(s.Match());
+          json.Key("after");
+          json.StringCp1251(s.After());
+          json.EndObject();
+        }
+      }
+      ++next;
+      json.EndArray();
       json.EndObject();
     }
     json.EndArray();
-    json.EndObject();
   }
-  json.EndArray();
+  json.EndObject();
 }
 
 }  // namespace
@@ -106,43 +124,35 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!query.phrase.empty()) {
     ForEachIssueWindow(loaded, [&](Catalogue& part, int first) {
       std::vector<int> hits;
-      std::vector<std::vector<Snippet>> text;  // with --context: the found articles' text
       if (inText) {
         const std::atomic<bool> never{false};
         if (!problems.outOfDescriptors) {
           FullTextCallbacks callbacks;
+          std::vector<std::vector<Snippet>> text;  // the found text of the issue being reported
           if (context) {
-            // Taken by the search from the bytes it has just matched, in the order WriteHits
-            // takes it: catalogue order, then slot order.
+            // Each issue is printed as soon as the search reports it, with the found text the
+            // search has just taken from its articles (in slot order), which then goes: the
+            // found text of a whole collection is never held at once.
             callbacks.foundText = [&text](int, int, std::vector<Snippet>&& snippets) {
               text.push_back(std::move(snippets));
             };
+            callbacks.issueDone = [&](int i, bool hasHits) {
+              if (hasHits) {
+                WriteIssue(json, part.issues[static_cast<size_t>(i)], first + i, &text);
+              }
+              text.clear();
+            };
           }
           hits = FullTextSearch(part, query, never, callbacks, 0, &problems);
+          if (context) {
+            return;
+          }
         }
       } else {
         hits = SearchTitles(part, query);
       }
-      size_t next = 0;
       for (const int i : hits) {
-        const IssueRecord& issue = part.issues[static_cast<size_t>(i)];
-        json.BeginObject();
-        json.Key("index");
-        json.Number(first + i);
-        json.Key("displayName");
-        json.StringCp1251(issue.displayName);
-        json.Key("found");
-        json.BeginArray();
-        for (int j = 0; j < kArticleSlots; ++j) {
-          if (issue.articles.State(static_cast<size_t>(j)) == Found) {
-            json.Number(j);
-          }
-        }
-        json.EndArray();
-        if (context) {
-          WriteHits(json, part, i, text, next);
-        }
-        json.EndObject();
+        WriteIssue(json, part.issues[static_cast<size_t>(i)], first + i, nullptr);
       }
     });
   }

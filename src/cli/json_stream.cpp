@@ -1,6 +1,7 @@
 #include "cli/json_stream.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -169,17 +170,17 @@ void JsonStream::BeforeValue() {
     return;
   }
   if (!empty_.empty()) {
-    if (!empty_.back()) {
+    if (empty_.back() == 0) {
       Put(',');
     }
-    empty_.back() = false;
+    empty_.back() = 0;
   }
 }
 
 void JsonStream::Open(char bracket) {
   BeforeValue();
   Put(bracket);
-  empty_.push_back(true);
+  empty_.push_back(1);
 }
 
 void JsonStream::Close(char bracket) {
@@ -204,8 +205,25 @@ void JsonStream::EndArray() {
 }
 
 void JsonStream::Key(std::string_view utf8) {
-  String(utf8);
-  Put(':');
+  // Names are short ASCII words that print as they stand; only others take String's way.
+  bool plain = true;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    plain = plain && b < 0x80 && Unescaped(b);
+  }
+  if (plain) {
+    BeforeValue();
+    char* p = Room(utf8.size() + 3);
+    *p++ = '"';
+    std::memcpy(p, utf8.data(), utf8.size());
+    p += utf8.size();
+    *p++ = '"';
+    *p++ = ':';
+    used_ += utf8.size() + 3;
+  } else {
+    String(utf8);
+    Put(':');
+  }
   afterKey_ = true;
 }
 
@@ -253,9 +271,8 @@ void JsonStream::StringCp1251(std::string_view cp1251) {
 
 void JsonStream::Number(int64_t value) {
   BeforeValue();
-  const std::string digits = std::to_string(value);
-  std::memcpy(Room(digits.size()), digits.data(), digits.size());
-  used_ += digits.size();
+  char* const begin = Room(24);  // the longest int64_t, its sign included, is 20 bytes
+  used_ += static_cast<size_t>(std::to_chars(begin, begin + 24, value).ptr - begin);
 }
 
 void JsonStream::EndLine() {

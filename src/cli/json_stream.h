@@ -55,7 +55,7 @@ class JsonStream {
   std::ostream& out_;
   std::vector<char> buf_;
   size_t used_ = 0;
-  std::vector<bool> empty_;  // for each open array or object: nothing in it yet
+  std::vector<char> empty_;  // for each open array or object: nothing in it yet (not vector<bool>: asked for every value)
   bool afterKey_ = false;
 };
 

@@ -90,14 +90,16 @@ bool ReadBelowFolder(const DirectoryHandle& folder, std::string_view tail, std::
 // A buffer grown past this by an unusually large article is given back after it.
 constexpr size_t kKeptInput = size_t{4} << 20;
 
-// `textQuery`: the query whose found text is taken from each found article's bytes, or null for
-// none.
+// `withText`: the found text of each found article is taken from its bytes, by the scanner's own
+// walk over them.
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
-                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon,
-                         const SearchQuery* textQuery) {
+                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon, bool withText) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
+  if (withText) {
+    outcome.foundText.reserve(static_cast<size_t>(outcome.visited));  // one allocation an issue
+  }
   std::optional<std::string> folder;            // mapped once per issue, at its first file
   std::optional<DirectoryHandle> folderHandle;  // and held open for the files below it
   std::vector<char>& input = scratch.input;
@@ -134,11 +136,20 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
       }
     }
     const std::string_view bytes(input.data(), size);
-    if (scanner.BytesMatch(bytes, scratch)) {
+    if (withText && scanner.WalksWhole(size)) {
+      // The line that finds the file is the first place of its found text.
+      TextScanner::Walk walk(scanner);
+      TextScanner::FoundLine first;
+      if (scanner.NextFoundLine(bytes, walk, scratch, first)) {
+        outcome.found[j] = true;
+        outcome.any = true;
+        outcome.foundText.emplace_back(j, FindSnippets(bytes, scanner, scratch, walk, first));
+      }
+    } else if (scanner.BytesMatch(bytes, scratch)) {
       outcome.found[j] = true;
       outcome.any = true;
-      if (textQuery != nullptr) {
-        outcome.foundText.emplace_back(j, FindSnippets(bytes, *textQuery));
+      if (withText) {
+        outcome.foundText.emplace_back(j, FindSnippets(bytes, scanner, scratch));
       }
     }
     if (input.size() > kKeptInput) {
@@ -182,7 +193,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   threads = std::min(threads, count);
   std::vector<int> hits;
   bool failed = false;  // out of file descriptors: no further issue begins
-  const SearchQuery* textQuery = callbacks.foundText ? &query : nullptr;
+  const bool withText = static_cast<bool>(callbacks.foundText);
   auto report = [&](int i, IssueOutcome&& outcome) {
     if (problems != nullptr) {
       problems->unreadable += outcome.unreadable;
@@ -208,13 +219,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
-      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, textQuery));
+      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, withText));
     }
     return hits;
   }
   AheadPool pool(
       [&](int i, TextScanner::Scratch& scratch, const std::atomic<bool>& abandon) {
-        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, textQuery);
+        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, withText);
       },
       count, threads);
   for (int i = 0; i < count && !cancel.load() && !failed; ++i) {

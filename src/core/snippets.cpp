@@ -6,18 +6,19 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/full_text_search.h"
 #include "core/line_treatment.h"
+#include "core/text_scanner.h"
 #include "platform/fs.h"
 
 namespace periscans {
 namespace {
 
 constexpr size_t kNone = std::string::npos;
-
-inline unsigned char U(char c) {
-  return static_cast<unsigned char>(c);
-}
 
 // Unicode of the Windows-1251 bytes 0x80 to 0xBF (0 for the one byte without a character).
 constexpr std::array<char16_t, 64> kCp1251High = {
@@ -93,101 +94,250 @@ bool IsBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0xA0;
 }
 
+// What the reader's view makes of a byte outside tags and references.
+enum ByteKind : unsigned char {
+  kShown,   // shown as it is
+  kBlank,   // white space: one space for a run of them
+  kNoShow,  // controls and the soft hyphen show nothing
+  kTagOpens,
+  kReference,
+};
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c == '<') {
+      kinds[b] = kTagOpens;
+    } else if (c == '&') {
+      kinds[b] = kReference;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0xA0) {
+      kinds[b] = kBlank;
+    } else if (c >= 0x20 && c != 0x7F && c != 0xAD) {
+      kinds[b] = kShown;
+    } else {
+      kinds[b] = kNoShow;
+    }
+  }
+  return kinds;
+}();
+
 // Tags that start a new line or block in the browser: in the text around a place they read as a
 // space. (Inside the found phrase every tag is cut out without a gap, as the search cuts it.)
 bool BreaksText(std::string_view name) {
-  static constexpr std::string_view kBreaking[] = {
-      "br", "p",  "div", "li", "ul", "ol", "tr", "td",  "th",         "table", "h1",     "h2",     "h3",
-      "h4", "h5", "h6",  "hr", "dd", "dt", "dl", "pre", "blockquote", "title", "option", "caption"};
-  return std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking);
+  // By length first: it is asked for every tag around every place.
+  switch (name.size()) {
+    case 1:
+      return name == "p";
+    case 2:
+      if (name[0] == 'h') {
+        return (name[1] >= '1' && name[1] <= '6') || name[1] == 'r';
+      }
+      return name == "br" || name == "li" || name == "ul" || name == "ol" || name == "tr" || name == "td" ||
+             name == "th" || name == "dd" || name == "dt" || name == "dl";
+    case 3:
+      return name == "div" || name == "pre";
+    case 5:
+      return name == "table" || name == "title";
+    case 6:
+      return name == "option";
+    case 7:
+      return name == "caption";
+    case 10:
+      return name == "blockquote";
+    default:
+      return false;
+  }
 }
 
-// Writes the reader's view of HTML bytes, a stretch at a time, into `out`.
+// Room that ReaderWriter needs in its output past the view it writes.
+constexpr size_t kWriteSlack = 16;
+
+// Writes the reader's view of HTML bytes, a stretch at a time, to `out`, which has room for as
+// many bytes as the stretches written and kWriteSlack more (the view is never longer than its
+// bytes: a tag or a reference gives at most one byte, a run of white space one space). The bytes
+// may be read up to `readEnd`, past the stretches.
 class ReaderWriter {
  public:
-  ReaderWriter(std::string& out, bool inTag, bool lastBlank) : out_(out), inTag_(inTag), blank_(lastBlank) {}
+  ReaderWriter(char* out, bool inTag, bool lastBlank, size_t readEnd)
+      : out_(out), readEnd_(readEnd), inTag_(inTag), blank_(lastBlank) {}
 
   // Appends the view of [from, to); a character reference is decoded only when it lies wholly in
   // the stretch. `breaks`: tags that break the text read as a space.
   void Write(const char* bytes, size_t from, size_t to, bool breaks) {
-    for (size_t i = from; i < to; ++i) {
-      const char c = bytes[i];
+    (void)WritePart(bytes, from, to, to, breaks);
+  }
+
+  // Appends the view of [from, stop) of the stretch that ends at `to`, as Write(from, to) would
+  // begin it, and returns where the next part begins (past `stop` when a reference ends there).
+  size_t WritePart(const char* bytes, size_t from, size_t stop, size_t to, bool breaks) {
+    // The state in locals: stores through `out_` could alias the members.
+    char* const out = out_;
+    size_t n = size_;
+    bool blank = blank_;
+    auto putBlank = [&] {
+      if (!blank) {
+        out[n++] = ' ';
+        blank = true;
+      }
+    };
+    auto putByte = [&](unsigned char c) {
+      if (IsBlank(c)) {
+        putBlank();
+      } else if (c >= 0x20 && c != 0x7F && c != 0xAD) {  // controls and the soft hyphen show nothing
+        out[n++] = static_cast<char>(c);
+        blank = false;
+      }
+    };
+    size_t i = from;
+    while (i < stop) {
       if (inTag_) {
-        if (c == '>') {
-          inTag_ = false;
-          if (breaks && BreaksText(tagName_)) {
-            Blank();
-          }
-        } else if (readingName_) {
+        // The tag's name is read while it lasts; the rest of the tag is passed over.
+        for (; readingName_ && i < stop && bytes[i] != '>'; ++i) {
+          const char c = bytes[i];
           const unsigned char l = static_cast<unsigned char>(c | 0x20);
-          if (((l >= 'a' && l <= 'z') || (c >= '0' && c <= '9')) && tagName_.size() < 16) {
-            tagName_.push_back(static_cast<char>(l));
-          } else if (!(c == '/' && tagName_.empty())) {
+          if (((l >= 'a' && l <= 'z') || (c >= '0' && c <= '9')) && nameSize_ < sizeof name_) {
+            name_[nameSize_++] = static_cast<char>(l);
+          } else if (!(c == '/' && nameSize_ == 0)) {
             readingName_ = false;
           }
         }
+        // Most tags end within a few bytes; a long one is passed over by a byte search.
+        const size_t near = std::min(stop, i + 24);
+        while (i < near && bytes[i] != '>') {
+          ++i;
+        }
+        if (i == near && i < stop) {
+          const void* gt = std::memchr(bytes + i, '>', stop - i);
+          i = gt == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(gt) - bytes);
+        }
+        if (i >= stop) {
+          i = stop;
+          break;
+        }
+        ++i;  // the ">"
+        inTag_ = false;
+        if (breaks && BreaksText(std::string_view(name_, nameSize_))) {
+          putBlank();
+        }
         continue;
       }
-      if (c == '<') {
-        inTag_ = true;
-        readingName_ = true;
-        tagName_.clear();
-        continue;
-      }
-      if (c == '&') {
-        const size_t limit = std::min(to, i + 12);
-        const void* semi = std::memchr(bytes + i + 1, ';', limit > i + 1 ? limit - i - 1 : 0);
-        if (semi != nullptr) {
-          const size_t end = static_cast<size_t>(static_cast<const char*>(semi) - bytes);
-          if (const std::optional<char32_t> code =
-                  DecodeReference(std::string_view(bytes + i + 1, end - i - 1))) {
-            Character(*code);
-            i = end;
-            continue;
-          }
+#if defined(__SSE2__)
+      // Shown bytes and single spaces 16 at a time: each block is stored whole (the output has
+      // room for it, see kWriteSlack) and counts up to its first byte of another kind, its first
+      // space after a space, or the end of the part.
+      while (i < stop && readEnd_ - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+        const __m128i other = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('<'), is('&')), is('\xA0')),
+                                           _mm_or_si128(_mm_or_si128(is('\xAD'), is('\x7F')), control));
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(is(' ')));
+        const unsigned ends =
+            static_cast<unsigned>(_mm_movemask_epi8(other)) | (spaces & ((spaces << 1) | (blank ? 1u : 0u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
+        unsigned plain = ends == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(ends));
+        if (plain > stop - i) {
+          plain = static_cast<unsigned>(stop - i);
+        }
+        if (plain > 0) {
+          blank = ((spaces >> (plain - 1)) & 1u) != 0;
+          i += plain;
+          n += plain;
+        }
+        if (ends != 0) {
+          break;
         }
       }
-      Byte(U(c));
+      if (i >= stop) {
+        break;
+      }
+#endif
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      switch (kByteKinds[c]) {
+        case kShown:
+          out[n++] = static_cast<char>(c);
+          blank = false;
+          ++i;
+          continue;
+        case kBlank:
+          putBlank();
+          ++i;
+          continue;
+        case kNoShow:
+          ++i;
+          continue;
+        case kTagOpens:
+          inTag_ = true;
+          readingName_ = true;
+          nameSize_ = 0;
+          ++i;
+          continue;
+        default:
+          break;
+      }
+      // "&": a reference when a known one ends with ";" within the stretch.
+      const size_t limit = std::min(to, i + 12);
+      const void* semi = std::memchr(bytes + i + 1, ';', limit > i + 1 ? limit - i - 1 : 0);
+      if (semi != nullptr) {
+        const size_t end = static_cast<size_t>(static_cast<const char*>(semi) - bytes);
+        if (const std::optional<char32_t> code =
+                DecodeReference(std::string_view(bytes + i + 1, end - i - 1))) {
+          const char32_t ch = *code;
+          if (ch == 0xA0 || ch == '\t' || ch == '\n' || ch == '\r') {
+            putBlank();
+          } else if (ch >= 0x20) {
+            putByte(ToCp1251(ch));
+          }
+          i = end + 1;
+          continue;
+        }
+      }
+      putByte(c);
+      ++i;
     }
+    size_ = n;
+    blank_ = blank;
+    return i;
   }
 
-  bool blank() const { return blank_; }
+  bool blank() const {
+    return blank_;
+  }
+  size_t size() const {
+    return size_;
+  }
 
  private:
-  void Blank() {
-    if (!blank_) {
-      out_.push_back(' ');
-      blank_ = true;
-    }
-  }
-  void Byte(unsigned char c) {
-    if (IsBlank(c)) {
-      Blank();
-    } else if (c >= 0x20 && c != 0x7F && c != 0xAD) {  // controls and the soft hyphen show nothing
-      out_.push_back(static_cast<char>(c));
-      blank_ = false;
-    }
-  }
-  void Character(char32_t code) {
-    if (code == 0xA0 || code == '\t' || code == '\n' || code == '\r') {
-      Blank();
-    } else if (code >= 0x20) {
-      Byte(ToCp1251(code));
-    }
-  }
-
-  std::string& out_;
+  char* out_;
+  size_t readEnd_;
+  size_t size_ = 0;
   bool inTag_;
   bool blank_;
   bool readingName_ = false;
-  std::string tagName_;
+  char name_[16] = {};
+  size_t nameSize_ = 0;
 };
 
 // Whether position `at` of the file lies inside a tag: what the nearest "<" or ">" before it says.
 bool InsideTag(const char* bytes, size_t at) {
   constexpr size_t kLookBack = size_t{64} << 10;
   const size_t stop = at > kLookBack ? at - kLookBack : 0;
-  for (size_t q = at; q > stop; --q) {
+  size_t q = at;
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  while (q - stop >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q - 16));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
+    if (mask != 0) {
+      return bytes[q - 16 + static_cast<size_t>(31 - __builtin_clz(mask))] == '<';
+    }
+    q -= 16;
+  }
+#endif
+  for (; q > stop; --q) {
     if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
       return bytes[q - 1] == '<';
     }
@@ -200,17 +350,25 @@ bool InsideTag(const char* bytes, size_t at) {
 constexpr size_t kFirstWindow = 160;
 constexpr size_t kLastWindow = size_t{256} << 10;
 
+// Room for `bytes` bytes in `buffer`, which only grows (the views are rendered into buffers kept
+// by each thread, so that a snippet costs one allocation, its own text).
+char* Room(std::string& buffer, size_t bytes) {
+  if (buffer.size() < bytes + kWriteSlack) {
+    buffer.resize(bytes + kWriteSlack);
+  }
+  return buffer.data();
+}
+
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
-// start.
-std::string ViewBefore(const char* bytes, size_t at) {
-  std::string out;
+// start; it is rendered into `buffer`.
+std::string_view ViewBefore(const char* bytes, size_t at, size_t size, std::string& buffer) {
+  std::string_view out;
   size_t from = 0;
   for (size_t window = kFirstWindow;; window *= 4) {
     from = at > window ? at - window : 0;
-    out.clear();
-    out.reserve(at - from);  // the view is never longer than its bytes
-    ReaderWriter writer(out, InsideTag(bytes, from), true);
+    ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true, size);
     writer.Write(bytes, from, at, true);
+    out = std::string_view(buffer.data(), writer.size());
     if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
       break;
     }
@@ -218,7 +376,7 @@ std::string ViewBefore(const char* bytes, size_t at) {
   if (from > 0) {
     // The window may have begun inside a word or a reference: start at the next word.
     const size_t space = out.find(' ');
-    out.erase(0, space == kNone ? 0 : space + 1);
+    out.remove_prefix(space == kNone ? 0 : space + 1);
   }
   if (out.size() > kSnippetContext) {
     size_t cut = out.size() - kSnippetContext;
@@ -228,31 +386,38 @@ std::string ViewBefore(const char* bytes, size_t at) {
         cut = space + 1;
       }
     }
-    out.erase(0, cut);
+    out.remove_prefix(cut);
   }
   const size_t first = out.find_first_not_of(' ');
-  out.erase(0, first == kNone ? out.size() : first);
+  out.remove_prefix(first == kNone ? out.size() : first);
   return out;
 }
 
 // The reader's view of what comes from `at` on, cut to about kSnippetContext characters at a word
-// end. `lastBlank`: the text before it ends with a space.
-std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank) {
-  std::string out;
+// end; it is rendered into `buffer`. `lastBlank`: the text before it ends with a space.
+std::string_view ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank, std::string& buffer) {
+  std::string_view out;
   size_t to = size;
   for (size_t window = kFirstWindow;; window *= 4) {
     to = size - at > window ? at + window : size;
-    out.clear();
-    out.reserve(to - at);
-    ReaderWriter writer(out, false, lastBlank);
-    writer.Write(bytes, at, to, true);
-    if (to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
+    ReaderWriter writer(Room(buffer, to - at), false, lastBlank, size);
+    // A part at a time, up to where the cut below is sure to fall: once the view holds
+    // kSnippetContext + 20 characters and a space after the first kSnippetContext, what follows
+    // can change neither the window nor the cut (the view only grows at its end).
+    bool enough = false;
+    for (size_t part = at; part < to && !enough;) {
+      part = writer.WritePart(bytes, part, std::min(to, part + (part == at ? 96 : 32)), to, true);
+      enough = writer.size() >= kSnippetContext + 20 &&
+               std::string_view(buffer.data(), writer.size()).find(' ', kSnippetContext + 1) != kNone;
+    }
+    out = std::string_view(buffer.data(), writer.size());
+    if (enough || to == size || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
       break;
     }
   }
   if (to < size) {
     const size_t space = out.rfind(' ');
-    out.erase(space == kNone ? out.size() : space);
+    out = out.substr(0, space == kNone ? out.size() : space);
   }
   if (out.size() > kSnippetContext) {
     size_t cut = kSnippetContext;
@@ -262,133 +427,134 @@ std::string ViewAfter(const char* bytes, size_t at, size_t size, bool lastBlank)
         cut = space;
       }
     }
-    out.erase(cut);
+    out = out.substr(0, cut);
   }
   const size_t last = out.find_last_not_of(' ');
-  out.erase(last == kNone ? 0 : last + 1);
-  return out;
+  return out.substr(0, last == kNone ? 0 : last + 1);
 }
 
-// Calls visit(q) with the file position q of each byte that the line treatment keeps of line
-// [start, end), in order, when it keeps the line (TagStripState::EndLine): outside tags on a line
-// with a "<", after the first ">" on a line with only ">", the whole line otherwise.
-template <typename Visit>
-void ForKeptPositions(const char* bytes, size_t start, size_t end, Visit visit) {
-  const std::string_view line(bytes + start, end - start);
-  if (line.find('<') == kNone) {
-    const size_t gt = line.find('>');
-    for (size_t q = gt == kNone ? 0 : gt + 1; q < line.size(); ++q) {
-      visit(start + q);
-    }
-    return;
+// Where the bytes [at, at + length) of the text that the line treatment keeps of the line
+// [start, end) stand in the file: `first` is the file position of the first of them, `last` just
+// after the last. The line is one the line treatment keeps (TagStripState::EndLine): with a "<",
+// the bytes outside tags; with only ">", those after the first ">"; the whole line otherwise.
+bool KeptToFile(const char* bytes, size_t start, size_t end, size_t at, size_t length, size_t& first,
+                size_t& last) {
+  const void* lt = std::memchr(bytes + start, '<', end - start);
+  if (lt == nullptr) {
+    const void* gt = std::memchr(bytes + start, '>', end - start);
+    const size_t kept = gt == nullptr ? start : static_cast<size_t>(static_cast<const char*>(gt) - bytes) + 1;
+    first = kept + at;
+    last = first + length;
+    return last <= end;
   }
-  bool inTag = false;
-  for (size_t q = 0; q < line.size(); ++q) {
-    if (inTag) {
-      inTag = line[q] != '>';
-    } else if (line[q] == '<') {
-      inTag = true;
-    } else {
-      visit(start + q);
+  first = kNone;
+  size_t k = 0;  // kept bytes before position q
+  size_t q = start;
+  while (q < end) {
+    const void* next = std::memchr(bytes + q, '<', end - q);
+    const size_t run =
+        (next == nullptr ? end : static_cast<size_t>(static_cast<const char*>(next) - bytes)) - q;
+    if (first == kNone && at < k + run) {
+      first = q + (at - k);
+    }
+    if (at + length - 1 < k + run) {
+      last = q + (at + length - 1 - k) + 1;
+      return first != kNone;
+    }
+    k += run;
+    if (next == nullptr) {
+      break;
+    }
+    const void* gt = std::memchr(bytes + q + run, '>', end - q - run);
+    if (gt == nullptr) {
+      break;
+    }
+    q = static_cast<size_t>(static_cast<const char*>(gt) - bytes) + 1;
+  }
+  return false;
+}
+
+// The snippet of the phrase found at the file's bytes [first, last).
+Snippet MakeSnippet(const char* bytes, size_t size, size_t first, size_t last) {
+  // Kept by each thread from snippet to snippet.
+  thread_local std::string beforeBuffer;
+  thread_local std::string matchBuffer;
+  thread_local std::string afterBuffer;
+  Snippet s;
+  const std::string_view before = ViewBefore(bytes, first, size, beforeBuffer);
+  ReaderWriter matchWriter(Room(matchBuffer, last - first), false, false, size);
+  matchWriter.Write(bytes, first, last, false);
+  const std::string_view match(matchBuffer.data(), matchWriter.size());
+  const std::string_view after = ViewAfter(bytes, last, size, matchWriter.blank(), afterBuffer);
+  const size_t beforeSize =
+      before.size() -
+      (!match.empty() && match.front() == ' ' && !before.empty() && before.back() == ' ' ? 1 : 0);
+  s.text.reserve(beforeSize + match.size() + after.size());
+  s.text.append(before.data(), beforeSize);
+  s.text.append(match);
+  s.text.append(after);
+  s.matchStart = beforeSize;
+  s.matchLength = match.size();
+  // A buffer grown by an unusual page is given back.
+  for (std::string* buffer : {&beforeBuffer, &matchBuffer, &afterBuffer}) {
+    if (buffer->size() > kFirstWindow * 64) {
+      std::string().swap(*buffer);
     }
   }
+  return s;
 }
 
 }  // namespace
 
 std::string ReaderText(std::string_view html) {
-  std::string out;
-  ReaderWriter writer(out, false, true);
+  std::string out(html.size() + kWriteSlack, '\0');
+  ReaderWriter writer(out.data(), false, true, html.size());
   writer.Write(html.data(), 0, html.size(), true);
+  out.resize(writer.size());
   while (!out.empty() && out.back() == ' ') {
     out.pop_back();
   }
   return out;
 }
 
-std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& query, int maxSnippets) {
+std::vector<Snippet> FindSnippets(std::string_view bytes, const TextScanner& scanner,
+                                  TextScanner::Scratch& scratch, TextScanner::Walk& walk,
+                                  const TextScanner::FoundLine& first, int maxSnippets) {
   std::vector<Snippet> snippets;
-  const std::string& phrase = query.phrase;
-  if (phrase.empty() || phrase.find_first_of("\r\n") != kNone || maxSnippets <= 0) {
+  if (maxSnippets <= 0) {
     return snippets;
   }
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-  std::vector<char> text(size_t{4} << 10);
-  std::string line;
-  size_t nextCr = kNone;  // the next line breaks at or after the line's start (size: none)
-  size_t nextLf = kNone;
-  TagStripState st;  // its in-tag flag carries from line to line, as in the search
-  size_t pos = 0;
-  for (;;) {
-    // The next line break: the nearer of the next CR and the next LF, each looked for again only
-    // once the walk has passed it.
-    if (nextCr == kNone || nextCr < pos) {
-      const void* cr = std::memchr(data + pos, '\r', size - pos);
-      nextCr = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : size;
+  snippets.reserve(static_cast<size_t>(maxSnippets));
+  const size_t length = scanner.query().phrase.size();
+  TextScanner::FoundLine line = first;
+  do {
+    size_t from = 0;
+    size_t to = 0;
+    if (KeptToFile(bytes.data(), line.lineStart, line.lineEnd, line.at, length, from, to)) {
+      snippets.push_back(MakeSnippet(bytes.data(), bytes.size(), from, to));
     }
-    if (nextLf == kNone || nextLf < pos) {
-      const void* lf = std::memchr(data + pos, '\n', size - pos);
-      nextLf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-    }
-    const size_t end = std::min(nextCr, nextLf);
-    // The line as the search treats it.
-    if (text.size() < end - pos + kStripSlack) {
-      text.resize(end - pos + kStripSlack);
-    }
-    st.out = 0;
-    st.lineStart = 0;
-    StripTags(data + pos, data + end, text.data(), st);
-    st.EndLine(text.data());
-    if (st.lineStart > 0) {
-      // The line without the "\n" that ends it; MatchPosition lower-cases its copy, `kept` stays.
-      const std::string_view kept(text.data(), st.lineStart - 1);
-      line.assign(kept);
-      const size_t at = MatchPosition(line, phrase, query.matchCase, query.wholeWord);
-      if (at != kNone) {
-        // Where the found bytes stand in the file; the kept bytes must be the line's own.
-        size_t k = 0;
-        size_t first = kNone;
-        size_t last = kNone;
-        bool same = true;
-        ForKeptPositions(data, pos, end, [&](size_t q) {
-          if (k >= kept.size() || data[q] != kept[k]) {
-            same = false;
-          } else if (k == at) {
-            first = q;
-          }
-          if (same && k == at + phrase.size() - 1) {
-            last = q + 1;
-          }
-          ++k;
-        });
-        if (same && k == kept.size() && first != kNone && last != kNone) {
-          Snippet s;
-          s.text = ViewBefore(data, first);
-          std::string match;
-          match.reserve(last - first);
-          ReaderWriter matchWriter(match, false, false);
-          matchWriter.Write(data, first, last, false);
-          if (!match.empty() && match.front() == ' ' && !s.text.empty() && s.text.back() == ' ') {
-            s.text.pop_back();
-          }
-          s.matchStart = s.text.size();
-          s.matchLength = match.size();
-          s.text += match;
-          s.text += ViewAfter(data, last, size, matchWriter.blank());
-          snippets.push_back(std::move(s));
-          if (static_cast<int>(snippets.size()) >= maxSnippets) {
-            break;
-          }
-        }
-      }
-    }
-    if (end >= size) {
-      break;
-    }
-    pos = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
-  }
+  } while (static_cast<int>(snippets.size()) < maxSnippets &&
+           scanner.NextFoundLine(bytes, walk, scratch, line));
   return snippets;
+}
+
+std::vector<Snippet> FindSnippets(std::string_view bytes, const TextScanner& scanner,
+                                  TextScanner::Scratch& scratch, int maxSnippets) {
+  TextScanner::Walk walk(scanner);
+  TextScanner::FoundLine first;
+  if (maxSnippets <= 0 || !scanner.NextFoundLine(bytes, walk, scratch, first)) {
+    return {};
+  }
+  return FindSnippets(bytes, scanner, scratch, walk, first, maxSnippets);
+}
+
+std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& query, int maxSnippets) {
+  if (query.phrase.empty() || maxSnippets <= 0) {
+    return {};
+  }
+  const TextScanner scanner(query);
+  TextScanner::Scratch scratch;
+  return FindSnippets(bytes, scanner, scratch, maxSnippets);
 }
 
 std::vector<Snippet> FileSnippets(const std::string& path, const SearchQuery& query, int maxSnippets) {

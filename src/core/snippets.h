@@ -20,6 +20,7 @@
 
 #include "core/catalogue.h"
 #include "core/match_text.h"
+#include "core/text_scanner.h"
 
 namespace periscans {
 
@@ -46,6 +47,19 @@ inline constexpr size_t kSnippetContext = 60;
 // or with a capital letter while case does not matter) gives none.
 std::vector<Snippet> FindSnippets(std::string_view bytes, const SearchQuery& query,
                                   int maxSnippets = kMaxSnippets);
+
+// The same with the scanner of a search for the query (TextScanner::query) and its scratch space,
+// for the search itself: the places are found by the scanner's walk over the lines that can hold
+// the phrase (TextScanner::NextFoundLine), and the view around a place is rendered into buffers
+// kept by the calling thread. Thread-safe as the scanner is, each thread with its own scratch.
+std::vector<Snippet> FindSnippets(std::string_view bytes, const TextScanner& scanner,
+                                  TextScanner::Scratch& scratch, int maxSnippets = kMaxSnippets);
+
+// The same, going on with a walk over `bytes` that has just given its first found line, `first`
+// (so that the search, which found the file by that line, need not look for it again).
+std::vector<Snippet> FindSnippets(std::string_view bytes, const TextScanner& scanner,
+                                  TextScanner::Scratch& scratch, TextScanner::Walk& walk,
+                                  const TextScanner::FoundLine& first, int maxSnippets = kMaxSnippets);
 
 // The same for a file on the file system (read whole, as the search reads it); none when it cannot
 // be read.

@@ -222,6 +222,28 @@ size_t FindEither(const char* bytes, size_t i, size_t end, unsigned char b0, uns
   return kNone;
 }
 
+// Just after the last line break in [from, at); `from` when there is none.
+size_t LineStart(const char* bytes, size_t from, size_t at) {
+  size_t i = at;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i - from >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 16));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (mask != 0) {
+      return i - 16 + static_cast<size_t>(31 - __builtin_clz(mask)) + 1;
+    }
+    i -= 16;
+  }
+#endif
+  while (i > from && !IsLineBreak(bytes[i - 1])) {
+    --i;
+  }
+  return i;
+}
+
 // Whether `b` is frequent in article pages (Windows-1251 HTML): a space, the bytes of tags and
 // attributes, the commonest Latin and Cyrillic letters. A phrase that begins with any other
 // byte is looked for by that byte alone. The list needs only to be roughly right: a byte that
@@ -341,30 +363,27 @@ size_t TextScanner::Find(const char* text, size_t from, size_t end) const {
 }
 
 // [from, end) is a run of kept lines, each followed by "\n"; `from` is the start of one.
-bool TextScanner::MatchSegments(const char* text, size_t from, size_t end) const {
+size_t TextScanner::MatchSegmentsAt(const char* text, size_t from, size_t end) const {
   const size_t m = query_.phrase.size();
   while (from < end) {
     const size_t pos = Find(text, from, end);
-    if (pos == kNone) {
-      return false;
-    }
-    if (!query_.wholeWord) {
-      return true;
+    if (pos == kNone || !query_.wholeWord) {
+      return pos;
     }
     // The "\n" around a line reads as a separator, as the edge of the line would.
     const bool before = pos == 0 || U(text[pos - 1]) < kWordByte;
     const bool after = U(text[pos + m]) < kWordByte;
     if (before && after) {
-      return true;
+      return pos;
     }
     // Only a line's first occurrence counts: go on with the next line.
     const void* lf = std::memchr(text + pos + m, '\n', end - (pos + m));
     if (lf == nullptr) {
-      return false;
+      return kNone;
     }
     from = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
   }
-  return false;
+  return kNone;
 }
 
 class TextScanner::Stripper {
@@ -504,17 +523,25 @@ bool TextScanner::NextRarePlace(const char* bytes, size_t from, size_t end, size
 // with tags leaves the flag telling whether its last tag is open, a line with only ">" clears it,
 // and a line with neither keeps it.
 bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch) const {
-  size_t from = 0;
-  size_t direct = kNone;  // next place where the phrase stands, once looked for
-  bool directKnown = false;
+  Walk walk(*this);
+  return Advance(bytes, size, walk, scratch, nullptr);
+}
+
+// WholeMatches, resumable: the walk keeps what it has learnt about the bytes, `found` (when
+// given) receives the line that matched, and the walk goes on after that line next time.
+bool TextScanner::Advance(const char* bytes, size_t size, Walk& walk, Scratch& scratch,
+                          FoundLine* found) const {
+  size_t from = walk.from_;
+  size_t direct = walk.direct_;  // next place where the phrase stands, once looked for
+  bool directKnown = walk.directKnown_;
   // The "<" places are looked for only up to the next direct place, which comes first anyway:
   // those before `cutScanned` are known, and `cut` is the one found there, if any.
-  size_t cut = kNone;
-  size_t cutScanned = 0;
-  size_t knownAt = 0;  // a line start at which the in-tag flag is known
-  bool knownInTag = false;
-  bool rare = rareFirst_;  // the places are found by the first byte alone, while that pays
-  size_t seen = 0;
+  size_t cut = walk.cut_;
+  size_t cutScanned = walk.cutScanned_;
+  size_t knownAt = walk.knownAt_;  // a line start at which the in-tag flag is known
+  bool knownInTag = walk.knownInTag_;
+  bool rare = walk.rare_;  // the places are found by the first byte alone, while that pays
+  size_t seen = walk.seen_;
   while (from < size) {
     size_t at = kNone;
     if (!rare || !NextRarePlace(bytes, from, size, seen, at)) {
@@ -534,16 +561,13 @@ bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch)
       at = std::min(direct, cut);
     }
     if (at == kNone) {
-      return false;
+      break;
     }
-    size_t lineStart = at;
-    while (lineStart > from && !IsLineBreak(bytes[lineStart - 1])) {
-      --lineStart;
-    }
-    size_t lineEnd = at;
-    while (lineEnd < size && !IsLineBreak(bytes[lineEnd])) {
-      ++lineEnd;
-    }
+    // The line around the place: after the last line break before it (not before `from`), up to
+    // the next.
+    const size_t lineStart = LineStart(bytes, from, at);
+    const size_t lineBreak = FindEither(bytes, at, size, '\r', '\n');
+    const size_t lineEnd = lineBreak == kNone ? size : lineBreak;
     bool inTag = knownInTag;
     for (size_t q = lineStart; q > knownAt; --q) {
       if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
@@ -561,12 +585,36 @@ bool TextScanner::WholeMatches(const char* bytes, size_t size, Scratch& scratch)
     st.inTag = inTag;
     StripTags(bytes + lineStart, bytes + lineEnd, scratch.text.data(), st);
     st.EndLine(scratch.text.data());
-    if (MatchSegments(scratch.text.data(), 0, st.lineStart)) {
+    if (found == nullptr) {
+      if (MatchSegments(scratch.text.data(), 0, st.lineStart)) {
+        return true;
+      }
+    } else if (const size_t pos = MatchSegmentsAt(scratch.text.data(), 0, st.lineStart); pos != kNone) {
+      *found = FoundLine{lineStart, lineEnd, st.lineStart - 1, pos};
+      walk = Walk(*this);
+      walk.from_ = lineEnd;
+      walk.direct_ = direct;
+      walk.directKnown_ = directKnown;
+      walk.cut_ = cut;
+      walk.cutScanned_ = cutScanned;
+      walk.knownAt_ = knownAt;
+      walk.knownInTag_ = knownInTag;
+      walk.rare_ = rare;
+      walk.seen_ = seen;
       return true;
     }
     from = lineEnd;
   }
+  walk.from_ = size;
   return false;
+}
+
+bool TextScanner::NextFoundLine(std::string_view bytes, Walk& walk, Scratch& scratch,
+                                FoundLine& found) const {
+  if (impossible_ || query_.phrase.empty()) {
+    return false;
+  }
+  return Advance(bytes.data(), bytes.size(), walk, scratch, &found);
 }
 
 bool TextScanner::BytesMatch(std::string_view bytes, Scratch& scratch) const {

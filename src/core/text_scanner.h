@@ -38,6 +38,44 @@ class TextScanner {
   };
 
   bool BytesMatch(std::string_view bytes, Scratch& scratch) const;
+
+  // The lines that match, one after the other, for callers that want to know where the phrase
+  // was found (the found text, core/snippets.h). A walk over one file's bytes held whole, of any
+  // size; the bytes must stay as they are while the walk lasts.
+  class Walk {
+   public:
+    explicit Walk(const TextScanner& scanner) : rare_(scanner.rareFirst_) {}
+
+   private:
+    friend class TextScanner;
+    size_t from_ = 0;
+    size_t direct_ = std::string::npos;
+    bool directKnown_ = false;
+    size_t cut_ = std::string::npos;
+    size_t cutScanned_ = 0;
+    size_t knownAt_ = 0;
+    bool knownInTag_ = false;
+    bool rare_;
+    size_t seen_ = 0;
+  };
+  // A line that matched: its bytes [lineStart, lineEnd) of the file (without the line break), and
+  // the text the line treatment keeps of it, which is the scratch's `text` bytes [0, keptSize)
+  // until the scratch is used again, with the phrase's counted occurrence at `at`.
+  struct FoundLine {
+    size_t lineStart = 0;
+    size_t lineEnd = 0;
+    size_t keptSize = 0;
+    size_t at = 0;
+  };
+  // The next line of `bytes` after those the walk has given that matches, in file order; false
+  // when none is left (always for a phrase that no line can hold).
+  bool NextFoundLine(std::string_view bytes, Walk& walk, Scratch& scratch, FoundLine& found) const;
+
+  // Whether BytesMatch treats `size` bytes by the walk that NextFoundLine goes on with (a file
+  // held whole, a phrase not empty): for such bytes the first found line and BytesMatch agree.
+  bool WalksWhole(size_t size) const { return !query_.phrase.empty() && size < piece_; }
+
+  const SearchQuery& query() const { return query_; }
   // Reads the file (a file-system path, as ReadFileInto finds it) whole into the scratch's
   // `input` and matches it. A file that cannot be opened or read does not match.
   bool FileMatches(const std::string& path, Scratch& scratch) const;
@@ -47,10 +85,15 @@ class TextScanner {
  private:
   class Stripper;
   bool WholeMatches(const char* bytes, size_t size, Scratch& scratch) const;
+  bool Advance(const char* bytes, size_t size, Walk& walk, Scratch& scratch, FoundLine* found) const;
   size_t NextCutCandidate(const char* bytes, size_t from, size_t start, size_t end) const;
   bool NextRarePlace(const char* bytes, size_t from, size_t end, size_t& seen, size_t& place) const;
   size_t Find(const char* text, size_t from, size_t end) const;
-  bool MatchSegments(const char* text, size_t from, size_t end) const;
+  bool MatchSegments(const char* text, size_t from, size_t end) const {
+    return MatchSegmentsAt(text, from, end) != std::string::npos;
+  }
+  // Where the phrase counts in [from, end) (see MatchSegments); npos when nowhere.
+  size_t MatchSegmentsAt(const char* text, size_t from, size_t end) const;
 
   SearchQuery query_;
   size_t piece_;

@@ -248,6 +248,40 @@ TEST(Snippets, SameLinesAsTheSearch) {
   }
 }
 
+// The text around a place is rendered a part at a time and 16 bytes at a time: a reference, a tag
+// or a run of white space reads the same wherever it falls. Before() is the end of the reader's
+// view of what comes before the place and After() the beginning of the view of what follows.
+TEST(Snippets, ReferencesAndTagsReadTheSameAtEveryOffset) {
+  const std::string marks[] = {"&amp;", W("&#1078;"), "<b>x</b>", "<p class=\"text\">",
+                               "  \t ", "&nbsp;&shy;"};
+  for (const std::string& mark : marks) {
+    for (size_t shift = 0; shift < 150; ++shift) {
+      std::string filler;
+      for (size_t k = 0; filler.size() < shift; ++k) {
+        filler += W(k % 2 == 0 ? "ab" : "Жук ");
+      }
+      filler.resize(shift);
+      std::string tail = " ";
+      tail.append(filler).append(mark).append(W(" слово ")).append(200, 'z');
+      std::string head(200, 'y');
+      head.append(W(" слово ")).append(mark).append(filler).append(" ");
+      std::string html = head;
+      html.append("sources.list").append(tail);
+      const std::vector<Snippet> s = FindSnippets(html, SearchQuery{"sources.list", false, false});
+      ASSERT_EQ(s.size(), 1u) << shift;
+      EXPECT_EQ(s[0].Match(), "sources.list");
+      std::string after(s[0].After());
+      ASSERT_FALSE(after.empty());
+      EXPECT_EQ(after.front(), ' ');
+      EXPECT_TRUE(ReaderText(tail).starts_with(after.substr(1))) << shift << " " << mark;
+      const std::string before(s[0].Before());
+      ASSERT_FALSE(before.empty());
+      EXPECT_EQ(before.back(), ' ');
+      EXPECT_TRUE(ReaderText(head).ends_with(before.substr(0, before.size() - 1))) << shift << " " << mark;
+    }
+  }
+}
+
 TEST(Snippets, FilesThatCannotBeRead) {
   EXPECT_TRUE(FileSnippets("/nonexistent/file.htm", SearchQuery{"a", false, false}).empty());
   EXPECT_TRUE(FindSnippets("abc", SearchQuery{"", false, false}).empty());
