@@ -8,7 +8,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -559,17 +561,63 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
 
 namespace {
 
-// The working directory held open, with the start its issues' paths have in local form.
+// The working directory held open, with the start its issues' paths have in local form and the
+// directory on disk.
 struct WorkingDirectory {
   explicit WorkingDirectory(const std::string& pattern)
-      : local(PlainLocalPath(PatternDirectory(pattern))), handle(local) {
+      : local(PlainLocalPath(PatternDirectory(pattern))), handle(local), native(ResolvePath(local).native) {
     if (!local.ends_with('/')) {
       local.push_back('/');
     }
   }
   std::string local;  // ends with "/"
   DirectoryHandle handle;
+  std::string native;
 };
+
+// The part of a contents path below the issue folder: what follows its first separator when what
+// comes before it is dots only (".\frame\left.htm", "\index.htm"), since the path is appended to
+// the folder's name and Windows drops the dots. nullopt when the path goes on the folder's name
+// itself ("frame\x.htm" names "izone57frame"), or names the folder.
+std::optional<std::string_view> BelowFolder(std::string_view contentsPath) {
+  const size_t sep = contentsPath.find_first_of("/\\");
+  if (sep == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view head = contentsPath.substr(0, sep);
+  if (head.find_first_not_of('.') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return contentsPath.substr(sep + 1);
+}
+
+// Reads issue `i`'s page through its folder's name on disk (cat.folderDiskNames), which no other
+// folder shares. False, with the path tried in `failedPath`, when it cannot be read; nullopt when
+// the issue's folder is not known by its name on disk, or its page does not lie below it.
+std::optional<bool> ReadThroughDiskName(const Catalogue& cat, size_t i, std::string_view contentsPath,
+                                        const WorkingDirectory& dir, std::string& bytes,
+                                        std::string* failedPath) {
+  if (i >= cat.folderDiskNames.size() || cat.folderDiskNames[i].empty()) {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> below = BelowFolder(contentsPath);
+  if (!below) {
+    return std::nullopt;
+  }
+  const std::string& disk = cat.folderDiskNames[i];
+  if (dir.handle.valid() &&
+      dir.handle.ReadNativeFile(disk + "/" + Cp1251ToUtf8(PlainLocalPath(*below)), &bytes).ok()) {
+    return true;
+  }
+  // Another spelling of the page's own path is left to the mapping, below the folder.
+  const ResolvedPath folder{dir.native + "/" + disk, PatternWith(cat.pattern, Utf8ToCp1251(disk))};
+  const ResolvedPath page = MapPathBelow(folder, *below);
+  if (ReadNativeFile(page.native, &bytes).ok()) {
+    return true;
+  }
+  *failedPath = page.program;
+  return false;
+}
 
 // Reads and parses issue `i`'s page into cat.issues[i]; `bytes` is the caller's reused buffer.
 // False, with the path that was tried in `failedPath`, when the page cannot be read.
@@ -580,9 +628,17 @@ bool ReadIssueContents(Catalogue& cat, int i, const std::vector<JournalType>& ty
   // The catalogue keeps folder names lower-cased while the disk may hold IZONE57 or ZuvavUziz3;
   // starting from the real spelling spares the path mapping a listing of the whole working
   // directory for every such issue.
+  const std::string contentsPath = ContentsPathFor(folder, types);
+  if (const std::optional<bool> read =
+          ReadThroughDiskName(cat, static_cast<size_t>(i), contentsPath, dir, bytes, failedPath)) {
+    if (*read) {
+      ParseContents(bytes, &cat.issues[static_cast<size_t>(i)], &arena);
+    }
+    return *read;
+  }
   const auto real = spellings.find(folder);
-  const std::string windowsPath = PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) +
-                                  ContentsPathFor(folder, types);
+  const std::string windowsPath =
+      PatternWith(cat.pattern, real != spellings.end() ? real->second : folder) + contentsPath;
   // A page that is where the plain conversion puts it is the one the mapping would find; only the
   // others need the mapping's look-ups.
   std::string path = PlainLocalPath(windowsPath);
@@ -706,7 +762,7 @@ void ParseContentsFiles(Catalogue& cat, const std::vector<JournalType>& types, M
   }
   if (orderAlongside) {
     Reorder(cat.issues, order);
-    Reorder(cat.folderNames, order);
+    ReorderFolders(cat, order);
     Reorder(failedPaths, order);
     Reorder(failed, order);
   }

@@ -149,6 +149,7 @@ void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
   m_frame.StopTextSearch();
   catalogue.issues = std::move(built.issues);
   catalogue.folderNames = std::move(built.folderNames);
+  catalogue.folderDiskNames = std::move(built.folderDiskNames);
   catalogue.displayNames = std::move(built.displayNames);
   catalogue.issueCount = built.issueCount;
   catalogue.pattern = std::move(built.pattern);

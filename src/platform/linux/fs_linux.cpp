@@ -188,6 +188,8 @@ std::string ProgramText(std::string_view native) {
   return IsAscii(native) ? std::string(native) : Utf8ToCp1251(native);
 }
 
+std::string PlainNative(std::string_view path);
+
 // One entry of a directory as the resolution compares it.
 struct NameEntry {
   std::string native;    // as on disk
@@ -360,7 +362,7 @@ std::optional<std::string> OtherNativePath(std::string_view path, const std::str
 
 // `check` of the path's plain conversion, else of the path it resolves to when that differs.
 bool HoldsForPath(const std::string& path, bool (*check)(const std::string&)) {
-  const std::string native = NativeText(path);
+  const std::string native = PlainNative(path);
   if (check(native)) {
     return true;
   }
@@ -419,15 +421,54 @@ Status ListNative(const std::string& native_dir, std::vector<DirEntry>* out) {
   out->reserve(listed.size());
   for (Listed& item : listed) {
     item.entry.name = std::move(item.name.program);
+    item.entry.native = std::move(item.name.native);
     out->push_back(std::move(item.entry));
   }
   return Status::OK();
 }
 
-}  // namespace
+// The folders named as they were given (PinDirectory): each Windows-1251 form with the directory
+// on disk it stands for. Few (a command line's), so a list; `g_anyPins` spares every path look-up
+// the lock while there is none.
+std::atomic<bool> g_anyPins{false};
+std::mutex g_pinsMutex;
+std::vector<ResolvedPath> g_pins;
 
-ResolvedPath ResolvePath(std::string_view path) {
-  ResolvedPath result{NativeText(path), std::string(path)};
+// The pinned folder `path` starts with (whole components), and the rest of `path` after it and
+// its "/" ("" for the folder itself).
+std::optional<std::pair<ResolvedPath, std::string_view>> PinnedPrefix(std::string_view path) {
+  if (!g_anyPins.load(std::memory_order_acquire)) {
+    return std::nullopt;
+  }
+  const std::lock_guard<std::mutex> lock(g_pinsMutex);
+  for (const ResolvedPath& pin : g_pins) {
+    if (path == pin.program) {
+      return std::make_pair(pin, std::string_view());
+    }
+    if (path.size() > pin.program.size() && path.starts_with(pin.program) &&
+        path[pin.program.size()] == '/') {
+      return std::make_pair(pin, path.substr(pin.program.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+// `path`'s plain conversion: each component converted as it stands, a pinned folder at its start
+// replaced by the folder on disk.
+std::string PlainNative(std::string_view path) {
+  if (auto pinned = PinnedPrefix(path)) {
+    return pinned->second.empty() ? pinned->first.native
+                                  : pinned->first.native + "/" + NativeText(pinned->second);
+  }
+  return NativeText(path);
+}
+
+// ResolvePath for `path`, taken below `base` when there is one (then `path` is relative to it and
+// `base` is not looked at again).
+ResolvedPath ResolveFrom(const ResolvedPath* base, std::string_view path) {
+  const std::string headNative = base != nullptr ? base->native + "/" : std::string();
+  const std::string headProgram = base != nullptr ? base->program + "/" : std::string();
+  ResolvedPath result{headNative + NativeText(path), headProgram + std::string(path)};
   if (path.empty() || Exists(result.native)) {
     return result;
   }
@@ -442,9 +483,9 @@ ResolvedPath ResolvePath(std::string_view path) {
   {
     // The whole path converted once, each prefix tried in place (cut by a NUL for the call), so
     // that a long path that names nothing costs memory in its length, not in its length squared.
-    std::string natives;
+    std::string natives = headNative;
     std::vector<size_t> ends;  // ends[k]: where the first k + 1 components converted end
-    natives.reserve(path.size());
+    natives.reserve(headNative.size() + path.size());
     ends.reserve(parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) {
@@ -468,16 +509,20 @@ ResolvedPath ResolvePath(std::string_view path) {
         natives.resize(end);
         result.native = std::move(natives);
         const std::string_view last = parts[k - 1];
-        result.program =
-            std::string(path.substr(0, static_cast<size_t>(last.data() + last.size() - path.data())));
+        result.program = headProgram + std::string(path.substr(
+                                           0, static_cast<size_t>(last.data() + last.size() - path.data())));
         break;
       }
     }
   }
+  if (first == 0 && base != nullptr) {
+    result.native = base->native;
+    result.program = base->program;
+  }
   for (size_t i = first; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     const bool root = i > 0 && result.native.empty();
-    if (i > 0) {
+    if (i > 0 || base != nullptr) {
       result.native += '/';
       result.program += '/';
     }
@@ -489,12 +534,13 @@ ResolvedPath ResolvePath(std::string_view path) {
         result.program += part;
         continue;
       }
-      // The first component lives in the current directory; an empty path before a later one is
-      // the root. The parent is copied only here: once a component is lost, a long path costs
-      // time in its length, not in its length squared.
+      // The first component lives in the current directory (or the base); an empty path before a
+      // later one is the root. The parent is copied only here: once a component is lost, a long
+      // path costs time in its length, not in its length squared.
       const std::string parent =
-          i == 0 ? std::string(".")
-                 : (root ? std::string("/") : result.native.substr(0, result.native.size() - 1));
+          i == 0 && base == nullptr
+              ? std::string(".")
+              : (root ? std::string("/") : result.native.substr(0, result.native.size() - 1));
       if (std::optional<NameEntry> match = FindEntry(parent, part)) {
         result.native += match->native;
         result.program += match->program;
@@ -508,7 +554,8 @@ ResolvedPath ResolvePath(std::string_view path) {
   return result;
 }
 
-std::string MapPath(std::string_view windows_path) {
+// Drops trailing dots from each component of `path` after turning "\" into "/".
+std::string WindowsToLocal(std::string_view windows_path) {
   std::string converted(windows_path);
   std::replace(converted.begin(), converted.end(), '\\', '/');
   std::string path;
@@ -520,11 +567,54 @@ std::string MapPath(std::string_view windows_path) {
     }
     path += DropTrailingDots(parts[i]);
   }
-  return ResolvePath(path).program;
+  return path;
+}
+
+}  // namespace
+
+ResolvedPath ResolvePath(std::string_view path) {
+  if (auto pinned = PinnedPrefix(path)) {
+    if (pinned->second.empty()) {
+      return pinned->first;
+    }
+    return ResolveFrom(&pinned->first, pinned->second);
+  }
+  return ResolveFrom(nullptr, path);
+}
+
+ResolvedPath ResolvePathBelow(const ResolvedPath& dir, std::string_view relative) {
+  return ResolveFrom(&dir, relative);
+}
+
+std::string MapPath(std::string_view windows_path) {
+  return ResolvePath(WindowsToLocal(windows_path)).program;
+}
+
+ResolvedPath MapPathBelow(const ResolvedPath& dir, std::string_view windows_relative) {
+  return ResolveFrom(&dir, WindowsToLocal(windows_relative));
+}
+
+std::string PinDirectory(const std::string& native_dir) {
+  ResolvedPath pin{native_dir, ProgramText(native_dir)};
+  while (pin.native.size() > 1 && pin.native.back() == '/') {
+    pin.native.pop_back();
+    pin.program.pop_back();
+  }
+  std::string program = pin.program;
+  const std::lock_guard<std::mutex> lock(g_pinsMutex);
+  for (ResolvedPath& kept : g_pins) {
+    if (kept.program == pin.program) {
+      kept = std::move(pin);
+      return program;
+    }
+  }
+  g_pins.push_back(std::move(pin));
+  g_anyPins.store(true, std::memory_order_release);
+  return program;
 }
 
 Status ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
-  const std::string native = NativeText(dir);
+  const std::string native = PlainNative(dir);
   Status status = ListNative(native, out);
   if (status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(dir, native)) {
@@ -832,7 +922,7 @@ Status KeepNumberedNativeCopy(const std::string& path_given, std::string* copy) 
 }
 
 DirectoryHandle::DirectoryHandle(const std::string& dir)
-    : fd_(::open(NativeText(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    : fd_(::open(PlainNative(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
 DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) {
@@ -848,6 +938,14 @@ Status DirectoryHandle::ReadFile(const std::string& relative, std::string* bytes
   return ReadNativeFileAt(fd_, NativeText(relative), bytes);
 }
 
+Status DirectoryHandle::ReadNativeFile(const std::string& native_relative, std::string* bytes) const {
+  if (fd_ < 0) {
+    bytes->clear();
+    return Status::NotFound(native_relative + ": directory not open");
+  }
+  return ReadNativeFileAt(fd_, native_relative, bytes);
+}
+
 Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<char>* buffer,
                                      size_t* size) const {
   if (fd_ < 0) {
@@ -858,7 +956,7 @@ Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<ch
 }
 
 Status ReadFile(const std::string& path, std::string* bytes) {
-  const std::string native = NativeText(path);
+  const std::string native = PlainNative(path);
   Status status = ReadNativeFile(native, bytes);
   if (status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
@@ -869,7 +967,7 @@ Status ReadFile(const std::string& path, std::string* bytes) {
 }
 
 Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size) {
-  const std::string native = NativeText(path);
+  const std::string native = PlainNative(path);
   Status status = ReadRegularFileAt(AT_FDCWD, native, buffer, size);
   if (status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
@@ -880,7 +978,7 @@ Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* 
 }
 
 std::FILE* OpenFileForReading(const std::string& path) {
-  const std::string native = NativeText(path);
+  const std::string native = PlainNative(path);
   Status status;
   uint64_t size = 0;
   int fd = OpenRegularFile(AT_FDCWD, native, &status, &size);
@@ -915,22 +1013,31 @@ Status KeepNumberedCopy(const std::string& path, std::string* copy) {
   return status;
 }
 
-Status MakeWorkDirectory(const std::string& path, std::string* made) {
+Status MakeNativeWorkDirectory(const std::string& native_path, std::string* native_made) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ResolvePath(path).native;
+    std::string name = native_path;
     name += kWorkMark;
     name += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     if (::mkdir(name.c_str(), 0777) == 0) {
       Cache().Drop();
-      *made = ProgramText(name);
+      *native_made = std::move(name);
       return Status::OK();
     }
     if (errno != EEXIST) {
       return ErrnoStatus(errno, name);
     }
   }
-  return Status::IOError(path + ": no work folder name free");
+  return Status::IOError(native_path + ": no work folder name free");
+}
+
+Status MakeWorkDirectory(const std::string& path, std::string* made) {
+  std::string native;
+  Status status = MakeNativeWorkDirectory(ResolvePath(path).native, &native);
+  if (status.ok()) {
+    *made = ProgramText(native);
+  }
+  return status;
 }
 
 void RemoveStaleWorkDirectories(const std::string& program_dir) {
@@ -961,8 +1068,10 @@ void RemoveStaleWorkDirectories(const std::string& program_dir) {
 }
 
 Status RenameNoReplace(const std::string& program_from, const std::string& program_to) {
-  const std::string from = ResolvePath(program_from).native;
-  const std::string to = ResolvePath(program_to).native;
+  return RenameNativeNoReplace(ResolvePath(program_from).native, ResolvePath(program_to).native);
+}
+
+Status RenameNativeNoReplace(const std::string& from, const std::string& to) {
   Cache().Drop();
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return Status::OK();
@@ -985,6 +1094,10 @@ bool IsNativeDirectory(const std::string& native_path) {
   return ::stat(native_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool NativePathExists(const std::string& native_path) {
+  return Exists(native_path);
+}
+
 bool PathExists(const std::string& path) {
   return HoldsForPath(path, &Exists);
 }
@@ -1003,7 +1116,10 @@ Status MakeDirectory(const std::string& path) {
 }
 
 Status RemoveTree(const std::string& path) {
-  const std::string native = ResolvePath(path).native;
+  return RemoveNativeTree(ResolvePath(path).native);
+}
+
+Status RemoveNativeTree(const std::string& native) {
   Cache().Drop();
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0) {
