@@ -225,8 +225,15 @@ std::string Catalogue::FolderPath(int i) const {
   const auto k = static_cast<size_t>(i);
   // The name on disk, when it has an exact Windows-1251 form, reaches its own folder where the
   // lower-cased name would reach a sibling that differs in letter case only.
-  if (folderDiskNames.size() == folderNames.size() && FitsCp1251(folderDiskNames[k])) {
-    return PatternWith(pattern, Utf8ToCp1251(folderDiskNames[k]));
+  if (folderDiskNames.size() == folderNames.size()) {
+    const std::string& disk = folderDiskNames[k];
+    // Most names are ASCII, the same on both sides: no converter for them.
+    if (std::all_of(disk.begin(), disk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return PatternWith(pattern, disk);
+    }
+    if (FitsCp1251(disk)) {
+      return PatternWith(pattern, Utf8ToCp1251(disk));
+    }
   }
   return PatternWith(pattern, name);
 }

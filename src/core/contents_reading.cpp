@@ -113,8 +113,9 @@ std::optional<bool> ReadThroughDiskName(const Catalogue& cat, size_t i, std::str
     return std::nullopt;
   }
   const std::string& disk = cat.folderDiskNames[i];
-  if (dir.handle.valid() &&
-      dir.handle.ReadNativeFile(disk + "/" + Cp1251ToUtf8(PlainLocalPath(*below)), &bytes).ok()) {
+  std::string relative = disk + "/";
+  AppendCp1251AsUtf8(PlainLocalPath(*below), &relative);  // through the table: no converter per page
+  if (dir.handle.valid() && dir.handle.ReadNativeFile(relative, &bytes).ok()) {
     return true;
   }
   // Another spelling of the page's own path is left to the mapping, below the folder.

@@ -50,7 +50,10 @@ bool NamesChmFile(std::string_view name) {
 // Whether the listing gives `entry`'s name on disk exactly, so that the name reaches it and no
 // other entry: its Windows-1251 form converts back to its name on disk.
 bool HasExactForm(const DirEntry& entry) {
-  return Cp1251ToUtf8(entry.name) == entry.native;
+  // An ASCII name is the same on both sides (most names): no converter for it.
+  const bool ascii = std::all_of(entry.native.begin(), entry.native.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? entry.name == entry.native : Cp1251ToUtf8(entry.name) == entry.native;
 }
 
 std::string AsciiLowerCopy(std::string_view text) {
