@@ -39,6 +39,17 @@ class ErrorLineReporter : public MessageReporter {
 
 }  // namespace
 
+std::string CliDirectory(const std::string& dir) {
+  std::string program = Utf8ToCp1251(dir);
+  // A folder whose name does not survive the way into Windows-1251 ("coll\xff" and "coll\xfe", or
+  // two emoji names, are all "coll?") but that exists as given is the folder meant, never a
+  // sibling that shares its form.
+  if (Cp1251ToUtf8(program) != dir && IsNativeDirectory(dir)) {
+    program = PinDirectory(dir);
+  }
+  return program;
+}
+
 std::string CliPattern(const std::string& dir) {
   std::string d = dir;
   while (d.size() > 1 && d.back() == '/') {
@@ -67,6 +78,10 @@ IssueWindow ReadWindow(const CliCatalogue& loaded, int first) {
   Catalogue& part = window.part;
   part.pattern = cat.pattern;
   part.folderNames.assign(cat.folderNames.begin() + first, cat.folderNames.begin() + first + count);
+  if (cat.folderDiskNames.size() == cat.folderNames.size()) {
+    part.folderDiskNames.assign(cat.folderDiskNames.begin() + first,
+                                cat.folderDiskNames.begin() + first + count);
+  }
   part.displayNames.assign(cat.displayNames.begin() + first, cat.displayNames.begin() + first + count);
   part.issueCount = count;
   part.issues.resize(static_cast<size_t>(count));
@@ -109,7 +124,7 @@ int LoadCli(const std::string& dir, bool unpackChm, bool parse, std::ostream& er
     return 1;
   }
   // Paths inside are Windows-1251; the file-system layer finds the folder DIR names from that.
-  const std::string pattern = CliPattern(Utf8ToCp1251(dir));
+  const std::string pattern = CliPattern(CliDirectory(dir));
   if (unpackChm) {
     std::unique_ptr<ChmUnpacker> chm = NewIsolatedChmUnpacker();
     ErrorLineReporter failures(err);

@@ -25,6 +25,11 @@ struct CliCatalogue {
   FolderSpellings spellings;                // how the listing spells the issue folders
 };
 
+// A DIR argument (the file system's bytes) as the program's Windows-1251 text. A DIR that exists
+// as given but whose name has no exact Windows-1251 form is pinned (PinDirectory, platform/fs.h):
+// its text then names exactly that folder for the rest of the process.
+std::string CliDirectory(const std::string& dir);
+
 // The pattern a DIR argument stands for: DIR followed by "/*" (trailing "/" of DIR dropped).
 std::string CliPattern(const std::string& dir);
 

@@ -32,7 +32,7 @@ int CmdDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   // Paths inside are Windows-1251; the file-system layer finds the folder DIR names from that.
-  const std::string directory = PatternDirectory(CliPattern(Utf8ToCp1251(dir)));
+  const std::string directory = PatternDirectory(CliPattern(CliDirectory(dir)));
   std::vector<DirEntry> entries;
   if (const Status listed = ListDirectory(directory, &entries); !listed.ok()) {
     err << "periscans-cli: cannot list " << dir << ": " << listed.ToString() << "\n";

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -209,6 +210,7 @@ int IssueRecord::WalkCount() const {
 void Catalogue::Free() {
   issues.clear();
   folderNames.clear();
+  folderDiskNames.clear();
   displayNames.clear();
 }
 
@@ -219,7 +221,45 @@ void Catalogue::ResetStates() {
 }
 
 std::string Catalogue::FolderPath(int i) const {
-  return PatternWith(pattern, folderNames.at(i));
+  const std::string& name = folderNames.at(i);
+  const auto k = static_cast<size_t>(i);
+  // The name on disk, when it has an exact Windows-1251 form, reaches its own folder where the
+  // lower-cased name would reach a sibling that differs in letter case only.
+  if (folderDiskNames.size() == folderNames.size()) {
+    const std::string& disk = folderDiskNames[k];
+    // Most names are ASCII, the same on both sides: no converter for them.
+    if (std::all_of(disk.begin(), disk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return PatternWith(pattern, disk);
+    }
+    if (FitsCp1251(disk)) {
+      return PatternWith(pattern, Utf8ToCp1251(disk));
+    }
+  }
+  return PatternWith(pattern, name);
+}
+
+namespace {
+
+template <typename T>
+void Reorder(std::vector<T>& items, const std::vector<uint32_t>& order) {
+  std::vector<T> reordered;
+  reordered.reserve(items.size());
+  for (const uint32_t from : order) {
+    reordered.push_back(std::move(items.at(from)));
+  }
+  items = std::move(reordered);
+}
+
+}  // namespace
+
+void ReorderFolders(Catalogue& cat, const std::vector<uint32_t>& order) {
+  const bool withDisk = cat.folderDiskNames.size() == cat.folderNames.size();
+  Reorder(cat.folderNames, order);
+  if (withDisk) {
+    Reorder(cat.folderDiskNames, order);
+  } else {
+    cat.folderDiskNames.clear();
+  }
 }
 
 }  // namespace periscans

@@ -213,8 +213,14 @@ struct IssueRecord {
 };
 
 struct Catalogue {
-  std::vector<IssueRecord> issues;        // empty: not built
-  std::vector<std::string> folderNames;   // lower-cased, in list order
+  std::vector<IssueRecord> issues;       // empty: not built
+  std::vector<std::string> folderNames;  // lower-cased, in list order
+  // Each issue folder's name on disk, byte for byte, beside `folderNames`: several folders may share
+  // a lower-cased name or a Windows-1251 form ("Izone5" and "izone5"; "izone3\xff" and
+  // "izone3\xfe", both "izone3?"), and each issue's contents page is read through its own folder's
+  // name. Empty (or shorter than `folderNames`) for a catalogue made without a listing: such
+  // folders are found through their names.
+  std::vector<std::string> folderDiskNames;
   std::vector<std::string> displayNames;  // copies of issues[i].displayName
   int issueCount = 0;
   std::string pattern;  // working directory + "/*"
@@ -224,8 +230,13 @@ struct Catalogue {
   void Free();
   // Sets every slot of every issue to Plain (the slots that are not stored are Plain already).
   void ResetStates();
-  // The full path of issue `i`'s folder: `pattern` with "*" replaced by the folder name.
+  // The full path of issue `i`'s folder: `pattern` with "*" replaced by the folder's name on disk
+  // in Windows-1251 when that converts exactly, else by its (lower-cased) name in `folderNames`.
   std::string FolderPath(int i) const;
 };
+
+// Puts the issue folders of `cat` (folderNames and, when it holds one for each, folderDiskNames) in
+// `order`: the folder at place k is the one that was at order[k] (see FolderSortOrder).
+void ReorderFolders(Catalogue& cat, const std::vector<uint32_t>& order);
 
 }  // namespace periscans

@@ -47,10 +47,49 @@ bool NamesChmFile(std::string_view name) {
   return false;
 }
 
-// The listing and the issue folders in it: `cat.folderNames` (lower-cased, in listing order) and
-// `cat.issueCount`. `spellings` (optional) receives the issue folders' names as they are on disk.
-// With `chmFound`, a listing that holds a .chm file ends the scan there, with *chmFound set and
-// `cat` untouched.
+// Whether the listing gives `entry`'s name on disk exactly, so that the name reaches it and no
+// other entry: its Windows-1251 form converts back to its name on disk.
+bool HasExactForm(const DirEntry& entry) {
+  // An ASCII name is the same on both sides (most names): no converter for it.
+  const bool ascii = std::all_of(entry.native.begin(), entry.native.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? entry.name == entry.native : Cp1251ToUtf8(entry.name) == entry.native;
+}
+
+std::string AsciiLowerCopy(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
+
+// Whether the .chm `file` is unpacked already: a dot-less folder of `entries` has a name that
+// occurs inside the file's name. When either name shares its Windows-1251 form with others, the
+// names on disk must agree too (letter case aside), so that "izone11\xfe.chm" is not taken for
+// unpacked by the folder of "izone11\xff.chm".
+bool IsUnpacked(const DirEntry& file, const std::vector<DirEntry>& entries) {
+  const std::string lowerFile = LowerCp1251Copy(file.name);
+  const bool fileExact = HasExactForm(file);
+  for (const DirEntry& entry : entries) {
+    const std::string lower = LowerCp1251Copy(entry.name);
+    if (entry.size != 0 || Contains(lower, ".") || !Contains(lowerFile, lower)) {
+      continue;
+    }
+    if ((fileExact && HasExactForm(entry)) ||
+        Contains(AsciiLowerCopy(file.native), AsciiLowerCopy(entry.native))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The listing and the issue folders in it: `cat.folderNames` (lower-cased, in listing order), their
+// names on disk (`cat.folderDiskNames`) and `cat.issueCount`. `spellings` (optional) receives the issue
+// folders' names as they are on disk. With `chmFound`, a listing that holds a .chm file ends the scan there,
+// with *chmFound set and `cat` untouched.
 Status CollectIssueFolders(const std::string& pattern, std::vector<JournalType>& types, Catalogue& cat,
                            FolderSpellings* spellings, bool* chmFound = nullptr) {
   std::vector<DirEntry> entries;
@@ -69,6 +108,7 @@ Status CollectIssueFolders(const std::string& pattern, std::vector<JournalType>&
   // One listing gives both the count and the names: what a count followed by a second listing
   // gives when nothing changes in between.
   std::vector<std::string> names;
+  std::vector<std::string> onDisk;
   std::string lower;
   for (const DirEntry& entry : entries) {
     if (IsIssueEntry(entry, &lower, types)) {
@@ -76,12 +116,14 @@ Status CollectIssueFolders(const std::string& pattern, std::vector<JournalType>&
         AddFolderSpelling(*spellings, entry.name);
       }
       names.push_back(std::move(lower));
+      onDisk.push_back(entry.native);
     }
   }
   if (names.empty()) {
     return Status::NotFound(kNoIssueFolder);
   }
   cat.folderNames = std::move(names);
+  cat.folderDiskNames = std::move(onDisk);
   cat.issueCount = static_cast<int>(cat.folderNames.size());
   return Status::OK();
 }
@@ -106,7 +148,9 @@ Status ScanIssueFolders(const std::string& pattern, std::vector<JournalType>& ty
   if (!status.ok()) {
     return status;
   }
-  SortFolderNames(cat.folderNames);
+  // The names on disk go with their folders.
+  const std::vector<uint32_t> order = FolderSortOrder(cat.folderNames);
+  ReorderFolders(cat, order);
   if (records) {
     cat.issues = std::vector<IssueRecord>(cat.folderNames.size());
   }
@@ -321,68 +365,70 @@ void CatalogueBuilder::UnpackChmFiles(const std::string& pattern) {
   if (!ListDirectory(dir, &entries).ok()) {
     return;
   }
-  std::vector<std::string> chmFiles;
+  std::vector<DirEntry> chmFiles;
   for (const DirEntry& entry : entries) {
     if (NamesChmFile(entry.name)) {
-      chmFiles.push_back(entry.name);
+      chmFiles.push_back(entry);
     }
   }
-  if (!chmFiles.empty()) {
-    RemoveStaleWorkDirectories(dir);
+  if (chmFiles.empty()) {
+    return;
   }
+  RemoveStaleWorkDirectories(dir);
+  // Each file is reached through its name on disk: several may share one Windows-1251 form
+  // ("izone11\xff.chm" and "izone11\xfe.chm" are both "izone11?.chm").
+  const ResolvedPath dirOnDisk = ResolvePath(dir);
 
-  for (const std::string& file : chmFiles) {
-    const std::string chmPath = PatternWith(pattern, file);
-    if (failedChm_.count(chmPath) != 0) {
+  for (const DirEntry& file : chmFiles) {
+    const ResolvedPath chm = EntryPath(dirOnDisk, file);
+    if (failedChm_.count(chm.native) != 0) {
       continue;
     }
     entries.clear();
     if (!ListDirectory(dir, &entries).ok()) {
       continue;
     }
-    // Already unpacked when a dot-less folder's name occurs inside the file's name.
-    const std::string lowerFile = LowerCp1251Copy(file);
-    bool unpacked = false;
-    for (const DirEntry& entry : entries) {
-      const std::string lower = LowerCp1251Copy(entry.name);
-      if (entry.size == 0 && !Contains(lower, ".") && Contains(lowerFile, lower)) {
-        unpacked = true;
-        break;
-      }
-    }
-    if (unpacked) {
+    if (IsUnpacked(file, entries)) {
       continue;
     }
 
-    const size_t dot = file.rfind('.');
-    const std::string stem = file.substr(0, dot);
+    const size_t dot = file.name.rfind('.');
+    const std::string stem = file.name.substr(0, dot);
     // A nameless stem would make the working directory itself the target; something already
     // where the folder would go is not ours to fill or remove.
     if (stem.empty()) {
       continue;
     }
+    // The folder is named as the file is on disk, without its extension, so that files sharing a
+    // Windows-1251 form unpack into folders of their own (each listed under that form again).
     const std::string folder = PatternWith(pattern, stem);
-    if (PathExists(folder)) {
+    const bool exact = HasExactForm(file);
+    const std::string folderOnDisk =
+        exact ? ResolvePath(folder).native
+              : dirOnDisk.native + "/" + file.native.substr(0, file.native.rfind('.'));
+    if (exact ? PathExists(folder) : NativePathExists(folderOnDisk)) {
       continue;
     }
     // The issue is unpacked into a work folder and renamed into place only when complete: a
     // failure, a crash or a kill never leaves a half-made issue behind.
     std::string partial;
-    if (!MakeWorkDirectory(folder, &partial).ok()) {
+    if (!MakeNativeWorkDirectory(folderOnDisk, &partial).ok()) {
       continue;
     }
 
     // The user sees where the issue goes before unpacking starts.
     if (env_.clipboard != nullptr && !env_.clipboard->SetText(folder)) {
-      RemoveTree(partial);
+      RemoveNativeTree(partial);
       return;
     }
-    if (env_.chm->Unpack(chmPath, partial).ok() && RenameNoReplace(partial, folder).ok()) {
+    if (env_.chm->UnpackNative(chm.native, partial).ok() &&
+        RenameNativeNoReplace(partial, folderOnDisk).ok()) {
       continue;
     }
-    RemoveTree(partial);
+    RemoveNativeTree(partial);
     // Reported once; later scans of this run leave the file alone.
-    failedChm_.insert(chmPath);
+    failedChm_.insert(chm.native);
+    const std::string& chmPath = chm.program;
     if (env_.reporter != nullptr) {
       env_.reporter->Report(kChmFailedText + Cp1251ToUtf8(chmPath), kProgramTitle, ReportIcon::kWarning);
     }

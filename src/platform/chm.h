@@ -22,6 +22,10 @@ class ChmUnpacker {
   // be opened as a .chm or its directory is damaged (an entry listed twice: a loop), IOError when
   // writing fails. Does not remove `dest_dir` on failure.
   virtual Status Unpack(const std::string& chm_path, const std::string& dest_dir) = 0;
+  // Unpack for paths in the file system's own bytes, taken as they are (no conversion, no
+  // resolution): a file whose Windows-1251 name another file shares is reached only so. The
+  // default converts both paths to Windows-1251 and calls Unpack.
+  virtual Status UnpackNative(const std::string& native_chm, const std::string& native_dest);
 };
 
 // The chmlib-based implementation, in this process. `progress` (optional) is called after each
@@ -50,9 +54,9 @@ std::unique_ptr<ChmUnpacker> NewIsolatedChmUnpacker(ChmChildLimits limits = {});
 inline constexpr char kChmChildArgument[] = "--periscans-unpack-chm-child";
 
 // To be called first in main() by every program that unpacks .chm files. When the program was
-// started as an unpacking child (argv: program, kChmChildArgument, file, folder), unpacks in this
-// process and returns the exit status to end with; otherwise notes that this program can serve as
-// its own child and returns nullopt.
+// started as an unpacking child (argv: program, kChmChildArgument, file, folder; both paths on disk, as
+// UnpackNative takes them), unpacks in this process and returns the exit status to end with; otherwise notes
+// that this program can serve as its own child and returns nullopt.
 std::optional<int> RunChmChildIfAsked(int argc, char** argv);
 
 // Cheap structural checks of a .chm before chmlib opens it: the headers, every directory chunk,
@@ -61,6 +65,8 @@ std::optional<int> RunChmChildIfAsked(int argc, char** argv);
 // of them is damaged (or the path is no regular file), NotFound when missing, IOError otherwise.
 // `path` is in Windows-1251, resolved as platform/fs.h does.
 Status ValidateChmFile(const std::string& path);
+// ValidateChmFile for a path in the file system's own bytes, taken as it is.
+Status ValidateNativeChmFile(const std::string& native_path);
 // The same checks on a whole file in memory.
 Status ValidateChmImage(std::string_view bytes);
 

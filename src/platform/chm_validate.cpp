@@ -18,6 +18,7 @@
 
 #include "platform/ascii.h"
 #include "platform/chm.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 namespace periscans {
@@ -342,8 +343,15 @@ Status ValidateChmImage(std::string_view bytes) {
   return Validator(read, bytes.size()).Run();
 }
 
+Status ChmUnpacker::UnpackNative(const std::string& native_chm, const std::string& native_dest) {
+  return Unpack(Utf8ToCp1251(native_chm), Utf8ToCp1251(native_dest));
+}
+
 Status ValidateChmFile(const std::string& program_path) {
-  const std::string path = ResolvePath(program_path).native;
+  return ValidateNativeChmFile(ResolvePath(program_path).native);
+}
+
+Status ValidateNativeChmFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? Status::NotFound(path) : Status::IOError(path);

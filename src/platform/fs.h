@@ -5,7 +5,11 @@
 //  - a listing gives each name in Windows-1251 (decoded from UTF-8, then encoded; every byte that
 //    is not valid UTF-8 and every character with no Windows-1251 byte becomes "?");
 //  - every path handed in is resolved onto the entry it names (ResolvePath), so that a name taken
-//    from a listing, or written in another case, reaches the real entry.
+//    from a listing, or written in another case, reaches the real entry;
+//  - several entries may share one Windows-1251 form ("izone3\xff" and "izone3\xfe" are both
+//    "izone3?"; "Izone5" and "izone5" fold together): a listing therefore gives each entry's name
+//    on disk too, and the *Native and *Below functions reach an entry through it, never through
+//    its shared form.
 // The Windows conventions the collections were made with are kept too: ordered listings and a
 // mapping of Windows-style paths ("..\art\A1.HTM", "izone57.\frame\x") onto the file system.
 //
@@ -24,6 +28,7 @@ struct DirEntry {
   std::string name;   // Windows-1251
   uint64_t size = 0;  // 0 for a directory; a regular file's size otherwise
   bool isDirectory = false;
+  std::string native = {};  // the name on disk, byte for byte: reaches it when `name` is shared
 };
 
 // A path resolved onto the file system.
@@ -43,14 +48,35 @@ struct ResolvedPath {
 // no UTF-8, read as Windows-1251 bytes, case-insensitively; the first match in listing order
 // winning; the matching entry's real name is used. Empty components, "." and ".." are kept as
 // they are. A component with no match, or whose parent cannot be listed, is converted to UTF-8 as
-// it stands, and so is everything after it. Never fails; the result may name nothing. Listings
-// may come from a ListingCacheScope's cache.
+// it stands, and so is everything after it. A path that starts with a pinned folder
+// (PinDirectory) is resolved below that folder. Never fails; the result may name nothing.
+// Listings may come from a ListingCacheScope's cache.
 ResolvedPath ResolvePath(std::string_view path);
 
 // Maps a path kept in Windows form onto the file system: every "\" becomes "/"; trailing dots are
 // dropped from each component ("." and ".." stay; a name of dots only is left alone); the result
 // is resolved (ResolvePath). Returns the resolved path in the program's terms (`program`).
 std::string MapPath(std::string_view windows_path);
+
+// ResolvePath and MapPath for `relative` below the folder `dir`, which is taken as it is (its
+// `native` is not looked at again): for a folder known by its name on disk, such as a listed
+// entry (EntryPath), whose Windows-1251 form may name a sibling as well. The result is
+// dir.native / dir.program, "/", then `relative` resolved component by component as ResolvePath
+// does ("" gives `dir` with a "/" after it).
+ResolvedPath ResolvePathBelow(const ResolvedPath& dir, std::string_view relative);
+ResolvedPath MapPathBelow(const ResolvedPath& dir, std::string_view windows_relative);
+
+// The entry `entry` of the listing of `dir`, reached through its name on disk.
+inline ResolvedPath EntryPath(const ResolvedPath& dir, const DirEntry& entry) {
+  return {dir.native + "/" + entry.native, dir.program + "/" + entry.name};
+}
+
+// Makes the Windows-1251 form of `native_dir` (returned; trailing "/" dropped) name exactly the
+// folder `native_dir` from now on, in every function of this layer and on every thread, with
+// paths below it resolved below it: for a folder given by its real name (a command-line argument)
+// whose form another folder shares. A later call for the same form replaces the earlier one;
+// nothing undoes it. Meant for a process's start, before other threads resolve paths.
+std::string PinDirectory(const std::string& native_dir);
 
 // Lists `dir` ("." and ".." left out) in ascending byte order of the lower-cased (LowerCp1251Byte)
 // Windows-1251 names, ties by that name, then by the name on disk. Symbolic links are followed;
@@ -87,7 +113,8 @@ Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* 
 // renamed meanwhile. Any thread may read through one handle at the same time.
 class DirectoryHandle {
  public:
-  // Opens `dir` (Windows-1251, converted to UTF-8 as it stands); a handle that failed to open
+  // Opens `dir` (Windows-1251, converted to UTF-8 as it stands; a folder pinned at its start, see
+  // PinDirectory, taken as pinned); a handle that failed to open
   // reads nothing (NotFound).
   explicit DirectoryHandle(const std::string& dir);
   ~DirectoryHandle();
@@ -98,6 +125,8 @@ class DirectoryHandle {
   // ReadFile for `relative` (Windows-1251, "/"-separated, converted to UTF-8 as it stands, with no
   // further resolution) below the directory, under ReadFile's rules.
   Status ReadFile(const std::string& relative, std::string* bytes) const;
+  // ReadFile for `native_relative`, in the file system's own bytes (no conversion, no resolution).
+  Status ReadNativeFile(const std::string& native_relative, std::string* bytes) const;
   // ReadFileInto for `relative`, as ReadFile above finds it.
   Status ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size) const;
 
@@ -132,6 +161,12 @@ Status MakeWorkDirectory(const std::string& path, std::string* made);
 void RemoveStaleWorkDirectories(const std::string& dir);
 // Renames `from` to `to` unless something is there already (then IOError and nothing changed).
 Status RenameNoReplace(const std::string& from, const std::string& to);
+// MakeWorkDirectory, RenameNoReplace, RemoveTree and PathExists for paths in the file system's
+// own bytes (no conversion, no resolution); `native_made` is in those bytes too.
+Status MakeNativeWorkDirectory(const std::string& native_path, std::string* native_made);
+Status RenameNativeNoReplace(const std::string& native_from, const std::string& native_to);
+Status RemoveNativeTree(const std::string& native_path);
+bool NativePathExists(const std::string& native_path);
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);

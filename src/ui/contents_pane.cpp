@@ -144,6 +144,7 @@ void CContentsPane::OnCatalogueBuilt(Catalogue& built) {
   Catalogue& catalogue = m_host.model().catalogue();
   catalogue.issues = std::move(built.issues);
   catalogue.folderNames = std::move(built.folderNames);
+  catalogue.folderDiskNames = std::move(built.folderDiskNames);
   catalogue.displayNames = std::move(built.displayNames);
   catalogue.issueCount = built.issueCount;
   catalogue.pattern = std::move(built.pattern);

@@ -54,5 +54,38 @@ TEST_F(RawNamesCliTest, FilesNamedInWindows1251BytesAreSearchedAndOpened) {
   EXPECT_EQ(out_.str(), dir + "/" + second + "\n");
 }
 
+TEST_F(RawNamesCliTest, ADirThatExistsAsGivenIsReadNotASiblingOfTheSameForm) {
+  // Each pair is one Windows-1251 form ("coll?"); the DIR given is the second of its pair, which
+  // that form alone would never reach.
+  const struct {
+    const char* what;
+    std::string sibling, given;
+  } cases[] = {
+      {"bytes that are no UTF-8", "coll\xfe", "coll\xff"},
+      {"characters Windows-1251 lacks", "coll\xF0\x9F\x98\x80", "coll\xF0\x9F\x98\x83"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir root;
+    for (const std::string& name : {c.sibling, c.given}) {
+      const std::string word = name == c.given ? "Given" : "Sibling";
+      root.Write(name + "/izone57/frame/left.htm", "<li><a href=\"../art/a.htm\">" + word + "</a></li>\n");
+      root.Write(name + "/izone57/art/a.htm", "<p>" + word + " text</p>");
+    }
+    const std::string dir = root / c.given;
+
+    ASSERT_EQ(Run({"catalogue", dir}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("Given"), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find("Sibling"), std::string::npos) << out_.str();
+    ASSERT_EQ(Run({"search", "--text", dir, "text"}), 0) << err_.str();
+    EXPECT_EQ(json::parse(out_.str())["issues"],
+              json::parse(R"([{"index": 0, "displayName": "InternetZone57", "found": [0]}])"));
+    ASSERT_EQ(Run({"search", "--text", dir, "sibling"}), 0) << err_.str();
+    EXPECT_EQ(json::parse(out_.str())["issues"], json::array());
+    ASSERT_EQ(Run({"open-target", dir, "0", "../art/a.htm"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), dir + "/izone57/art/a.htm\n");
+  }
+}
+
 }  // namespace
 }  // namespace periscans

@@ -147,12 +147,16 @@ class ChmLibUnpacker : public ChmUnpacker {
   explicit ChmLibUnpacker(std::function<void()> progress) : progress_(std::move(progress)) {}
 
   Status Unpack(const std::string& chm_path, const std::string& dest_dir) override {
-    chmFile* h = chm_open(ResolvePath(chm_path).native.c_str());
+    return UnpackNative(ResolvePath(chm_path).native, ResolvePath(dest_dir).native);
+  }
+
+  Status UnpackNative(const std::string& chm_path, const std::string& dest_dir) override {
+    chmFile* h = chm_open(chm_path.c_str());
     if (h == nullptr) {
       return Status::Corrupt("not a compiled help file: " + chm_path);
     }
     UnpackState state;
-    state.dest = ResolvePath(dest_dir).native;
+    state.dest = dest_dir;
     state.progress = progress_;
     const int result = chm_enumerate(h, CHM_ENUMERATE_ALL, &OnEntry, &state);
     chm_close(h);

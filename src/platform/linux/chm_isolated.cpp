@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/chm.h"
+#include "platform/fs.h"
 
 extern char**
     environ;  // NOLINT(readability-redundant-declaration): unistd.h declares it only for _GNU_SOURCE
@@ -46,14 +47,20 @@ class IsolatedChmUnpacker : public ChmUnpacker {
   explicit IsolatedChmUnpacker(ChmChildLimits limits) : limits_(std::move(limits)) {}
 
   Status Unpack(const std::string& chm_path, const std::string& dest_dir) override {
-    Status checked = ValidateChmFile(chm_path);
+    return UnpackNative(ResolvePath(chm_path).native, ResolvePath(dest_dir).native);
+  }
+
+  // The child is handed the paths on disk: it has nothing to resolve them against that this
+  // process has not resolved already.
+  Status UnpackNative(const std::string& chm_path, const std::string& dest_dir) override {
+    Status checked = ValidateNativeChmFile(chm_path);
     if (!checked.ok()) {
       return checked.IsNotFound() ? Status::Corrupt(checked.message()) : checked;
     }
     std::string program = limits_.program;
     if (program.empty()) {
       if (!g_canServeAsChild.load()) {
-        return NewChmLibUnpacker()->Unpack(chm_path, dest_dir);
+        return NewChmLibUnpacker()->UnpackNative(chm_path, dest_dir);
       }
       program = "/proc/self/exe";
     }
@@ -177,7 +184,7 @@ std::optional<int> RunChmChildIfAsked(int argc, char** argv) {
       }
     }
   };
-  const Status s = NewChmLibUnpacker(progress)->Unpack(argv[2], argv[3]);
+  const Status s = NewChmLibUnpacker(progress)->UnpackNative(argv[2], argv[3]);
   if (s.ok()) {
     return kChildOk;
   }
