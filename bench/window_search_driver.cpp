@@ -146,9 +146,9 @@ int main(int argc, char** argv) {
       while (page.searchRunning()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       }
-      if (context && !page.m_pFoundIssues.empty()) {
-        page.m_lbResults->ChooseRow(0);
-        frame.m_pRightView->repaint();
+      if (context && !page.foundIssues().empty()) {
+        pageWindow->findChild<periscans::CChoiceList*>(QStringLiteral("resultList"))->ChooseRow(0);
+        frame.rightView()->repaint();
       }
     });
   };

@@ -78,8 +78,7 @@ TEST(SharedForms, EveryIssueShowsItsOwnContents) {
     if (form.caseOnly) {
       // Names that differ in letter case alone: each issue's articles open from its own folder.
       for (int i = 0; i < cat.issueCount; ++i) {
-        cat.currentIndex = i;
-        const std::optional<std::string> target = ArticleTarget(cat, "../art/a.htm", true);
+        const std::optional<std::string> target = ArticleTarget(cat, i, "../art/a.htm", true);
         ASSERT_TRUE(target.has_value());
         EXPECT_EQ(ResolvePath(*target).native,
                   dir / (cat.folderDiskNames[static_cast<size_t>(i)] + "/art/a.htm"));
