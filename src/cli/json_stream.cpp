@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace periscans {
 namespace {
@@ -61,46 +62,6 @@ char* PutEscaped(char c, char* p) {
 // True for a byte the dump writes as it is.
 bool Unescaped(unsigned char b) {
   return b >= 0x20 && b != '"' && b != '\\';
-}
-
-// True when `s` is well-formed UTF-8 as the dump reads it (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsWellFormedUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t extra = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      lo = c == 0xE0 ? 0xA0 : 0x80;
-      hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      lo = c == 0xF0 ? 0x90 : 0x80;
-      hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) {
-      return false;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
-        return false;
-      }
-    }
-    i += extra + 1;
-  }
-  return true;
 }
 
 // How a Windows-1251 byte appears inside a printed string: its UTF-8 form, escaped where the

@@ -2,7 +2,7 @@
 // The per-user registry: keys below HKEY_CURRENT_USER with backslash paths
 // ("Software\Periscans\Foliant\Settings"), typed values holding exact bytes. Key and value names
 // compare case-insensitively (ASCII). Implementations: the REGEDIT4 text file of OpenFileRegistry
-// (linux/registry_file.cpp) and FakeRegistry (memory, for tests).
+// (linux/registry_file.cpp, its text in linux/registry_text.cpp) and FakeRegistry (memory, for tests).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +33,7 @@ struct RegValue {
 struct RegNamedValue {
   std::string name;
   RegValue value;
+  bool operator==(const RegNamedValue&) const = default;
 };
 
 // One value of a group read together (RegistryStore::QueryValues): `name` and `bufferSize` in,

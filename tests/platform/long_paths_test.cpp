@@ -26,8 +26,9 @@ namespace {
 
 using testing::TempDir;
 
-// The address space the process holds now, in bytes; 0 when it cannot be read.
-size_t AddressSpace() {
+// The address space the process holds now, in bytes; 0 when it cannot be read. Unused in a
+// sanitizer build, which skips the test below.
+[[maybe_unused]] size_t AddressSpace() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (f == nullptr) {
     return 0;

@@ -1,9 +1,9 @@
 #include "ui/choice_list.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <gtest/gtest.h>
 
 namespace periscans {
 namespace {

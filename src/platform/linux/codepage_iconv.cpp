@@ -1,11 +1,14 @@
-// Windows-1251 <-> UTF-8 through glibc iconv. Each call opens its own conversion descriptor, so
-// the functions share no state between threads.
+// Windows-1251 <-> UTF-8 through glibc iconv. Utf8ToCp1251 opens its own conversion descriptor
+// per call, so calls share no state between threads; the other direction goes through the table
+// made here once (codepage_table.cpp).
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace periscans {
 namespace {
@@ -53,74 +56,36 @@ class Converter {
   iconv_t cd_;
 };
 
-// Length of the well-formed UTF-8 sequence that starts `s` (no overlong forms, no surrogates,
-// nothing above U+10FFFF), or 0 when the first byte does not start one.
-size_t ValidUtf8Length(std::string_view s) {
-  const auto b = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  if (s.empty()) {
-    return 0;
-  }
-  const unsigned char c = b(0);
-  if (c < 0x80) {
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    return cont(1) ? 2 : 0;
-  }
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) {
-      return 0;
-    }
-    if (c == 0xE0 && b(1) < 0xA0) {
-      return 0;  // overlong
-    }
-    if (c == 0xED && b(1) >= 0xA0) {
-      return 0;  // surrogate
-    }
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) {
-      return 0;
-    }
-    if (c == 0xF0 && b(1) < 0x90) {
-      return 0;  // overlong
-    }
-    if (c == 0xF4 && b(1) >= 0x90) {
-      return 0;  // above U+10FFFF
-    }
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
-std::string Cp1251ToUtf8(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size() * 2);
-  Converter conv("UTF-8", "CP1251");
-  if (!conv.ok()) {
-    // Without the converter only ASCII can be rendered faithfully.
-    for (const char c : cp1251) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        out += c;
+const Cp1251Utf8Table& Cp1251ToUtf8Table() {
+  // Taken from the converter once, so that the table and the code page's definition agree.
+  static const Cp1251Utf8Table table = [] {
+    Cp1251Utf8Table t{};
+    Converter conv("UTF-8", "CP1251");
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      std::string utf8;
+      if (b < 0x80) {
+        utf8 = std::string(1, byte);
+      } else if (conv.ok()) {
+        std::string_view in(&byte, 1);
+        // The one byte without a character (0x98) stops iconv; it shows as the replacement
+        // character.
+        if (conv.Convert(&in, &utf8) != 0 || utf8.empty()) {
+          utf8 = kReplacementUtf8;
+        }
       } else {
-        out += kReplacementUtf8;
+        // Without the converter only ASCII can be rendered faithfully.
+        utf8 = kReplacementUtf8;
       }
+      const size_t size = utf8.size() <= t.bytes[b].size() ? utf8.size() : 0;
+      std::memcpy(t.bytes[b].data(), utf8.data(), size);
+      t.size[b] = static_cast<unsigned char>(size);
     }
-    return out;
-  }
-  while (!cp1251.empty()) {
-    if (conv.Convert(&cp1251, &out) == 0) {
-      break;
-    }
-    // The one byte without a character (0x98) stops iconv; show it as the replacement character.
-    out += kReplacementUtf8;
-    cp1251.remove_prefix(1);
-  }
-  return out;
+    return t;
+  }();
+  return table;
 }
 
 std::string Utf8ToCp1251(std::string_view utf8) {
@@ -142,7 +107,7 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     }
     // Either a character the code page lacks (skip the whole sequence) or an invalid byte (skip
     // that byte alone); both become "?".
-    const size_t len = ValidUtf8Length(utf8);
+    const size_t len = Utf8SequenceLength(utf8);
     out += '?';
     utf8.remove_prefix(len == 0 ? 1 : len);
   }

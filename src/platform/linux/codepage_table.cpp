@@ -1,23 +1,15 @@
-// The Windows-1251 to UTF-8 table, taken from the converter itself so that both always agree.
+// Windows-1251 to UTF-8 through the 256-entry table (made in codepage_iconv.cpp): no converter is
+// opened per call.
 #include <cstring>
 
 #include "platform/codepage.h"
 
 namespace periscans {
 
-const Cp1251Utf8Table& Cp1251ToUtf8Table() {
-  static const Cp1251Utf8Table table = [] {
-    Cp1251Utf8Table t{};
-    for (int b = 0; b < 256; ++b) {
-      const char byte = static_cast<char>(b);
-      const std::string utf8 = Cp1251ToUtf8(std::string_view(&byte, 1));
-      const size_t size = utf8.size() <= t.bytes[b].size() ? utf8.size() : 0;
-      std::memcpy(t.bytes[b].data(), utf8.data(), size);
-      t.size[b] = static_cast<unsigned char>(size);
-    }
-    return t;
-  }();
-  return table;
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+  std::string out;
+  AppendCp1251AsUtf8(cp1251, &out);
+  return out;
 }
 
 void AppendCp1251AsUtf8(std::string_view cp1251, std::string* out) {
