@@ -55,7 +55,8 @@ class JsonStream {
   std::ostream& out_;
   std::vector<char> buf_;
   size_t used_ = 0;
-  std::vector<char> empty_;  // for each open array or object: nothing in it yet (not vector<bool>: asked for every value)
+  // For each open array or object: nothing in it yet (not vector<bool>: asked for every value).
+  std::vector<char> empty_;
   bool afterKey_ = false;
 };
 

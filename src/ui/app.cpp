@@ -83,7 +83,7 @@ CAboutDlg::CAboutDlg(DesktopOpener& opener, QWidget* parent) : QDialog(parent), 
   author->setGeometry(du.Rect(14, 38, 92, 11));
 
   m_btnMail = new QPushButton(QString::fromLatin1(kAuthorMail), this);
-  m_btnMail->setObjectName(QStringLiteral("button1003"));
+  m_btnMail->setObjectName(QStringLiteral("mailButton"));  // control 1003
   m_btnMail->setFlat(true);
   m_btnMail->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
   m_btnMail->setCursor(Qt::PointingHandCursor);

@@ -42,10 +42,10 @@ class QtDocumentFilePrompt : public DocumentFilePrompt {
 class CAboutDlg : public QDialog {
  public:
   CAboutDlg(DesktopOpener& opener, QWidget* parent);
-  QPushButton* m_btnMail = nullptr;  // control 1003
 
  private:
   void OnMail();
+  QPushButton* m_btnMail = nullptr;  // "mailButton", control 1003
   DesktopOpener& m_opener;
 };
 

@@ -88,7 +88,9 @@ TEST_F(AppTest, OpenAndSaveAs) {
 TEST_F(AppTest, AboutBoxMailButtonUsesTheOpener) {
   CAboutDlg about(opener_, nullptr);
   EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе Periscan"));
-  about.m_btnMail->click();
+  auto* mail = about.findChild<QPushButton*>(QStringLiteral("mailButton"));
+  ASSERT_NE(mail, nullptr);
+  mail->click();
   EXPECT_EQ(opener_.opened(), (std::vector<std::string>{std::string("mailto:") + kAuthorMail}));
 }
 
