@@ -83,11 +83,15 @@ grep -q '^"Size"=' "$home/.config/Periscans/registry.reg" || fail "the program d
 [ ! -e "$folder/registry.reg" ] || fail "settings written to the data folder"
 
 # --- the launcher's rules, with a stand-in for the program
+# A new file, not the program's rewritten in place: the program that has just ended may still be
+# mapped for a moment, and writing to it then fails with "Text file busy".
+rm -f "$root/bin/Periscans"
 cat >"$root/bin/Periscans" <<'STANDIN'
 #!/bin/sh
 pwd
 for a in "$@"; do echo "arg:$a"; done
 STANDIN
+chmod 755 "$root/bin/Periscans"
 launch() {  # HOME XDG_DATA_HOME ARGS...: the stand-in's output, run from $tmp/work
   local h=$1 x=$2
   shift 2
