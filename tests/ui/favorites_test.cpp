@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +428,42 @@ TEST_F(FavoritesTest, KeysWalkTheSectionsAndARestartShowsTheLastOneAgain) {
   EXPECT_EQ(Page().sectionList()->currentRow(), 1);
   EXPECT_TRUE(Page().sectionSelected());
   EXPECT_EQ(View().scrollPos(), 7);
+}
+
+// Three windows started in one folder, each with the favourites as they were at its start. The
+// one that adds through the article list leaves first; the one that changed nothing leaves next
+// and writes nothing; the last adds its own to what the file holds by then.
+TEST_F(FavoritesTest, WindowsInOneFolderKeepEachOthersFavourites) {
+  const Flat start = {{"Web", {{"     B", "http://b/"}}}};
+  StartWith(start);
+  std::unique_ptr<CMainFrame> idle = std::move(frame_);
+  Start();
+  std::unique_ptr<CMainFrame> later = std::move(frame_);
+  ASSERT_EQ(AddFavorite(later->favorites(), "Web", "     Later", "/later.htm").outcome,
+            AddFavoriteResult::kAdded);
+
+  Start();
+  ShowIssue(2);
+  answers.Then([&](QDialog& d) { TypeAndEnter(d, QStringLiteral("Избранное")); });
+  RightPress(EntryPoint(2, kSecond));
+  const Flat added = {{"Web", {{"     B", "http://b/"}}},
+                      {kCyrillic1, {{"     Second article", Article(2, "a2.htm")}}}};
+  ASSERT_EQ(Flatten(Store()), added);
+  F().close();
+  Stop();
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), Serialized(added));
+
+  idle->close();
+  idle.reset();
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"), Serialized(added));
+
+  later->close();
+  later.reset();
+  EXPECT_EQ(Slurp(cwd_ + "/SelFold.dat"),
+            Serialized({{"Web", {{"     B", "http://b/"}, {"     Later", "/later.htm"}}},
+                        {kCyrillic1, {{"     Second article", Article(2, "a2.htm")}}}}));
+  EXPECT_EQ(answers.unexpected(), 0);
+  EXPECT_TRUE(reporter_.entries.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/termination_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include "core/settings.h"
 #include "frame_fixture.h"
+#include "platform/fs.h"
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
 
@@ -90,8 +92,9 @@ TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
 }
 
 #ifdef PERISCANS_APP_PATH
-// The program itself, on the offscreen platform, in `cwd` with the registry file `registryPath`.
-pid_t SpawnProgram(const std::string& cwd, const std::string& registryPath) {
+// The program itself, on the offscreen platform, in `cwd` with the registry file `registryPath`,
+// its standard error going to the file `stderrPath`.
+pid_t SpawnProgram(const std::string& cwd, const std::string& registryPath, const std::string& stderrPath) {
   std::vector<std::string> env = {"PERISCANS_REGISTRY=" + registryPath, "QT_QPA_PLATFORM=offscreen"};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
@@ -110,6 +113,8 @@ pid_t SpawnProgram(const std::string& cwd, const std::string& registryPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -134,8 +139,9 @@ std::optional<int> WaitForEnd(pid_t pid, int limitMs) {
 }
 
 // The program ended by a signal once its window is up, with the journals `journals` (a folder of
-// `dir`): it ends normally, within a time limit, and has saved what its close path saves.
-void EndProgramBySignal(testing::TempDir& dir, int signal, int waitBeforeMs) {
+// `dir`): it ends normally, within a time limit, and has saved what its close path saves. What it
+// wrote on standard error goes to `errors` (optional).
+void EndProgramBySignal(testing::TempDir& dir, int signal, int waitBeforeMs, std::string* errors = nullptr) {
   const std::string cwd = dir.MakeDir("cwd");
   const std::string registryPath = dir / "registry.reg";
   {
@@ -143,7 +149,8 @@ void EndProgramBySignal(testing::TempDir& dir, int signal, int waitBeforeMs) {
     auto registry = OpenFileRegistry(registryPath);
     ASSERT_TRUE(WriteJournals(*registry, dir / "journals/*", ignored));
   }
-  const pid_t pid = SpawnProgram(cwd, registryPath);
+  const std::string stderrPath = dir / "stderr.txt";
+  const pid_t pid = SpawnProgram(cwd, registryPath, stderrPath);
   ASSERT_GT(pid, 0);
 
   // The window is up once its left pane has stored its share of the width.
@@ -166,6 +173,9 @@ void EndProgramBySignal(testing::TempDir& dir, int signal, int waitBeforeMs) {
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
   EXPECT_TRUE(stored("Size"));  // written by the window's close path
   EXPECT_TRUE(PathExists(cwd + "/SelFold.dat"));
+  if (errors != nullptr) {
+    ASSERT_TRUE(ReadFile(stderrPath, errors).ok());
+  }
 }
 
 TEST(ProgramEndedBySignal, SavesWhatClosingSaves) {
@@ -178,13 +188,34 @@ TEST(ProgramEndedBySignal, SavesWhatClosingSaves) {
 }
 
 // Three issues without a contents page: three "Ошибка открытия файла" boxes in turn. A signal
-// while the first is up ends the program all the same; the others are never shown.
+// while the first is up ends the program all the same; the others are never shown: their
+// messages go to standard error instead.
 TEST(ProgramEndedBySignal, EndsFromAMessageBox) {
   testing::TempDir dir;
   for (const char* issue : {"izone1", "izone2", "izone3"}) {
     dir.MakeDir(std::string("journals/") + issue);
   }
-  EndProgramBySignal(dir, SIGTERM, 3000);
+  std::string errors;
+  EndProgramBySignal(dir, SIGTERM, 3000, &errors);
+  // The first box was the one on screen when the signal came.
+  EXPECT_EQ(errors.find("/journals/izone1/"), std::string::npos) << errors;
+  for (const char* issue : {"izone2", "izone3"}) {
+    EXPECT_NE(errors.find("Ошибка открытия файла: " + dir.path() + "/journals/" + issue + "/"),
+              std::string::npos)
+        << errors;
+  }
+}
+
+// Twelve such issues make one box, which names the first ten: a signal while it is up ends the
+// program, and nothing is left to tell.
+TEST(ProgramEndedBySignal, EndsFromTheOneBoxOfManyUnreadablePages) {
+  testing::TempDir dir;
+  for (int issue = 10; issue < 22; ++issue) {
+    dir.MakeDir("journals/izone" + std::to_string(issue));
+  }
+  std::string errors;
+  EndProgramBySignal(dir, SIGHUP, 3000, &errors);
+  EXPECT_EQ(errors.find("Ошибка открытия файла"), std::string::npos) << errors;
 }
 #endif
 
