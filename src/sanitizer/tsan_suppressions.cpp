@@ -10,7 +10,7 @@
 // accesses those libraries make through the runtime's interceptors: every access compiled in this
 // project, including its own data handed to Qt, is still checked.
 
-// NOLINTNEXTLINE(readability-identifier-naming): the name the runtime looks for.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the runtime looks for.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
