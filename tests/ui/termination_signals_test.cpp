@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/favorites.h"
+#include "core/favorites_edit.h"
 #include "core/settings.h"
 #include "frame_fixture.h"
 #include "platform/fs.h"
@@ -89,6 +93,38 @@ TEST_F(SignalFrameTest, SigtermClosesTheWindowLikeItsCloseBox) {
   EXPECT_TRUE(ProcessEventsUntil([&frame] { return !frame.isVisible(); }));
   EXPECT_TRUE(ProgramEnding());  // no further box would be shown
   SetProgramEnding(false);       // for the tests that follow in this process
+}
+
+// A signal while a modal box of the window is up (here a message box of the window's own): the
+// box is cancelled, the window closes, and the favourite added before it is in the file.
+TEST_F(SignalFrameTest, ASignalAtAModalBoxClosesItAndTheWindowSavesTheFavourites) {
+  UseJournals(journals_);
+  CMainFrame& frame = Start();
+  ASSERT_TRUE(frame.isVisible());
+  ASSERT_EQ(AddFavorite(frame.favorites(), "Web", "     Kept", "/kept.htm").outcome,
+            AddFavoriteResult::kAdded);
+  const TerminationSignals handlers([](int signal) { CloseProgramOnSignal(signal, true); });
+  bool boxUp = false;
+  bool boxEnded = false;
+  QTimer::singleShot(0, &frame, [&] {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Periscans"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No, &frame);
+    QTimer::singleShot(200, &box, [&] {
+      boxUp = box.isVisible();
+      ::raise(SIGTERM);
+    });
+    box.exec();
+    boxEnded = true;
+  });
+  EXPECT_TRUE(ProcessEventsUntil([&] { return boxEnded && !frame.isVisible(); }));
+  EXPECT_TRUE(boxUp);
+  EXPECT_TRUE(ProgramEnding());
+  SetProgramEnding(false);
+  FavoritesStore saved;
+  ASSERT_TRUE(saved.Load(cwd_ + "/SelFold.dat", FavoritesStore::MissingFile::kLeave).ok());
+  ASSERT_EQ(saved.sections.size(), 1U);
+  ASSERT_EQ(saved.sections[0].items.size(), 1U);
+  EXPECT_EQ(saved.sections[0].items[0].link, "/kept.htm");
 }
 
 #ifdef PERISCANS_APP_PATH
