@@ -9,10 +9,17 @@
 // delete, memmove, realloc called from inside libQt6*). `called_from_lib` ignores only the
 // accesses those libraries make through the runtime's interceptors: every access compiled in this
 // project, including its own data handed to Qt, is still checked.
+//
+// One hand-over is compiled here all the same: QMetaObject::invokeMethod's inline templates
+// (qobjectdefs.h) build the slot object of a queued call on the worker thread, and Qt's event
+// queue passes it to the GUI thread, which reads it. Reports with an access inside those templates
+// are left out; an access in this project's own code on either side (the data a worker shares
+// with the window, which std::mutex guards) is still reported.
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the runtime looks for.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
-         "called_from_lib:libQt6Widgets.so.6\n";
+         "called_from_lib:libQt6Widgets.so.6\n"
+         "race:qt6/QtCore/qobjectdefs.h\n";
 }
