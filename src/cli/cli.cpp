@@ -16,8 +16,8 @@ const char* const kCliUsage =
     "       periscans-cli favourites [--html] [FILE]\n"
     "       periscans-cli detect DIR\n"
     "       periscans-cli --help\n"
-    "search --text --context also prints, for each found article, the text around its first three\n"
-    "places of the phrase (\"hits\": slot, snippets of before, match, after).\n";
+    "search --text --context also prints, for each found article, the text around the first places\n"
+    "of the phrase in it, up to three (\"hits\": slot, snippets of before, match, after).\n";
 
 namespace {
 

@@ -5,7 +5,11 @@
 namespace periscans {
 
 AheadPool::AheadPool(SearchIssueFn search, int count, int threads)
-    : search_(std::move(search)), count_(count), window_(threads * 4), outcomes_(count), ready_(count, 0) {
+    : search_(std::move(search)),
+      count_(count),
+      window_(threads * kAheadPerThread),
+      outcomes_(count),
+      ready_(count, 0) {
   workers_.reserve(threads);
   for (int t = 0; t < threads; ++t) {
     workers_.emplace_back([this] { Work(); });

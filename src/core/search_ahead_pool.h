@@ -35,11 +35,17 @@ struct IssueOutcome {
 using SearchIssueFn =
     std::function<IssueOutcome(int issue, TextScanner::Scratch& scratch, const std::atomic<bool>& abandon)>;
 
-// `threads` helper threads that search issues 0 .. count-1 in order, at most 4 per thread ahead
-// of the last issue taken. `search` is called on the helper threads, several at once. Destroying
-// the pool abandons the issues not taken and joins every helper.
+// `threads` helper threads that search issues 0 .. count-1 in order, at most kAheadPerThread per
+// thread ahead of the last issue taken: the outcomes held at once (found text included) are those
+// of that many issues at most. `search` is called on the helper threads, several at once.
+// Destroying the pool abandons the issues not taken and joins every helper.
 class AheadPool {
  public:
+  // Room enough that a helper held up (by the system, on a busy machine, or by a slow issue) does
+  // not stop the others: with 4 per thread, taking the found text of nearly every article, the
+  // helpers stood waiting for the window half of the time.
+  static constexpr int kAheadPerThread = 16;
+
   AheadPool(SearchIssueFn search, int count, int threads);
   ~AheadPool();
 

@@ -1,8 +1,8 @@
 #include "ui/search_pane.h"
 
-#include <QAccessible>
-
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -102,6 +102,38 @@ QLabel* Static(QWidget* parent, const QString& text, const char* name, const QRe
   return label;
 }
 
+constexpr char kNothingFoundNote[] = "nothingFoundNote";
+
+// The note that a search found nothing, to assistive technology: a notification named by its
+// text. A screen reader speaks a notification when it appears (AT-SPI's "showing" state), which it
+// does not do for a changed name or an alert of a control without the focus.
+class NothingFoundAccessible : public QAccessibleWidget {
+ public:
+  explicit NothingFoundAccessible(QLabel* note) : QAccessibleWidget(note, QAccessible::Notification) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      return static_cast<const QLabel*>(widget())->text();
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* NothingFoundFactory(const QString& key, QObject* object) {
+  if (key == QLatin1String("QLabel") && object != nullptr &&
+      object->objectName() == QLatin1String(kNothingFoundNote)) {
+    return new NothingFoundAccessible(static_cast<QLabel*>(object));
+  }
+  return nullptr;
+}
+
+void InstallNothingFoundAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&NothingFoundFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 const QString CSearchPane::kNothingFound = QStringLiteral("Ничего не найдено");
@@ -172,6 +204,17 @@ QWidget* CSearchPane::Create(QWidget* parent) {
       Control(new QRadioButton(QStringLiteral("В тексте"), wnd), "inTextRadio", du.Rect(92, 53, 42, 9));
   m_stcResults = Static(wnd, kResultsCaption, "resultsLabel", du.Rect(7, 63, 138, 10));
   m_lbResults = Control(new CChoiceList(wnd), "resultList", du.Rect(7, 74, 138, 59));
+  InstallNothingFoundAccessibility();
+  // Named before it is given a text: its accessible interface is made (and kept) at the first
+  // change, and the factory knows it by its name.
+  auto* note = new QLabel(wnd);
+  note->setObjectName(QLatin1String(kNothingFoundNote));
+  note->setText(kNothingFound);
+  m_stcNothingFound = Control(note, kNothingFoundNote, du.Rect(9, 75, 134, 10));
+  m_stcNothingFound->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_stcNothingFound->setFont(m_lbResults->font());
+  m_stcNothingFound->setAttribute(Qt::WA_TransparentForMouseEvents);  // the list's clicks stay the list's
+  m_stcNothingFound->hide();
 
   // A radio button no shorter than its style draws it (a large font, another style).
   for (QRadioButton* radio : {m_radInTitles, m_radInText}) {
@@ -289,6 +332,7 @@ void CSearchPane::DestroyWindow() {
     m_radInText = nullptr;
     m_stcResults = nullptr;
     m_lbResults = nullptr;
+    m_stcNothingFound = nullptr;
     wnd->disconnect();
     delete wnd;
   }
@@ -332,6 +376,11 @@ void CSearchPane::OnSize() {
   place(m_grpWhere, 7, groupTop, W - 14, groupBottom - groupTop);
   place(m_stcResults, 7, groupBottom + 5, m_stcResults->width(), h1010);
   place(m_lbResults, 7, yL, W - 14, H - 5 - yL);
+  // In the list's first row, over the list.
+  const int inset = m_lbResults->frameWidth() + 2;
+  place(m_stcNothingFound, 7 + inset, yL + inset, std::max(0, W - 14 - 2 * inset),
+        std::min(m_stcNothingFound->sizeHint().height(), std::max(0, H - 5 - yL - 2 * inset)));
+  m_stcNothingFound->raise();
 }
 
 void CSearchPane::OnSearch() {
@@ -345,6 +394,7 @@ void CSearchPane::OnSearch() {
     return;
   }
   m_lbResults->clear();
+  m_stcNothingFound->hide();
   m_pFoundIssues.clear();
   UpdateData(true);
   Catalogue& cat = m_host.catalogue();
@@ -441,17 +491,15 @@ void CSearchPane::ShowOutcome(const FullTextProblems& problems) {
     m_host.showSearchStatus(FoundText(articles, issues) + ProblemsText(problems));
     return;
   }
-  // The list stays empty: the status bar says that nothing was found, and so does the list's name,
-  // which a screen reader is told of.
+  // The list stays empty: the status bar says that nothing was found, and so do the list's name
+  // and the note in its first row, which a screen reader announces as it appears.
   m_host.showSearchStatus(kNothingFound + ProblemsText(problems));
   if (!m_lbResults) {
     return;
   }
   m_lbResults->setAccessibleName(m_stcResults->text() + QStringLiteral(" ") + kNothingFound.toLower());
-  if (QAccessible::isActive()) {
-    QAccessibleEvent event(m_lbResults, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-  }
+  m_stcNothingFound->show();
+  m_stcNothingFound->raise();
 }
 
 void CSearchPane::KeepControls() {
@@ -485,6 +533,7 @@ void CSearchPane::ForgetResults() {
     const QSignalBlocker block(m_lbResults);
     m_lbResults->clear();
     m_lbResults->setAccessibleName(m_stcResults->text());
+    m_stcNothingFound->hide();
   }
   if (m_bResultSelected) {
     m_bResultSelected = false;

@@ -146,6 +146,9 @@ class CSearchPane : public CPagePane {
   QRadioButton* m_radInText = nullptr;    // "inTextRadio", 1014
   QLabel* m_stcResults = nullptr;         // "resultsLabel", 1010
   CChoiceList* m_lbResults = nullptr;     // "resultList", 1001
+  // "Ничего не найдено" in the list's first row while the last search found nothing: an inert row
+  // to the eye, a notification to assistive technology, announced as it appears.
+  QLabel* m_stcNothingFound = nullptr;  // "nothingFoundNote"
 
   int m_bWholeWord = 0;
   int m_bMatchCase = 0;

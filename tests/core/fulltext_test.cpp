@@ -9,10 +9,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/search.h"
 #include "core/text.h"
+#include "core/text_scanner.h"
 #include "platform/temp_dir.h"
 
 namespace periscans {
@@ -456,6 +458,50 @@ TEST(FullTextSearch, FoundTextIsTakenFromTheMatchedBytes) {
     EXPECT_EQ(text[0][0].Match(), "Hit");
     EXPECT_EQ(text[0][0].Before(), "line 0 with a ");
   }
+}
+
+// Files longer than the scanner holds whole (TextScanner::kDefaultPiece) are matched a piece at a
+// time; their found text is taken the same as that of any other file: a 1 MB line with the phrase
+// across the end of the first piece, one with a tag cut out of the phrase near its end, and one
+// whose only occurrence stands in a tag.
+TEST(FullTextSearch, FoundTextOfLinesLongerThanAPiece) {
+  constexpr size_t kPiece = TextScanner::kDefaultPiece;
+  std::string words;
+  for (int k = 0; words.size() < kPiece + 4096; ++k) {
+    words += (k % 3 == 0 ? "\xFF\xE4\xF0\xEE " : "word ");  // "ядро"
+  }
+  std::string across = words.substr(0, kPiece - 5);
+  across += "sources.list" + words.substr(0, 2000);
+  const std::string nearEnd = words + "<p>edit sour<b>ces</b>.list</p> done";
+  const std::string inTag = words + "<a title=\"sources.list\">x</a>";
+  Collection c({"big1"});
+  c.Article(0, 0, "across.htm");
+  c.Article(0, 1, "end.htm");
+  c.Article(0, 2, "tag.htm");
+  c.File(0, "across.htm", across);
+  c.File(0, "end.htm", nearEnd);
+  c.File(0, "tag.htm", inTag);
+  const SearchQuery q = Query("sources.list");
+  BeginSearch(c.cat, q.phrase, false);
+  std::vector<std::pair<int, std::vector<Snippet>>> text;
+  FullTextCallbacks cb;
+  cb.foundText = [&](int, int slot, std::vector<Snippet>&& snippets) {
+    text.emplace_back(slot, std::move(snippets));
+  };
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(FullTextSearch(c.cat, q, cancel, cb, 1), std::vector<int>{0});
+  ASSERT_EQ(text.size(), 2u);
+  for (const auto& [slot, snippets] : text) {
+    ASSERT_EQ(snippets.size(), 1u) << slot;
+    EXPECT_EQ(snippets, ArticleSnippets(c.cat, 0, slot, q)) << slot;
+    EXPECT_EQ(snippets[0].Match(), "sources.list") << slot;
+    EXPECT_GE(snippets[0].Before().size(), kSnippetContext - 10) << slot;
+    EXPECT_LE(snippets[0].Before().size(), kSnippetContext + 1) << slot;
+  }
+  EXPECT_EQ(text[0].first, 0);
+  EXPECT_EQ(text[1].first, 1);
+  EXPECT_EQ(text[1].second[0].After(), " done");
+  EXPECT_EQ(c.cat.issues[0].articles[2].state, Plain);
 }
 
 // The walk done the plain way: one issue after the other, one line after the other.

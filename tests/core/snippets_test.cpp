@@ -37,6 +37,14 @@ std::vector<Part> Parts(const std::string& html, std::string_view words, bool ma
   return parts;
 }
 
+std::string Repeat(std::string_view utf8, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) {
+    out += utf8;
+  }
+  return out;
+}
+
 struct Case {
   const char* name;
   std::string html;
@@ -86,7 +94,25 @@ TEST(Snippets, TableOfCases) {
        false,
        false,
        {{"see ", "sources.list", " here"}}},
+      {"inside a word longer than the context, whole word off: cut inside it",
+       Repeat("ж", 150) + "needle" + Repeat("Ё", 150),
+       "needle",
+       false,
+       false,
+       {{Repeat("ж", 60), "needle", Repeat("Ё", 60)}}},
+      {"inside a word longer than the context, whole word on",
+       Repeat("ж", 150) + "needle" + Repeat("Ё", 150),
+       "needle",
+       false,
+       true,
+       {}},
       {"a line end is never joined", "see sources\n.list now", "sources .list", false, false, {}},
+      {"a tag across a line end: what follows its \">\" is the line",
+       "see <b\nclass=x>sources.list now",
+       "sources.list",
+       false,
+       false,
+       {{"see ", "sources.list", " now"}}},
       {"a line end reads as a space around the hit",
        "see\nsources\r\n.list now",
        "sources",
@@ -99,6 +125,19 @@ TEST(Snippets, TableOfCases) {
        false,
        false,
        {{"Tom & ", "Jerry", " жук «x»"}}},
+      {"right after &amp;", "salt&amp;pepper", "pepper", false, false, {{"salt&", "pepper", ""}}},
+      {"right after &amp;, whole word: the search reads the \";\" before the line's first one",
+       "salt &amp;pepper and pepper",
+       "pepper",
+       false,
+       true,
+       {}},
+      {"right after &#1078;: the text as read, the place where the bytes match",
+       "x &#1078;&#1091;&#1082;: жук",
+       "жук",
+       false,
+       false,
+       {{"x жук: ", "жук", ""}}},
       {"a hit inside a reference stays as written",
        "Tom &amp; Jerry",
        "amp",

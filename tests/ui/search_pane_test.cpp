@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -754,6 +755,41 @@ TEST_F(SearchOutcome, CountsAndNothingFound) {
   EXPECT_EQ(StatusText(f), QStringLiteral("Готово"));
 }
 
+// A search that finds nothing, title search or text search, shows "Ничего не найдено" in the
+// result list's first row: an inert row (no item of the list, clicks go to the list) that is a
+// notification to assistive technology, which a screen reader speaks as it appears. The next
+// search hides it.
+TEST_F(SearchOutcome, NothingFoundIsShownInTheListAndAnnounced) {
+  SearchPanePage page = OpenSearch(MakeTexts());
+  QLabel* note = page.nothingFoundNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  for (const bool inText : {false, true}) {
+    Search(page, QStringLiteral("nowhere at all"), inText);
+    ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+    EXPECT_TRUE(note->isVisible()) << inText;
+    EXPECT_EQ(note->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_EQ(page.resultList()->count(), 0);
+    const QRect inList(page.resultList()->mapTo(page.window(), QPoint(0, 0)), page.resultList()->size());
+    EXPECT_TRUE(inList.contains(note->geometry())) << inText;
+    EXPECT_GE(note->height(), note->fontMetrics().height());
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(note);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->role(), QAccessible::Notification);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Ничего не найдено"));
+    EXPECT_FALSE(heard->state().invisible);
+
+    Search(page, QStringLiteral("pentium"), true);
+    ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+    EXPECT_FALSE(note->isVisible()) << inText;
+    EXPECT_GT(page.resultList()->count(), 0);
+  }
+  // An empty word box searches nothing and finds nothing to say.
+  Search(page, QStringLiteral("nowhere at all"));
+  Search(page, QString());
+  EXPECT_FALSE(note->isVisible());
+}
+
 // A text search that could not read article files the catalogue lists says how many in the status
 // bar, after the counts or after "Ничего не найдено"; one that read them all and a title search say
 // nothing of it.
@@ -808,10 +844,13 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
   ASSERT_NE(viewMenu, nullptr);
   EXPECT_EQ(viewMenu->actions().last(), menuItem);
 
+  // Colours apart from the others and readable on the list's background.
+  On(f).fonts().elements[FontSet::kFoundTitle].colour = 0x000000B0;  // dark red
+  On(f).fonts().elements[FontSet::kSummary].colour = 0x00B00000;     // dark blue
   Search(page, QStringLiteral("pentium"), true);
   ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
   ClickRow(page.resultList(), 0);
-  view.grab();
+  const QImage image = view.grab().toImage();
   const std::vector<Snippet>* text = view.EntryFoundText(0);
   ASSERT_NE(text, nullptr);
   ASSERT_EQ(text->size(), 2u);
@@ -825,6 +864,18 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
   const int withLine = view.StoredRect(1).top;
   const int titleBottom = view.StoredRect(0).bottom;
   EXPECT_GT(withLine, titleBottom);
+  // On it the phrase in the found articles' colour, the text around it in the summaries' colour.
+  int red = 0;
+  int blue = 0;
+  for (int y = titleBottom; y < withLine; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      red += c.red() - std::max(c.green(), c.blue()) > 80 ? 1 : 0;
+      blue += c.blue() - std::max(c.red(), c.green()) > 80 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(blue, red);  // "A new ", " 4 review & more second pentium" around "Pentium"
 
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
   ASSERT_NE(list, nullptr);

@@ -42,6 +42,8 @@ class SearchPanePage {
   QRadioButton* inTextRadio() const { return Find<QRadioButton>("inTextRadio"); }
   QLabel* resultsLabel() const { return Find<QLabel>("resultsLabel"); }
   CChoiceList* resultList() const { return Find<CChoiceList>("resultList"); }
+  // "Ничего не найдено" in the result list's first row, shown while the last search found nothing.
+  QLabel* nothingFoundNote() const { return Find<QLabel>("nothingFoundNote"); }
 
   // Types `words`, sets the options, picks the mode by a click and presses "Искать".
   void Search(const QString& words, bool inText = false, bool wholeWord = false,
