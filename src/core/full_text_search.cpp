@@ -181,7 +181,9 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 }
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems) {
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                                const TextIndex* index) {
+  (void)index;
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);

@@ -30,7 +30,16 @@ using fs_internal::PlainNative;
 // then refuses it, and nothing is ever read from it. -1 with `status` set otherwise; `size` is
 // the length fstat gives. `path` is relative to the directory `dir` (AT_FDCWD: the current one)
 // unless it is absolute.
-int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* size) {
+void FillStamp(const struct stat& st, FileStamp* stamp) {
+  stamp->device = static_cast<uint64_t>(st.st_dev);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp->ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* size,
+                    FileStamp* stamp = nullptr) {
   Fd fd(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     *status = ErrnoStatus(errno, path);
@@ -50,6 +59,9 @@ int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* 
     return -1;
   }
   *size = static_cast<uint64_t>(st.st_size);
+  if (stamp != nullptr) {
+    FillStamp(st, stamp);
+  }
   *status = Status::OK();
   return fd.Release();
 }
@@ -97,10 +109,11 @@ Status ReadOpenFile(int fd, uint64_t size, const std::string& path, Buffer* buff
 // Reads `path` (relative to the directory `dir`, see OpenRegularFile) into `buffer` under
 // ReadFile's rules: open, fstat, read, close for a file that does not change meanwhile.
 template <typename Buffer>
-Status ReadRegularFileAt(int dir, const std::string& path, Buffer* buffer, size_t* length) {
+Status ReadRegularFileAt(int dir, const std::string& path, Buffer* buffer, size_t* length,
+                         FileStamp* stamp = nullptr) {
   Status status;
   uint64_t size = 0;
-  Fd fd(OpenRegularFile(dir, path, &status, &size));
+  Fd fd(OpenRegularFile(dir, path, &status, &size, stamp));
   if (fd.get() < 0) {
     *length = 0;
     return status;
@@ -151,13 +164,32 @@ Status DirectoryHandle::ReadNativeFile(const std::string& native_relative, std::
   return ReadNativeFileAt(fd_, native_relative, bytes);
 }
 
-Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<char>* buffer,
-                                     size_t* size) const {
+Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size,
+                                     FileStamp* stamp) const {
   if (fd_ < 0) {
     *size = 0;
     return Status::NotFound(relative + ": directory not open");
   }
-  return ReadRegularFileAt(fd_, NativeText(relative), buffer, size);
+  return ReadRegularFileAt(fd_, NativeText(relative), buffer, size, stamp);
+}
+
+Status DirectoryHandle::Stat(const std::string& relative, FileStamp* stamp) const {
+  if (fd_ < 0) {
+    return Status::NotFound(relative + ": directory not open");
+  }
+  const std::string native = NativeText(relative);
+  struct stat st {};
+  if (::fstatat(fd_, native.c_str(), &st, 0) != 0) {
+    return ErrnoStatus(errno, native);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Status::IOError(native + ": not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadFileSize) {
+    return Status::IOError(native + ": file too large");
+  }
+  FillStamp(st, stamp);
+  return Status::OK();
 }
 
 Status ReadFile(const std::string& path, std::string* bytes) {
@@ -171,12 +203,12 @@ Status ReadFile(const std::string& path, std::string* bytes) {
   return status;
 }
 
-Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size) {
+Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size, FileStamp* stamp) {
   const std::string native = PlainNative(path);
-  Status status = ReadRegularFileAt(AT_FDCWD, native, buffer, size);
+  Status status = ReadRegularFileAt(AT_FDCWD, native, buffer, size, stamp);
   if (status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
-      status = ReadRegularFileAt(AT_FDCWD, *other, buffer, size);
+      status = ReadRegularFileAt(AT_FDCWD, *other, buffer, size, stamp);
     }
   }
   return status;
