@@ -8,6 +8,8 @@
 
 #include "core/scan.h"
 #include "core/settings.h"
+#include "core/text_index.h"
+#include "platform/cache_folder.h"
 #include "platform/chm.h"
 #include "platform/codepage.h"
 #include "platform/desktop.h"
@@ -175,6 +177,13 @@ void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue
       loaded.unreadable.push_back(std::move(path));
     }
   }
+}
+
+CliIndexFile CliTextIndexFile(const std::string& dir) {
+  CliIndexFile file;
+  file.realDir = RealFolderPath(CliDirectory(dir));
+  file.path = TextIndexPath(*UserCacheFolder(), file.realDir);
+  return file;
 }
 
 std::string CliText(const std::string& cp1251) {

@@ -18,9 +18,13 @@
 // checksums) and an index that fails is ignored, never trusted.
 //
 // Storage: a table of file records sorted by identity, then one signature per file: a bit array
-// of about kSignatureBitsPerTrigram bits per distinct trigram of the file, each trigram setting
-// one bit chosen by a hash, with a checksum of its own. A phrase rules a file out when one of its
-// trigrams' bits is clear.
+// of kSignatureBitsPerTrigram bits per distinct trigram of the file (rounded up to whole 64-bit
+// words), each trigram setting one bit chosen by a hash, with a checksum of its own. A phrase
+// rules a file out when one of its trigrams' bits is clear: with half the bits set, a phrase of
+// n bytes whose trigrams a file lacks passes it with a chance of about 2^-(n-2).
+// (SQLite's FTS5 with its trigram tokenizer was measured against this and left: with positions
+// it is larger than the articles, without them it cannot match phrases, and it builds at a
+// fraction of the speed.)
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +42,10 @@ namespace periscans {
 
 // Phrases shorter than this (bytes) hold no trigram: a search for them reads every file.
 inline constexpr size_t kIndexedPhraseMin = 3;
+
+// Signature bits per distinct trigram of a file (see above): the index's size against how many
+// files a phrase that is not in them still lets through.
+inline constexpr double kSignatureBitsPerTrigram = 1.5;
 
 // The index file of the working directory whose real path (RealFolderPath) is `realDir`, in
 // `cache`: "<cache>/text-index-<16 hex digits>.bin", the digits a hash of `realDir`, so that one
@@ -69,9 +77,13 @@ class TextIndex {
 
   size_t fileCount() const { return records_.size(); }
 
+  // The signature recorded for the file whose stamp is `stamp` (for a builder that keeps the
+  // records of unchanged files): false when there is no such record or it fails its checksum.
+  bool ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words, uint32_t* checksum) const;
+
   struct Record {
     FileStamp stamp;
-    uint64_t offset = 0;  // of the signature in the index file
+    uint64_t offset = 0;  // of the signature in the index file, in bytes
     uint32_t words = 0;   // 64-bit words of the signature
     uint32_t checksum = 0;
   };
@@ -81,11 +93,18 @@ class TextIndex {
   ~TextIndex();
 
  private:
-  friend class TextIndexLoader;
+  friend std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const std::string& realDir,
+                                                        std::string* reason);
   TextIndex() = default;
-  int fd_ = -1;
-  std::vector<Record> records_;  // sorted by (device, inode)
+  const Record* Find(const FileStamp& stamp) const;
+  bool Read(const Record& record, std::vector<uint64_t>* words) const;
+
+  std::unique_ptr<RandomAccessFile> file_;
+  std::vector<Record> records_;  // sorted by (device, inode), no two alike
 };
+
+// The reason LoadTextIndex gives for an index file that does not exist (nothing to tell).
+inline constexpr char kNoTextIndexYet[] = "no text index yet";
 
 // Loads the index file `path` made for the working directory `realDir`. Returns null, with a
 // one-line reason (English, for a status line or stderr, e.g. "no text index yet", "the text

@@ -16,6 +16,7 @@
 // Threads: every function may be called from any thread.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,28 @@ class DirectoryHandle {
 
  private:
   int fd_;
+};
+
+// A regular file held open for reads at any offset (a cache file read piece by piece), in the
+// file system's own bytes. Any thread may read through one object at the same time.
+class RandomAccessFile {
+ public:
+  // Opens `native_path` (no conversion, no resolution; links followed) when it is a regular
+  // file, non-blocking: NotFound when missing, IOError otherwise. `size()` is its length then.
+  static std::unique_ptr<RandomAccessFile> Open(const std::string& native_path, Status* status);
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  uint64_t size() const { return size_; }
+  // Reads exactly `n` bytes at `offset` into `out`; false when they cannot all be read (past the
+  // end, an I/O error).
+  bool ReadAt(uint64_t offset, void* out, size_t n) const;
+
+ private:
+  RandomAccessFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  uint64_t size_;
 };
 
 // Opens a file for reading ("rb"), found as ReadFile finds it and under its rules (regular files

@@ -66,6 +66,23 @@ int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* 
   return fd.Release();
 }
 
+// OpenRegularFile without the size limit, for the program's own cache files.
+int OpenRegularFileAnySize(const std::string& path, Status* status, uint64_t* size) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    *status = ErrnoStatus(errno, path);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *status = Status::IOError(path + ": not a regular file");
+    return -1;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  *status = Status::OK();
+  return fd.Release();
+}
+
 // Reads the file that OpenRegularFile opened into `buffer` (a std::string or std::vector<char>),
 // which is grown when it is too small and never shrunk, so that a caller reusing one buffer for
 // many files neither copies nor zero-fills it again. `*length` receives the bytes read. One
@@ -232,6 +249,40 @@ std::FILE* OpenFileForReading(const std::string& path) {
     ::close(fd);
   }
   return file;
+}
+
+}  // namespace periscans
+
+namespace periscans {
+
+std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::string& native_path, Status* status) {
+  uint64_t size = 0;
+  const int fd = OpenRegularFileAnySize(native_path, status, &size);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(fd, size));
+}
+
+RandomAccessFile::~RandomAccessFile() {
+  ::close(fd_);
+}
+
+bool RandomAccessFile::ReadAt(uint64_t offset, void* out, size_t n) const {
+  auto* p = static_cast<char*>(out);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    p += got;
+    n -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
 }
 
 }  // namespace periscans
