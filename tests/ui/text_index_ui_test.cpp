@@ -147,6 +147,14 @@ class WindowTextIndex : public FrameTest {
     }
   }
 
+  // Writes an article file as changed an hour ago: a build does not record a file modified just
+  // before it reads it (its next change could keep the same times).
+  void WriteArticle(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.Write(name, bytes);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+
   // Issue izone<number> of `journals` with the articles given (links ../art/a<k>.htm).
   void WriteIssue(int number, const std::vector<Article>& articles) {
     const std::string issue = "texts/izone" + std::to_string(number);
@@ -154,7 +162,7 @@ class WindowTextIndex : public FrameTest {
     for (size_t k = 0; k < articles.size(); ++k) {
       const std::string link = "../art/a" + std::to_string(k + 1) + ".htm";
       contents += "<li><a href=\"" + link + "\">" + Utf8ToCp1251(articles[k].title) + "</a></li>\n";
-      dir_.Write(issue + "/art/a" + std::to_string(k + 1) + ".htm", Utf8ToCp1251(articles[k].text));
+      WriteArticle(issue + "/art/a" + std::to_string(k + 1) + ".htm", Utf8ToCp1251(articles[k].text));
     }
     dir_.Write(issue + "/frame/left.htm", contents + "</body></html>\n");
     dir_.Write(issue + "/index.htm", "<html></html>");
@@ -334,7 +342,7 @@ TEST_F(WindowTextIndex, ChangedFileIsFoundByWhatItHoldsNow) {
   ASSERT_FALSE(before.rows.isEmpty());
   // Issue izone6, the last, held no "omni" when it was indexed.
   ASSERT_FALSE(before.rows.contains(QStringLiteral("InternetZone6")));
-  dir_.Write("texts/izone6/art/a1.htm", "<p>now an Omni modem too</p>");
+  WriteArticle("texts/izone6/art/a1.htm", "<p>now an Omni modem too</p>");
   const Outcome after = SearchText(QStringLiteral("omni"), true);
   EXPECT_EQ(after.rows, before.rows + QStringList{QStringLiteral("InternetZone6")});
   EXPECT_TRUE(after.status.endsWith(QStringLiteral("; прочитано файлов вне указателя текстов: 1")))
