@@ -32,6 +32,9 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 cli="$root/build/src/cli/periscans-cli"
 dir="${1:-$root/build/bench-index-collection}"
+# Absolute, as recoll's configuration wants it.
+mkdir -p "$(dirname "$dir")"
+dir="$(cd "$(dirname "$dir")" && pwd)/$(basename "$dir")"
 issues="${ISSUES:-1000}"
 kb="${ARTICLE_KB:-22}"
 runs="${RUNS:-7}"
@@ -57,6 +60,9 @@ if [ ! -f "$marker" ]; then
   python3 scripts/gen_collection.py --issues "$issues" --articles --article-kb "$kb" "$dir.tmp"
   mv "$dir.tmp" "$dir"
   touch "$marker"
+  # A build leaves out files modified in the last moments (their next change could keep the same
+  # times); the figures are those of a collection at rest.
+  sleep 3
 fi
 
 work="$(mktemp -d)"
@@ -109,8 +115,8 @@ printf '   and a full build into an empty cache; article files in the page cache
 python3 scripts/bench_pairs.py --runs "$build_runs" --warmup 1 --json "$work/build.json" \
   --prepare-a "python3 '$files_py' change '$dir' '$stash' 1 >/dev/null" \
   --prepare-b "python3 '$files_py' restore '$dir' '$stash' && rm -rf '$cache'" \
-  "update" "'$cli' index '$dir' 2>/dev/null" \
-  "full build" "'$cli' index '$dir' 2>/dev/null"
+  "update" "'$cli' index '$dir' >/dev/null 2>&1" \
+  "full build" "'$cli' index '$dir' >/dev/null 2>&1"
 # The last run was a full build of the original files: the index is complete and fresh.
 build_cpu=$(field "$work/build.json" b cpu_median_s)
 build_wall=$(field "$work/build.json" b wall_median_s)
@@ -124,8 +130,10 @@ echo "   (index: $((index_bytes / 1048576)) MiB in $cache)"
 
 printf '\n== The same answers with and without the index\n'
 for phrase in "$rare" "$common"; do
-  "$cli" search --text "$dir" "$phrase" >"$work/indexed.json"
+  "$cli" search --text "$dir" "$phrase" >"$work/indexed.json" 2>"$work/indexed.log"
   "$cli" search --text --no-index "$dir" "$phrase" >"$work/scanned.json"
+  # The index covers every file: a search that read some outside it says so on stderr.
+  [ ! -s "$work/indexed.log" ] || { echo "   the index does not cover the collection:"; sed 's/^/   /' "$work/indexed.log"; }
   articles=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(sum(len(i["found"]) for i in d["issues"]))' \
     "$work/scanned.json")
   if cmp -s "$work/indexed.json" "$work/scanned.json"; then
@@ -142,7 +150,7 @@ find "$dir" "$cache" -type f -print0 | xargs -0 cat >/dev/null
 for phrase in "$rare" "$common"; do
   echo "-- '$phrase', every file in the page cache: with the index / the scan"
   python3 scripts/bench_pairs.py --runs "$runs" --json "$work/warm.json" \
-    "indexed" "'$cli' search --text '$dir' $(q "$phrase") >/dev/null" \
+    "indexed" "'$cli' search --text '$dir' $(q "$phrase") >/dev/null 2>&1" \
     "scan" "'$cli' search --text --no-index '$dir' $(q "$phrase") >/dev/null" | sed 's/^/   /'
   if [ "$phrase" = "$rare" ]; then
     figure "phrase in few files, warm: indexed / scan" "$(field "$work/warm.json" ratio_wall)" "<=" 0.05 "x"
@@ -152,7 +160,7 @@ for phrase in "$rare" "$common"; do
 done
 echo "-- '$rare', article and index files dropped from the page cache ($drop_mode) before every run: with the index / rg"
 python3 scripts/bench_pairs.py --runs "$runs" --ignore-failure --json "$work/cold.json" --prepare "$drop" \
-  "indexed, cold" "'$cli' search --text '$dir' $(q "$rare") >/dev/null" \
+  "indexed, cold" "'$cli' search --text '$dir' $(q "$rare") >/dev/null 2>&1" \
   "rg -F -i -l, cold" "rg -F -i -l $(q "$rare") '$dir' >/dev/null" | sed 's/^/   /'
 figure "phrase in few files, cold: indexed / rg" "$(field "$work/cold.json" ratio_wall)" "<=" 0.1 "x"
 
@@ -166,18 +174,19 @@ skippedNames = .generated-*
 noaspell = 1
 EOF
   echo "-- a full build into an empty cache against recollindex -z into an empty folder (1 pair)"
-  python3 scripts/bench_pairs.py --runs 1 --warmup 0 --json "$work/recoll-build.json" \
+  python3 scripts/bench_pairs.py --runs 1 --warmup 0 --ignore-failure --json "$work/recoll-build.json" \
     --prepare-a "rm -rf '$cache'" --prepare-b "rm -rf '$conf/xapiandb'" \
-    "periscans-cli index" "'$cli' index '$dir' 2>/dev/null" \
-    "recollindex" "recollindex -c '$conf' -z >/dev/null 2>&1" | sed 's/^/   /'
+    "periscans-cli index" "'$cli' index '$dir' >/dev/null 2>&1" \
+    "recollindex" "recollindex -c '$conf' -z >'$work/recollindex.log' 2>&1" | sed 's/^/   /'
   echo "   build / recollindex: $(field "$work/recoll-build.json" ratio_wall)x wall, $(field "$work/recoll-build.json" ratio_cpu)x processor time; recoll's index $(($(du -sb "$conf" | cut -f1) / 1048576)) MiB"
   find "$dir" "$cache" "$conf" -type f -print0 | xargs -0 cat >/dev/null
   for phrase in "$rare" "$common"; do
     echo "-- '$phrase', warm: with the index / recollq (the phrase, every result)"
     python3 scripts/bench_pairs.py --runs "$runs" --ignore-failure --json "$work/recollq.json" \
-      "indexed" "'$cli' search --text '$dir' $(q "$phrase") >/dev/null" \
+      "indexed" "'$cli' search --text '$dir' $(q "$phrase") >/dev/null 2>&1" \
       "recollq" "recollq -c '$conf' -b -n 0 $(q "\"$phrase\"") >/dev/null 2>&1" | sed 's/^/   /'
-    echo "   indexed / recollq: $(field "$work/recollq.json" ratio_wall)x wall"
+    listed=$(recollq -c "$conf" -b -n 0 "\"$phrase\"" 2>/dev/null | grep -c '^file://' || true)
+    echo "   indexed / recollq: $(field "$work/recollq.json" ratio_wall)x wall (recollq lists $listed files)"
   done
 else
   printf '\n(recoll is not installed or RECOLL=0: its figures are left out)\n'
