@@ -154,6 +154,19 @@ for phrase in "$rare" "$common"; do
     "scan" "'$cli' search --text --no-index '$dir' $(q "$phrase") >/dev/null" | sed 's/^/   /'
   if [ "$phrase" = "$rare" ]; then
     figure "phrase in few files, warm: indexed / scan" "$(field "$work/warm.json" ratio_wall)" "<=" 0.05 "x"
+    # Both sides build the catalogue first (every contents page read): what that alone takes, and
+    # the ratio of what the searches take beyond it (medians of other runs: a guide, not a figure).
+    python3 scripts/bench_pairs.py --runs "$runs" --json "$work/catalogue.json" \
+      "catalogue" "'$cli' catalogue '$dir' >/dev/null" \
+      "indexed" "'$cli' search --text '$dir' $(q "$phrase") >/dev/null 2>&1" >/dev/null
+    python3 - "$work/catalogue.json" "$work/warm.json" <<'PY'
+import json, sys
+cat, warm = (json.load(open(f)) for f in sys.argv[1:3])
+c = cat["a"]["wall_median_s"]
+i, s = warm["a"]["wall_median_s"], warm["b"]["wall_median_s"]
+print("   (the catalogue alone: %.3fs, %.2fx the scan; beyond it, indexed %.3fs / scan %.3fs = %.3fx)"
+      % (c, c / s, i - c, s - c, (i - c) / (s - c) if s > c else float("nan")))
+PY
   else
     figure "phrase in nearly every file, warm: indexed / scan" "$(field "$work/warm.json" ratio_wall)" "<=" 1.05 "x"
   fi

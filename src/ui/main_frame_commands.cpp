@@ -188,6 +188,11 @@ void CMainFrame::CreateStatusBar() {
   m_indexPane->setObjectName(QStringLiteral("indexPane"));
   m_indexPane->hide();
   m_wndStatusBar->addPermanentWidget(m_indexPane);
+  // A catalogue built in place, before the bar existed, has its index's build running already;
+  // its reports come through the event loop, so none has come yet.
+  if (textIndexRunning()) {
+    ShowIndexStatus(TextIndexThread::ProgressText(0));
+  }
   for (const char* name : {"CAP", "NUM", "SCRL"}) {
     auto* pane = new QLabel(QString::fromLatin1(name), m_wndStatusBar);
     pane->setObjectName(QString::fromLatin1(name));

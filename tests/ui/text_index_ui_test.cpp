@@ -288,8 +288,10 @@ TEST_F(WindowTextIndex, ProgressTextCountsFromZeroToAHundred) {
   CMainFrame& f = StartFrame(true);
   FramePage frame = On(f);
   const QRegularExpression progress(QStringLiteral("^Индексирование текстов статей: (\\d+)%$"));
+  ASSERT_TRUE(WaitUntil([&] { return gate_.held(); }));
+  ASSERT_TRUE(WaitUntil([&] { return progress.match(frame.indexStatusText()).hasMatch(); }))
+      << frame.indexStatusText().toStdString();
   const QRegularExpressionMatch match = progress.match(frame.indexStatusText());
-  ASSERT_TRUE(match.hasMatch()) << frame.indexStatusText().toStdString();
   EXPECT_LE(match.captured(1).toInt(), 100);
   gate_.Open();
   ASSERT_TRUE(WaitUntil([&] { return !frame.indexing(); }));
