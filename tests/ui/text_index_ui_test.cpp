@@ -283,7 +283,7 @@ TEST_F(WindowTextIndex, BuildStartsOnceTheCatalogueIsBuiltAndShowsItsProgress) {
   EXPECT_EQ(frame.statusText(), QStringLiteral("Готово"));
 }
 
-TEST_F(WindowTextIndex, ProgressTextCountsFromZeroToAHundred) {
+TEST_F(WindowTextIndex, StatusBarShowsThePercentageDoneWhileTheBuildRuns) {
   gate_.Shut(BuildGate::At::kFirst);
   CMainFrame& f = StartFrame(true);
   FramePage frame = On(f);
