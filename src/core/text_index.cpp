@@ -176,8 +176,11 @@ class SignatureMaker {
         }
       }
     }
-    const auto wanted =
-        static_cast<uint64_t>(std::ceil(static_cast<double>(codes_.size()) * kSignatureBitsPerTrigram));
+    // A text of many distinct trigrams (few repeats, as in tables of numbers) fills its bits more:
+    // the signature stays within its share of the file's bytes.
+    const auto wanted = static_cast<uint64_t>(
+        std::min(std::ceil(static_cast<double>(codes_.size()) * kSignatureBitsPerTrigram),
+                 8 * kSignatureShare * static_cast<double>(size)));
     const uint64_t n = std::max<uint64_t>(1, (wanted + 63) / 64);
     words->assign(n, 0);
     const uint64_t bits = n * 64;

@@ -47,6 +47,8 @@ inline constexpr size_t kIndexedPhraseMin = 3;
 // Signature bits per distinct trigram of a file (see above): the index's size against how many
 // files a phrase that is not in them still lets through.
 inline constexpr double kSignatureBitsPerTrigram = 1.5;
+// The most a signature takes of its file's bytes (more trigrams then share the bits it has).
+inline constexpr double kSignatureShare = 0.1;
 
 // The index file of the working directory whose real path (RealFolderPath) is `realDir`, in
 // `cache`: "<cache>/text-index-<16 hex digits>.bin", the digits a hash of `realDir`, so that one
