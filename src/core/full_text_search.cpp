@@ -49,10 +49,39 @@ TextIndex::Verdict AskIndex(const TextIndex& index, const TextIndex::Probe& prob
   return index.Check(stamp, probe);
 }
 
-// The index of one search: null when none is used.
-struct IndexUse {
-  const TextIndex* index = nullptr;
-  TextIndex::Probe probe;
+// The index of one search: null when none is used. Asking the index costs a look at the file
+// (its stamp) that reading it repeats, so once the index turns out to rule out almost none of
+// the files asked about (a phrase in nearly every file, an index of another state of the
+// collection), it is asked no more in this search: what is found stays the same either way.
+class IndexUse {
+ public:
+  IndexUse(const TextIndex* index, const SearchQuery& query) {
+    if (index != nullptr) {
+      probe_ = TextIndex::MakeProbe(query);
+      index_ = probe_.usable() ? index : nullptr;
+    }
+  }
+  // Null once the index is no longer asked.
+  const TextIndex* index() const { return givenUp_.load(std::memory_order_relaxed) ? nullptr : index_; }
+  const TextIndex::Probe& probe() const { return probe_; }
+  void Note(TextIndex::Verdict verdict) const {
+    constexpr int kTrial = 256;  // files asked about before the index may be given up
+    constexpr int kShare = 8;    // given up when it rules out fewer than one file in this many
+    const int asked = asked_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int ruled = verdict == TextIndex::Verdict::kAbsent
+                          ? ruled_.fetch_add(1, std::memory_order_relaxed) + 1
+                          : ruled_.load(std::memory_order_relaxed);
+    if (asked >= kTrial && ruled * kShare < asked) {
+      givenUp_.store(true, std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  const TextIndex* index_ = nullptr;
+  TextIndex::Probe probe_;
+  mutable std::atomic<int> asked_{0};
+  mutable std::atomic<int> ruled_{0};
+  mutable std::atomic<bool> givenUp_{false};
 };
 
 // A buffer grown past this by an unusually large article is given back after it.
@@ -85,8 +114,10 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
       folderHandle.emplace(*folder);
     }
     TextIndex::Verdict verdict = TextIndex::Verdict::kNotIndexed;
-    if (use.index != nullptr) {
-      verdict = AskIndex(*use.index, use.probe, cat, i, link, *folderHandle);
+    const TextIndex* index = use.index();
+    if (index != nullptr) {
+      verdict = AskIndex(*index, use.probe(), cat, i, link, *folderHandle);
+      use.Note(verdict);
       if (verdict == TextIndex::Verdict::kAbsent) {
         ++outcome.ruledOut;  // the slot stays Plain, as the scanner would leave it
         continue;
@@ -103,7 +134,7 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
       ++outcome.unreadable;
       continue;
     }
-    if (use.index != nullptr && verdict == TextIndex::Verdict::kNotIndexed) {
+    if (index != nullptr && verdict == TextIndex::Verdict::kNotIndexed) {
       ++outcome.notIndexed;
     }
     const std::string_view bytes(input.data(), size);
@@ -154,13 +185,7 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
                                 const TextIndex* index) {
-  IndexUse use;
-  if (index != nullptr) {
-    use.probe = TextIndex::MakeProbe(query);
-    if (use.probe.usable()) {
-      use.index = index;
-    }
-  }
+  const IndexUse use(index, query);
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);

@@ -69,7 +69,8 @@ struct FullTextProblems {
   bool outOfDescriptors = false;
   // With an index: article files read and scanned directly because the index held no record of
   // them in their present state (changed, added or renamed since it was built, unreadable then,
-  // or reached by a link whose file the index is not asked about).
+  // or reached by a link whose file the index is not asked about). Counted among the files the
+  // index was asked about: a search stops asking once the index rules out almost nothing.
   int notIndexed = 0;
   // With an index: article files it ruled out, not read.
   int ruledOut = 0;

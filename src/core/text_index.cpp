@@ -33,6 +33,8 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kRecordSize = 56;
 constexpr size_t kMaxDirLength = 1 << 16;
+// Signatures are read 256 KiB at a time.
+constexpr uint64_t kBlockWords = 32768;
 // A file of kMaxReadFileSize bytes has fewer trigrams than bytes.
 const uint64_t kMaxSignatureWords =
     static_cast<uint64_t>(std::ceil(static_cast<double>(kMaxReadFileSize) * kSignatureBitsPerTrigram / 64)) +
@@ -174,8 +176,11 @@ class SignatureMaker {
         }
       }
     }
-    const auto wanted =
-        static_cast<uint64_t>(std::ceil(static_cast<double>(codes_.size()) * kSignatureBitsPerTrigram));
+    // A text of many distinct trigrams (few repeats, as in tables of numbers) fills its bits more:
+    // the signature stays within its share of the file's bytes.
+    const auto wanted = static_cast<uint64_t>(
+        std::min(std::ceil(static_cast<double>(codes_.size()) * kSignatureBitsPerTrigram),
+                 8 * kSignatureShare * static_cast<double>(size)));
     const uint64_t n = std::max<uint64_t>(1, (wanted + 63) / 64);
     words->assign(n, 0);
     const uint64_t bits = n * 64;
@@ -229,9 +234,22 @@ const TextIndex::Record* TextIndex::Find(const FileStamp& stamp) const {
   return &*it;
 }
 
-bool TextIndex::Read(const Record& record, std::vector<uint64_t>* words) const {
-  words->resize(record.words);
-  return file_->ReadAt(record.offset, words->data(), record.words * sizeof(uint64_t));
+const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch) const {
+  const uint64_t first = (record.offset - signaturesAt_) / 8;
+  const uint64_t block = first / kBlockWords;
+  if ((first + record.words - 1) / kBlockWords != block) {
+    scratch->resize(record.words);
+    return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
+                                                                                          : nullptr;
+  }
+  Block& b = blocks_[block];
+  std::call_once(b.once, [&] {
+    const uint64_t begin = block * kBlockWords;
+    const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
+    b.words.resize(n);
+    b.ok = file_->ReadAt(signaturesAt_ + begin * 8, b.words.data(), n * sizeof(uint64_t));
+  });
+  return b.ok ? b.words.data() + (first - block * kBlockWords) : nullptr;
 }
 
 TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) const {
@@ -239,8 +257,9 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
   if (record == nullptr) {
     return Verdict::kNotIndexed;
   }
-  thread_local std::vector<uint64_t> words;
-  if (!Read(*record, &words)) {
+  thread_local std::vector<uint64_t> scratch;
+  const uint64_t* words = Words(*record, &scratch);
+  if (words == nullptr) {
     return Verdict::kNotIndexed;
   }
   const uint64_t bits = uint64_t{record->words} * 64;
@@ -248,8 +267,8 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
     const uint64_t b = BitOf(h, bits);
     if (((words[b >> 6] >> (b & 63)) & 1) == 0) {
       // Only a signature that is what was written may keep a file from being read.
-      return SignatureChecksum(words.data(), words.size()) == record->checksum ? Verdict::kAbsent
-                                                                               : Verdict::kNotIndexed;
+      return SignatureChecksum(words, record->words) == record->checksum ? Verdict::kAbsent
+                                                                         : Verdict::kNotIndexed;
     }
   }
   return Verdict::kCandidate;
@@ -258,10 +277,15 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
 bool TextIndex::ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words,
                               uint32_t* checksum) const {
   const Record* record = Find(stamp);
-  if (record == nullptr || !Read(*record, words) ||
-      SignatureChecksum(words->data(), words->size()) != record->checksum) {
+  if (record == nullptr) {
     return false;
   }
+  thread_local std::vector<uint64_t> scratch;
+  const uint64_t* found = Words(*record, &scratch);
+  if (found == nullptr || SignatureChecksum(found, record->words) != record->checksum) {
+    return false;
+  }
+  words->assign(found, found + record->words);
   *checksum = record->checksum;
   return true;
 }
@@ -351,6 +375,10 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
     index->records_.push_back(rec);
   }
   index->file_ = std::move(file);
+  index->signaturesAt_ = signaturesAt;
+  index->signatureWords_ = signatureWords;
+  index->blocks_ = std::make_unique<TextIndex::Block[]>(
+      static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
   reason->clear();
   return index;
 }
@@ -461,20 +489,21 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
         }
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
         const int visited = issue.WalkCount();
+        std::optional<DirectoryHandle> handle;  // opened at the issue's first file
         for (int j = 0; j < visited; ++j) {
           const std::string_view link = issue.articles.Link(static_cast<size_t>(j));
           if (SkippedArticleLink(link)) {
             continue;
           }
-          if (folders[static_cast<size_t>(i)].empty()) {
+          if (!handle) {
             folders[static_cast<size_t>(i)] = MapPath(cat.FolderPath(i));
+            handle.emplace(folders[static_cast<size_t>(i)]);
           }
           Task task;
           task.slot = j;
           if (const std::optional<std::string> relative =
                   PathBelowIssueFolder(LinkPathTail(cat.folderNames[static_cast<size_t>(i)], link))) {
-            const DirectoryHandle handle(folders[static_cast<size_t>(i)]);
-            task.stamped = handle.Stat(*relative, &task.stamp).ok();
+            task.stamped = handle->Stat(*relative, &task.stamp).ok();
           }
           tasks[static_cast<size_t>(i)].push_back(task);
         }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ inline constexpr size_t kIndexedPhraseMin = 3;
 // Signature bits per distinct trigram of a file (see above): the index's size against how many
 // files a phrase that is not in them still lets through.
 inline constexpr double kSignatureBitsPerTrigram = 1.5;
+// The most a signature takes of its file's bytes (more trigrams then share the bits it has).
+inline constexpr double kSignatureShare = 0.1;
 
 // The index file of the working directory whose real path (RealFolderPath) is `realDir`, in
 // `cache`: "<cache>/text-index-<16 hex digits>.bin", the digits a hash of `realDir`, so that one
@@ -53,8 +56,8 @@ inline constexpr double kSignatureBitsPerTrigram = 1.5;
 // folder) is always safe: the next build makes it again.
 std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir);
 
-// A loaded index. Immutable; any thread may use it at once (each file's signature is read with
-// pread from the index file, which stays open while the object lives).
+// A loaded index. Any thread may use it at once: the signatures are read from the index file,
+// which stays open while the object lives, a block at a time when first needed, and kept.
 class TextIndex {
  public:
   // A phrase prepared for look-ups: the hashes of its trigrams (lower-cased, for either case
@@ -97,10 +100,22 @@ class TextIndex {
                                                         std::string* reason);
   TextIndex() = default;
   const Record* Find(const FileStamp& stamp) const;
-  bool Read(const Record& record, std::vector<uint64_t>* words) const;
+  // The words of `record`'s signature: in a block read whole the first time it is needed (the
+  // signatures of files of one folder lie near each other), or, for one that spans two blocks,
+  // read into `scratch`. Null when they cannot be read.
+  const uint64_t* Words(const Record& record, std::vector<uint64_t>* scratch) const;
+
+  struct Block {
+    std::once_flag once;
+    std::vector<uint64_t> words;
+    bool ok = false;
+  };
 
   std::unique_ptr<RandomAccessFile> file_;
   std::vector<Record> records_;  // sorted by (device, inode), no two alike
+  uint64_t signaturesAt_ = 0;
+  uint64_t signatureWords_ = 0;
+  std::unique_ptr<Block[]> blocks_;
 };
 
 // The reason LoadTextIndex gives for an index file that does not exist (nothing to tell).
