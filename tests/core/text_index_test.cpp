@@ -268,7 +268,7 @@ TEST_F(TextIndexTest, ADamagedIndexIsIgnored) {
 TEST_F(TextIndexTest, ClearedSignaturesRuleNothingOut) {
   ASSERT_TRUE(Build().ok());
   std::string bytes = testing::Slurp(path_);
-  const size_t records = 6 * 12;
+  const size_t records = size_t{6} * 12;
   // The signatures are the file's tail after the record table (56 bytes a record).
   const size_t dirPadded = (realDir_.size() + 7) / 8 * 8;
   const size_t tail = 48 + dirPadded + records * 56;
