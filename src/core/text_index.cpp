@@ -200,6 +200,10 @@ class SignatureMaker {
 
 }  // namespace
 
+uint64_t TextIndexChecksum(const void* data, size_t n, uint64_t seed) {
+  return Checksum(data, n, seed);
+}
+
 std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir) {
   return cache.NativePath() + "/text-index-" + Hex16(Checksum(realDir.data(), realDir.size())) + ".bin";
 }
@@ -339,6 +343,12 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
     return nullptr;
   }
   const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
+  const std::string_view padding(table.data() + dirLength,
+                                 static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
+  if (padding.find_first_not_of('\0') != std::string_view::npos) {
+    *reason = damaged + " (bad padding)";
+    return nullptr;
+  }
   if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
     *reason = damaged + " (bad checksum)";
     return nullptr;

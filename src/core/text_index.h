@@ -118,6 +118,11 @@ class TextIndex {
   std::unique_ptr<Block[]> blocks_;
 };
 
+// The checksum the index file's parts carry (header and path: seeded with the checksum of the
+// header's first 40 bytes; record table: seed 0): 64 bits that catch truncation, zeroing and
+// stray writes, not forgery. For tests and tools that make index files by hand.
+uint64_t TextIndexChecksum(const void* data, size_t n, uint64_t seed = 0);
+
 // The reason LoadTextIndex gives for an index file that does not exist (nothing to tell).
 inline constexpr char kNoTextIndexYet[] = "no text index yet";
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +262,83 @@ TEST_F(TextIndexTest, ADamagedIndexIsIgnored) {
       ExpectSameAsScan(Query(cat_, c), index.get());
     }
   }
+}
+
+// Every byte of the file flipped in turn: the header, the path and the record table are caught
+// when the index is loaded; a signature, before it may rule a file out.
+TEST_F(TextIndexTest, EveryFlippedByteIsCaught) {
+  ASSERT_TRUE(Build().ok());
+  const std::string good = testing::Slurp(path_);
+  const size_t signaturesAt = 48 + (realDir_.size() + 7) / 8 * 8 + size_t{6} * 12 * 56;
+  ASSERT_LT(signaturesAt, good.size());
+  const SearchQuery query = Query(cat_, {"the last line holds", false, false});
+  const std::string expected = Outcome(cat_, query, nullptr);
+  // Each byte before the signatures, then every 13th.
+  for (size_t at = 0; at < good.size(); at += at < signaturesAt ? 1 : 13) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x01);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bad;
+    std::string reason;
+    const auto index = LoadTextIndex(path_, realDir_, &reason);
+    if (at < signaturesAt) {
+      EXPECT_EQ(index, nullptr) << "byte " << at;
+    } else if (index != nullptr) {
+      ASSERT_EQ(Outcome(cat_, query, index.get(), 1), expected) << "byte " << at;
+    }
+  }
+}
+
+// What the checksums let through is checked too: records that point outside the signatures,
+// that are empty or out of order, in a file whose checksums are right.
+TEST_F(TextIndexTest, ImpossibleRecordsAreRefused) {
+  ASSERT_TRUE(Build().ok());
+  const std::string good = testing::Slurp(path_);
+  const size_t recordsAt = 48 + (realDir_.size() + 7) / 8 * 8;
+  const size_t records = size_t{6} * 12;
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+      b[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+  };
+  auto put64 = [](std::string& b, size_t at, uint64_t v) {
+    for (int k = 0; k < 8; ++k) {
+      b[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+  };
+  auto reseal = [&](std::string& b) {
+    put64(b, 32, TextIndexChecksum(b.data() + recordsAt, records * 56));
+    put64(b, 40, TextIndexChecksum(b.data() + 48, realDir_.size(), TextIndexChecksum(b.data(), 40)));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+  } cases[] = {
+      {"offset past the end", [&](std::string& b) { put64(b, recordsAt + 40, uint64_t{1} << 40); }},
+      {"no words", [&](std::string& b) { put32(b, recordsAt + 48, 0); }},
+      {"too many words", [&](std::string& b) { put32(b, recordsAt + 48, 0xFFFFFFFF); }},
+      {"out of order",
+       [&](std::string& b) {
+         std::string first = b.substr(recordsAt, 56);
+         b.replace(recordsAt, 56, b.substr(recordsAt + 56, 56));
+         b.replace(recordsAt + 56, 56, first);
+       }},
+      {"twice the same file",
+       [&](std::string& b) { b.replace(recordsAt + 56, 56, b.substr(recordsAt, 56)); }},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    c.change(bad);
+    reseal(bad);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bad;
+    std::string reason;
+    EXPECT_EQ(LoadTextIndex(path_, realDir_, &reason), nullptr) << c.name;
+    EXPECT_EQ(reason, "the text index is damaged (bad record)") << c.name;
+  }
+  // Resealed unchanged, it loads: the cases above fail for what they changed.
+  std::string same = good;
+  reseal(same);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << same;
+  EXPECT_NE(Load(), nullptr);
 }
 
 // Signatures whose every bit is cleared (checksums left as they were) would rule out every
