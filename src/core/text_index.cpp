@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
@@ -298,99 +299,105 @@ TextIndex::~TextIndex() = default;
 
 std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const std::string& realDir,
                                                std::string* reason) {
-  const std::string damaged = "the text index is damaged";
-  Status status;
-  std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path, &status);
-  if (file == nullptr) {
-    *reason =
-        status.IsNotFound() ? "no text index yet" : "the text index cannot be read: " + status.message();
-    return nullptr;
-  }
-  const uint64_t size = file->size();
-  std::array<char, kHeaderSize> header{};
-  if (size < kHeaderSize || !file->ReadAt(0, header.data(), kHeaderSize)) {
-    *reason = damaged + " (truncated)";
-    return nullptr;
-  }
-  if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
-    const bool zeroed = std::all_of(header.begin(), header.end(), [](char c) { return c == 0; });
-    *reason = damaged + (zeroed ? " (zeroed)" : " (not a text index)");
-    return nullptr;
-  }
-  if (Get32(header.data() + 8) != kVersion) {
-    *reason = "the text index was made by another version of the program";
-    return nullptr;
-  }
-  const uint64_t dirLength = Get32(header.data() + 12);
-  const uint64_t recordCount = Get64(header.data() + 16);
-  const uint64_t signatureWords = Get64(header.data() + 24);
-  const uint64_t recordsChecksum = Get64(header.data() + 32);
-  const uint64_t headerChecksum = Get64(header.data() + 40);
-  // Every count is bounded by the file's size before any product is taken.
-  if (dirLength > kMaxDirLength || recordCount > size / kRecordSize || signatureWords > size / 8) {
-    *reason = damaged + " (impossible counts)";
-    return nullptr;
-  }
-  const uint64_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
-  const uint64_t signaturesAt = recordsAt + recordCount * kRecordSize;
-  if (signaturesAt + signatureWords * 8 != size) {
-    *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
-    return nullptr;
-  }
-  std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
-  if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
-    *reason = damaged + " (truncated)";
-    return nullptr;
-  }
-  const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
-  const std::string_view padding(table.data() + dirLength,
-                                 static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
-  if (padding.find_first_not_of('\0') != std::string_view::npos) {
-    *reason = damaged + " (bad padding)";
-    return nullptr;
-  }
-  if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
-    *reason = damaged + " (bad checksum)";
-    return nullptr;
-  }
-  if (dir != realDir) {
-    *reason = "the text index was made for another folder";
-    return nullptr;
-  }
-  const char* records = table.data() + (recordsAt - kHeaderSize);
-  if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
-    *reason = damaged + " (bad checksum)";
-    return nullptr;
-  }
-  std::shared_ptr<TextIndex> index(new TextIndex());
-  index->records_.reserve(static_cast<size_t>(recordCount));
-  for (uint64_t k = 0; k < recordCount; ++k) {
-    const char* r = records + k * kRecordSize;
-    TextIndex::Record rec;
-    rec.stamp.device = Get64(r);
-    rec.stamp.inode = Get64(r + 8);
-    rec.stamp.size = Get64(r + 16);
-    rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
-    rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
-    const uint64_t first = Get64(r + 40);
-    rec.words = Get32(r + 48);
-    rec.checksum = Get32(r + 52);
-    if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
-        rec.words > signatureWords - first ||
-        (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
-      *reason = damaged + " (bad record)";
+  // A record table too large for the memory there is leaves the search without the index.
+  try {
+    const std::string damaged = "the text index is damaged";
+    Status status;
+    std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path, &status);
+    if (file == nullptr) {
+      *reason =
+          status.IsNotFound() ? "no text index yet" : "the text index cannot be read: " + status.message();
       return nullptr;
     }
-    rec.offset = signaturesAt + first * 8;
-    index->records_.push_back(rec);
+    const uint64_t size = file->size();
+    std::array<char, kHeaderSize> header{};
+    if (size < kHeaderSize || !file->ReadAt(0, header.data(), kHeaderSize)) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
+      const bool zeroed = std::all_of(header.begin(), header.end(), [](char c) { return c == 0; });
+      *reason = damaged + (zeroed ? " (zeroed)" : " (not a text index)");
+      return nullptr;
+    }
+    if (Get32(header.data() + 8) != kVersion) {
+      *reason = "the text index was made by another version of the program";
+      return nullptr;
+    }
+    const uint64_t dirLength = Get32(header.data() + 12);
+    const uint64_t recordCount = Get64(header.data() + 16);
+    const uint64_t signatureWords = Get64(header.data() + 24);
+    const uint64_t recordsChecksum = Get64(header.data() + 32);
+    const uint64_t headerChecksum = Get64(header.data() + 40);
+    // Every count is bounded by the file's size before any product is taken.
+    if (dirLength > kMaxDirLength || recordCount > size / kRecordSize || signatureWords > size / 8) {
+      *reason = damaged + " (impossible counts)";
+      return nullptr;
+    }
+    const uint64_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
+    const uint64_t signaturesAt = recordsAt + recordCount * kRecordSize;
+    if (signaturesAt + signatureWords * 8 != size) {
+      *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
+      return nullptr;
+    }
+    std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
+    if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
+    const std::string_view padding(table.data() + dirLength,
+                                   static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
+    if (padding.find_first_not_of('\0') != std::string_view::npos) {
+      *reason = damaged + " (bad padding)";
+      return nullptr;
+    }
+    if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    if (dir != realDir) {
+      *reason = "the text index was made for another folder";
+      return nullptr;
+    }
+    const char* records = table.data() + (recordsAt - kHeaderSize);
+    if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    std::shared_ptr<TextIndex> index(new TextIndex());
+    index->records_.reserve(static_cast<size_t>(recordCount));
+    for (uint64_t k = 0; k < recordCount; ++k) {
+      const char* r = records + k * kRecordSize;
+      TextIndex::Record rec;
+      rec.stamp.device = Get64(r);
+      rec.stamp.inode = Get64(r + 8);
+      rec.stamp.size = Get64(r + 16);
+      rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
+      rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+      const uint64_t first = Get64(r + 40);
+      rec.words = Get32(r + 48);
+      rec.checksum = Get32(r + 52);
+      if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
+          rec.words > signatureWords - first ||
+          (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
+        *reason = damaged + " (bad record)";
+        return nullptr;
+      }
+      rec.offset = signaturesAt + first * 8;
+      index->records_.push_back(rec);
+    }
+    index->file_ = std::move(file);
+    index->signaturesAt_ = signaturesAt;
+    index->signatureWords_ = signatureWords;
+    index->blocks_ = std::make_unique<TextIndex::Block[]>(
+        static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
+    reason->clear();
+    return index;
+  } catch (const std::bad_alloc&) {
+    *reason = "the text index cannot be read: out of memory";
+    return nullptr;
   }
-  index->file_ = std::move(file);
-  index->signaturesAt_ = signaturesAt;
-  index->signatureWords_ = signatureWords;
-  index->blocks_ = std::make_unique<TextIndex::Block[]>(
-      static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
-  reason->clear();
-  return index;
 }
 
 // ---- Building ----
