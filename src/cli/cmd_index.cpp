@@ -20,7 +20,7 @@ int CmdIndex(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (const int rc = LoadCliFolders(args[0], false, err, &loaded); rc != 0) {
     return rc;
   }
-  const CliIndexFile file = CliTextIndexFile(args[0]);
+  const TextIndexFile file = CliTextIndexFile(args[0]);
   TextIndexBuilder builder(file.path, file.realDir);
   const std::atomic<bool> never{false};
   if (builder.result().ok()) {

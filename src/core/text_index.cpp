@@ -209,6 +209,15 @@ std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir) 
   return cache.NativePath() + "/text-index-" + Hex16(Checksum(realDir.data(), realDir.size())) + ".bin";
 }
 
+TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir) {
+  TextIndexFile file;
+  file.realDir = RealFolderPath(dir);
+  if (!file.realDir.empty()) {
+    file.path = TextIndexPath(cache, file.realDir);
+  }
+  return file;
+}
+
 // ---- Reading ----
 
 TextIndex::Probe TextIndex::MakeProbe(const SearchQuery& query) {

@@ -56,6 +56,15 @@ inline constexpr double kSignatureShare = 0.1;
 // folder) is always safe: the next build makes it again.
 std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir);
 
+// The index file of the working directory `dir` (Windows-1251, resolved like every path handed
+// to the file-system layer; for a catalogue, PatternDirectory(cat.pattern)) and the real path it
+// is made for. Both empty when `dir` is no folder.
+struct TextIndexFile {
+  std::string path;
+  std::string realDir;
+};
+TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir);
+
 // A loaded index. Any thread may use it at once: the signatures are read from the index file,
 // which stays open while the object lives, a block at a time when first needed, and kept.
 class TextIndex {

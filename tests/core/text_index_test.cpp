@@ -459,6 +459,18 @@ TEST(TextIndexPathTest, OneFilePerWorkingDirectory) {
   EXPECT_NE(a, TextIndexPath(cache, "/home/u/Journals2"));
 }
 
+// A working directory reached through a symbolic link has the index of its real folder.
+TEST(TextIndexPathTest, TheRealFolderNamesTheFile) {
+  const TempDir dir;
+  const std::string real = dir.MakeDir("Journals");
+  std::filesystem::create_directory_symlink(real, dir / "link");
+  const FixedCacheFolder cache(dir / "cache");
+  const TextIndexFile direct = TextIndexFileOf(cache, real);
+  EXPECT_EQ(direct.realDir, std::filesystem::canonical(real).string());
+  EXPECT_EQ(TextIndexFileOf(cache, dir / "link").path, direct.path);
+  EXPECT_EQ(TextIndexFileOf(cache, dir / "missing").path, "");
+}
+
 TEST(TextIndexProbeTest, PhrasesTooShortHoldNoTrigram) {
   EXPECT_FALSE(TextIndex::MakeProbe({"ab", false, false}).usable());
   EXPECT_TRUE(TextIndex::MakeProbe({"abc", false, false}).usable());
