@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/article_collection.h"
@@ -388,6 +389,33 @@ TEST_F(TextIndexTest, SearchWhileTheIndexIsBeingBuilt) {
   ASSERT_TRUE(built.ok()) << built.message;
   EXPECT_GT(searches, 0);
   ExpectSameAsScan(Query(cat_, {"plugh", false, false}), Load().get());
+}
+
+// The same on two threads, as the window does it: a build on a worker thread, searches meanwhile
+// on another, each with the index there is when it begins.
+TEST_F(TextIndexTest, SearchesOnAnotherThreadDuringABuild) {
+  ASSERT_TRUE(Build().ok());
+  Rewrite("izone2/art/a1.htm", "<p>plugh</p>\r\n");
+  Catalogue other = cat_;  // the builder reads its own copy, as searches write marks
+  std::atomic<bool> done{false};
+  TextIndexResult built;
+  std::thread builder([&] {
+    const std::atomic<bool> never{false};
+    built = BuildTextIndex(other, path_, realDir_, never, {}, 2);
+    done = true;
+  });
+  const SearchQuery query = Query(cat_, {"plugh", false, false});
+  const std::string expected = Outcome(cat_, query, nullptr);
+  int rounds = 0;
+  do {
+    std::string reason;
+    const auto index = LoadTextIndex(path_, realDir_, &reason);
+    ASSERT_NE(index, nullptr) << reason;
+    EXPECT_EQ(Outcome(cat_, query, index.get()), expected);
+    ++rounds;
+  } while (!done && rounds < 1000);
+  builder.join();
+  EXPECT_TRUE(built.ok()) << built.message;
 }
 
 // Two builders of one index: the second is told at once that the first holds it.
