@@ -19,9 +19,10 @@
 //
 // Storage: a table of file records sorted by identity, then one signature per file: a bit array
 // of kSignatureBitsPerTrigram bits per distinct trigram of the file (rounded up to whole 64-bit
-// words), each trigram setting one bit chosen by a hash, with a checksum of its own. A phrase
-// rules a file out when one of its trigrams' bits is clear: with half the bits set, a phrase of
-// n bytes whose trigrams a file lacks passes it with a chance of about 2^-(n-2).
+// words, at most kSignatureShare of the file's bytes), each trigram setting one bit chosen by a
+// hash, with a checksum of its own. A phrase rules a file out when one of its trigrams' bits is
+// clear: with about half the bits set, a phrase of n bytes whose trigrams a file lacks passes it
+// with a chance of about 2^-(n-2).
 // (SQLite's FTS5 with its trigram tokenizer was measured against this and left: with positions
 // it is larger than the articles, without them it cannot match phrases, and it builds at a
 // fraction of the speed.)
