@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -30,7 +31,9 @@ namespace {
 //     modification and change times, first signature word, number of words, signature checksum;
 //   the signatures, 64-bit words.
 constexpr char kMagic[8] = {'P', 'e', 'r', 'i', 'T', 'x', 'I', 'x'};
-constexpr uint32_t kVersion = 1;
+// The signatures' words are kept in the host's byte order (see Finish): a file made on a host of
+// the other order reads as another version.
+constexpr uint32_t kVersion = std::endian::native == std::endian::little ? 1 : 0x80000001;
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kRecordSize = 56;
 constexpr size_t kMaxDirLength = 1 << 16;
