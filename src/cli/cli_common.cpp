@@ -179,11 +179,8 @@ void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue
   }
 }
 
-CliIndexFile CliTextIndexFile(const std::string& dir) {
-  CliIndexFile file;
-  file.realDir = RealFolderPath(CliDirectory(dir));
-  file.path = TextIndexPath(*UserCacheFolder(), file.realDir);
-  return file;
+TextIndexFile CliTextIndexFile(const std::string& dir) {
+  return TextIndexFileOf(*UserCacheFolder(), CliDirectory(dir));
 }
 
 std::string CliText(const std::string& cp1251) {

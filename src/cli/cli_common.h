@@ -52,13 +52,9 @@ int LoadCliFolders(const std::string& dir, bool unpackChm, std::ostream& err, Cl
 void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue& part, int first)>& fn);
 
 // Where the text index of DIR (a command-line argument) is kept in the user's cache folder, and
-// the real path of DIR it is made for (core/text_index.h). `realDir` is empty when DIR is no
-// folder.
-struct CliIndexFile {
-  std::string path;
-  std::string realDir;
-};
-CliIndexFile CliTextIndexFile(const std::string& dir);
+// the real path of DIR it is made for (TextIndexFileOf, core/text_index.h).
+struct TextIndexFile;
+TextIndexFile CliTextIndexFile(const std::string& dir);
 
 // Text for printing: Windows-1251 bytes decoded to UTF-8.
 std::string CliText(const std::string& cp1251);

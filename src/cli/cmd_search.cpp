@@ -120,7 +120,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // ignored, with a line telling why unless there is none.
   std::shared_ptr<const TextIndex> index;
   if (inText && !noIndex && query.phrase.size() >= kIndexedPhraseMin) {
-    const CliIndexFile file = CliTextIndexFile(positional[0]);
+    const TextIndexFile file = CliTextIndexFile(positional[0]);
     std::string reason;
     index = LoadTextIndex(file.path, file.realDir, &reason);
     if (index == nullptr && reason != kNoTextIndexYet) {

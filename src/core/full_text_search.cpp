@@ -35,15 +35,30 @@ class FolderMapper {
 
 // What the index says of the file the search would read first for `link`: the file below the
 // issue folder (PathBelowIssueFolder), looked at without opening it. A file reached any other way
-// is not asked about (kNotIndexed).
+// is not asked about (kNotIndexed). The folder the file is in is held open from file to file
+// (`sub`, named `subName`): article files of an issue mostly share one.
 TextIndex::Verdict AskIndex(const TextIndex& index, const TextIndex::Probe& probe, const Catalogue& cat,
-                            int i, std::string_view link, const DirectoryHandle& folder) {
+                            int i, std::string_view link, const DirectoryHandle& folder, std::string& subName,
+                            std::optional<DirectoryHandle>& sub) {
   if (!folder.valid()) {
     return TextIndex::Verdict::kNotIndexed;
   }
   const std::optional<std::string> relative = PathBelowIssueFolder(LinkPathTail(cat.folderNames[i], link));
+  if (!relative) {
+    return TextIndex::Verdict::kNotIndexed;
+  }
+  const size_t slash = relative->rfind('/');
+  const DirectoryHandle* in = &folder;
+  if (slash != std::string::npos) {
+    const std::string_view dir(relative->data(), slash);
+    if (!sub || subName != dir) {
+      subName.assign(dir);
+      sub.emplace(folder, subName);
+    }
+    in = &*sub;
+  }
   FileStamp stamp;
-  if (!relative || !folder.Stat(*relative, &stamp).ok()) {
+  if (!in->Stat(slash == std::string::npos ? *relative : relative->substr(slash + 1), &stamp).ok()) {
     return TextIndex::Verdict::kNotIndexed;
   }
   return index.Check(stamp, probe);
@@ -100,6 +115,8 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
   }
   std::optional<std::string> folder;            // mapped once per issue, at its first file
   std::optional<DirectoryHandle> folderHandle;  // and held open for the files below it
+  std::string subName;                          // the folder below it that `sub` holds open
+  std::optional<DirectoryHandle> sub;
   std::vector<char>& input = scratch.input;
   for (int j = 0; j < outcome.visited; ++j) {
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) {
@@ -116,7 +133,7 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
     TextIndex::Verdict verdict = TextIndex::Verdict::kNotIndexed;
     const TextIndex* index = use.index();
     if (index != nullptr) {
-      verdict = AskIndex(*index, use.probe(), cat, i, link, *folderHandle);
+      verdict = AskIndex(*index, use.probe(), cat, i, link, *folderHandle, subName, sub);
       use.Note(verdict);
       if (verdict == TextIndex::Verdict::kAbsent) {
         ++outcome.ruledOut;  // the slot stays Plain, as the scanner would leave it

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
@@ -29,7 +31,9 @@ namespace {
 //     modification and change times, first signature word, number of words, signature checksum;
 //   the signatures, 64-bit words.
 constexpr char kMagic[8] = {'P', 'e', 'r', 'i', 'T', 'x', 'I', 'x'};
-constexpr uint32_t kVersion = 1;
+// The signatures' words are kept in the host's byte order (see Finish): a file made on a host of
+// the other order reads as another version.
+constexpr uint32_t kVersion = std::endian::native == std::endian::little ? 1 : 0x80000001;
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kRecordSize = 56;
 constexpr size_t kMaxDirLength = 1 << 16;
@@ -200,8 +204,21 @@ class SignatureMaker {
 
 }  // namespace
 
+uint64_t TextIndexChecksum(const void* data, size_t n, uint64_t seed) {
+  return Checksum(data, n, seed);
+}
+
 std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir) {
   return cache.NativePath() + "/text-index-" + Hex16(Checksum(realDir.data(), realDir.size())) + ".bin";
+}
+
+TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir) {
+  TextIndexFile file;
+  file.realDir = RealFolderPath(dir);
+  if (!file.realDir.empty()) {
+    file.path = TextIndexPath(cache, file.realDir);
+  }
+  return file;
 }
 
 // ---- Reading ----
@@ -294,93 +311,105 @@ TextIndex::~TextIndex() = default;
 
 std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const std::string& realDir,
                                                std::string* reason) {
-  const std::string damaged = "the text index is damaged";
-  Status status;
-  std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path, &status);
-  if (file == nullptr) {
-    *reason =
-        status.IsNotFound() ? "no text index yet" : "the text index cannot be read: " + status.message();
-    return nullptr;
-  }
-  const uint64_t size = file->size();
-  std::array<char, kHeaderSize> header{};
-  if (size < kHeaderSize || !file->ReadAt(0, header.data(), kHeaderSize)) {
-    *reason = damaged + " (truncated)";
-    return nullptr;
-  }
-  if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
-    const bool zeroed = std::all_of(header.begin(), header.end(), [](char c) { return c == 0; });
-    *reason = damaged + (zeroed ? " (zeroed)" : " (not a text index)");
-    return nullptr;
-  }
-  if (Get32(header.data() + 8) != kVersion) {
-    *reason = "the text index was made by another version of the program";
-    return nullptr;
-  }
-  const uint64_t dirLength = Get32(header.data() + 12);
-  const uint64_t recordCount = Get64(header.data() + 16);
-  const uint64_t signatureWords = Get64(header.data() + 24);
-  const uint64_t recordsChecksum = Get64(header.data() + 32);
-  const uint64_t headerChecksum = Get64(header.data() + 40);
-  // Every count is bounded by the file's size before any product is taken.
-  if (dirLength > kMaxDirLength || recordCount > size / kRecordSize || signatureWords > size / 8) {
-    *reason = damaged + " (impossible counts)";
-    return nullptr;
-  }
-  const uint64_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
-  const uint64_t signaturesAt = recordsAt + recordCount * kRecordSize;
-  if (signaturesAt + signatureWords * 8 != size) {
-    *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
-    return nullptr;
-  }
-  std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
-  if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
-    *reason = damaged + " (truncated)";
-    return nullptr;
-  }
-  const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
-  if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
-    *reason = damaged + " (bad checksum)";
-    return nullptr;
-  }
-  if (dir != realDir) {
-    *reason = "the text index was made for another folder";
-    return nullptr;
-  }
-  const char* records = table.data() + (recordsAt - kHeaderSize);
-  if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
-    *reason = damaged + " (bad checksum)";
-    return nullptr;
-  }
-  std::shared_ptr<TextIndex> index(new TextIndex());
-  index->records_.reserve(static_cast<size_t>(recordCount));
-  for (uint64_t k = 0; k < recordCount; ++k) {
-    const char* r = records + k * kRecordSize;
-    TextIndex::Record rec;
-    rec.stamp.device = Get64(r);
-    rec.stamp.inode = Get64(r + 8);
-    rec.stamp.size = Get64(r + 16);
-    rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
-    rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
-    const uint64_t first = Get64(r + 40);
-    rec.words = Get32(r + 48);
-    rec.checksum = Get32(r + 52);
-    if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
-        rec.words > signatureWords - first ||
-        (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
-      *reason = damaged + " (bad record)";
+  // A record table too large for the memory there is leaves the search without the index.
+  try {
+    const std::string damaged = "the text index is damaged";
+    Status status;
+    std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path, &status);
+    if (file == nullptr) {
+      *reason =
+          status.IsNotFound() ? "no text index yet" : "the text index cannot be read: " + status.message();
       return nullptr;
     }
-    rec.offset = signaturesAt + first * 8;
-    index->records_.push_back(rec);
+    const uint64_t size = file->size();
+    std::array<char, kHeaderSize> header{};
+    if (size < kHeaderSize || !file->ReadAt(0, header.data(), kHeaderSize)) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
+      const bool zeroed = std::all_of(header.begin(), header.end(), [](char c) { return c == 0; });
+      *reason = damaged + (zeroed ? " (zeroed)" : " (not a text index)");
+      return nullptr;
+    }
+    if (Get32(header.data() + 8) != kVersion) {
+      *reason = "the text index was made by another version of the program";
+      return nullptr;
+    }
+    const uint64_t dirLength = Get32(header.data() + 12);
+    const uint64_t recordCount = Get64(header.data() + 16);
+    const uint64_t signatureWords = Get64(header.data() + 24);
+    const uint64_t recordsChecksum = Get64(header.data() + 32);
+    const uint64_t headerChecksum = Get64(header.data() + 40);
+    // Every count is bounded by the file's size before any product is taken.
+    if (dirLength > kMaxDirLength || recordCount > size / kRecordSize || signatureWords > size / 8) {
+      *reason = damaged + " (impossible counts)";
+      return nullptr;
+    }
+    const uint64_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
+    const uint64_t signaturesAt = recordsAt + recordCount * kRecordSize;
+    if (signaturesAt + signatureWords * 8 != size) {
+      *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
+      return nullptr;
+    }
+    std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
+    if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
+    const std::string_view padding(table.data() + dirLength,
+                                   static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
+    if (padding.find_first_not_of('\0') != std::string_view::npos) {
+      *reason = damaged + " (bad padding)";
+      return nullptr;
+    }
+    if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    if (dir != realDir) {
+      *reason = "the text index was made for another folder";
+      return nullptr;
+    }
+    const char* records = table.data() + (recordsAt - kHeaderSize);
+    if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    std::shared_ptr<TextIndex> index(new TextIndex());
+    index->records_.reserve(static_cast<size_t>(recordCount));
+    for (uint64_t k = 0; k < recordCount; ++k) {
+      const char* r = records + k * kRecordSize;
+      TextIndex::Record rec;
+      rec.stamp.device = Get64(r);
+      rec.stamp.inode = Get64(r + 8);
+      rec.stamp.size = Get64(r + 16);
+      rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
+      rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+      const uint64_t first = Get64(r + 40);
+      rec.words = Get32(r + 48);
+      rec.checksum = Get32(r + 52);
+      if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
+          rec.words > signatureWords - first ||
+          (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
+        *reason = damaged + " (bad record)";
+        return nullptr;
+      }
+      rec.offset = signaturesAt + first * 8;
+      index->records_.push_back(rec);
+    }
+    index->file_ = std::move(file);
+    index->signaturesAt_ = signaturesAt;
+    index->signatureWords_ = signatureWords;
+    index->blocks_ = std::make_unique<TextIndex::Block[]>(
+        static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
+    reason->clear();
+    return index;
+  } catch (const std::bad_alloc&) {
+    *reason = "the text index cannot be read: out of memory";
+    return nullptr;
   }
-  index->file_ = std::move(file);
-  index->signaturesAt_ = signaturesAt;
-  index->signatureWords_ = signatureWords;
-  index->blocks_ = std::make_unique<TextIndex::Block[]>(
-      static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
-  reason->clear();
-  return index;
 }
 
 // ---- Building ----

@@ -19,9 +19,10 @@
 //
 // Storage: a table of file records sorted by identity, then one signature per file: a bit array
 // of kSignatureBitsPerTrigram bits per distinct trigram of the file (rounded up to whole 64-bit
-// words), each trigram setting one bit chosen by a hash, with a checksum of its own. A phrase
-// rules a file out when one of its trigrams' bits is clear: with half the bits set, a phrase of
-// n bytes whose trigrams a file lacks passes it with a chance of about 2^-(n-2).
+// words, at most kSignatureShare of the file's bytes), each trigram setting one bit chosen by a
+// hash, with a checksum of its own. A phrase rules a file out when one of its trigrams' bits is
+// clear: with about half the bits set, a phrase of n bytes whose trigrams a file lacks passes it
+// with a chance of about 2^-(n-2).
 // (SQLite's FTS5 with its trigram tokenizer was measured against this and left: with positions
 // it is larger than the articles, without them it cannot match phrases, and it builds at a
 // fraction of the speed.)
@@ -55,6 +56,15 @@ inline constexpr double kSignatureShare = 0.1;
 // working directory has one file whatever it is called by. Deleting the file (or the whole cache
 // folder) is always safe: the next build makes it again.
 std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir);
+
+// The index file of the working directory `dir` (Windows-1251, resolved like every path handed
+// to the file-system layer; for a catalogue, PatternDirectory(cat.pattern)) and the real path it
+// is made for. Both empty when `dir` is no folder.
+struct TextIndexFile {
+  std::string path;
+  std::string realDir;
+};
+TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir);
 
 // A loaded index. Any thread may use it at once: the signatures are read from the index file,
 // which stays open while the object lives, a block at a time when first needed, and kept.
@@ -117,6 +127,11 @@ class TextIndex {
   uint64_t signatureWords_ = 0;
   std::unique_ptr<Block[]> blocks_;
 };
+
+// The checksum the index file's parts carry (header and path: seeded with the checksum of the
+// header's first 40 bytes; record table: seed 0): 64 bits that catch truncation, zeroing and
+// stray writes, not forgery. For tests and tools that make index files by hand.
+uint64_t TextIndexChecksum(const void* data, size_t n, uint64_t seed = 0);
 
 // The reason LoadTextIndex gives for an index file that does not exist (nothing to tell).
 inline constexpr char kNoTextIndexYet[] = "no text index yet";

@@ -135,6 +135,10 @@ class DirectoryHandle {
   // PinDirectory, taken as pinned); a handle that failed to open
   // reads nothing (NotFound).
   explicit DirectoryHandle(const std::string& dir);
+  // Opens the folder `relative` (Windows-1251, "/"-separated, converted to UTF-8 as it stands,
+  // links followed) below `parent`: what `parent` reads as "<relative>/<name>" this one reads as
+  // "<name>", with one component less for the system to walk each time.
+  DirectoryHandle(const DirectoryHandle& parent, const std::string& relative);
   ~DirectoryHandle();
   DirectoryHandle(const DirectoryHandle&) = delete;
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -192,6 +195,46 @@ TEST_F(TextIndexCliTest, AnUnwritableCacheFolderFailsTheBuildOnly) {
   EXPECT_EQ(search.status, 0);
   EXPECT_EQ(search.out, Search({"--no-index"}, "zyxel omni").out);
 }
+
+#ifdef PERISCANS_CLI_PATH
+// Builders in several processes at once: each either builds or is told that another is
+// building; none waits, and the index left is whole.
+TEST_F(TextIndexCliTest, BuildersInSeveralProcessesAtOnce) {
+  std::vector<pid_t> children;
+  for (int k = 0; k < 4; ++k) {
+    const std::string err = cache_ / ("err" + std::to_string(k));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(PERISCANS_CLI_PATH, PERISCANS_CLI_PATH, "index", dir_.path().c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  int built = 0;
+  for (size_t k = 0; k < children.size(); ++k) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[k], &status, 0), children[k]);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = testing::Slurp(cache_ / ("err" + std::to_string(k)));
+    if (WEXITSTATUS(status) == 0) {
+      ++built;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_NE(err.find("the text index is being built by another process"), std::string::npos) << err;
+    }
+  }
+  EXPECT_GE(built, 1);
+  const CliRun search = Search({}, "zyxel omni");
+  EXPECT_TRUE(search.err.empty()) << search.err;
+  EXPECT_EQ(search.out, Search({"--no-index"}, "zyxel omni").out);
+}
+#endif
 
 }  // namespace
 }  // namespace periscans

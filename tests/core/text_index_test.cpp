@@ -9,8 +9,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/article_collection.h"
@@ -263,12 +265,89 @@ TEST_F(TextIndexTest, ADamagedIndexIsIgnored) {
   }
 }
 
+// Every byte of the file flipped in turn: the header, the path and the record table are caught
+// when the index is loaded; a signature, before it may rule a file out.
+TEST_F(TextIndexTest, EveryFlippedByteIsCaught) {
+  ASSERT_TRUE(Build().ok());
+  const std::string good = testing::Slurp(path_);
+  const size_t signaturesAt = 48 + (realDir_.size() + 7) / 8 * 8 + size_t{6} * 12 * 56;
+  ASSERT_LT(signaturesAt, good.size());
+  const SearchQuery query = Query(cat_, {"the last line holds", false, false});
+  const std::string expected = Outcome(cat_, query, nullptr);
+  // Each byte before the signatures, then every 13th.
+  for (size_t at = 0; at < good.size(); at += at < signaturesAt ? 1 : 13) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x01);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bad;
+    std::string reason;
+    const auto index = LoadTextIndex(path_, realDir_, &reason);
+    if (at < signaturesAt) {
+      EXPECT_EQ(index, nullptr) << "byte " << at;
+    } else if (index != nullptr) {
+      ASSERT_EQ(Outcome(cat_, query, index.get(), 1), expected) << "byte " << at;
+    }
+  }
+}
+
+// What the checksums let through is checked too: records that point outside the signatures,
+// that are empty or out of order, in a file whose checksums are right.
+TEST_F(TextIndexTest, ImpossibleRecordsAreRefused) {
+  ASSERT_TRUE(Build().ok());
+  const std::string good = testing::Slurp(path_);
+  const size_t recordsAt = 48 + (realDir_.size() + 7) / 8 * 8;
+  const size_t records = size_t{6} * 12;
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+      b[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+  };
+  auto put64 = [](std::string& b, size_t at, uint64_t v) {
+    for (int k = 0; k < 8; ++k) {
+      b[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+  };
+  auto reseal = [&](std::string& b) {
+    put64(b, 32, TextIndexChecksum(b.data() + recordsAt, records * 56));
+    put64(b, 40, TextIndexChecksum(b.data() + 48, realDir_.size(), TextIndexChecksum(b.data(), 40)));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+  } cases[] = {
+      {"offset past the end", [&](std::string& b) { put64(b, recordsAt + 40, uint64_t{1} << 40); }},
+      {"no words", [&](std::string& b) { put32(b, recordsAt + 48, 0); }},
+      {"too many words", [&](std::string& b) { put32(b, recordsAt + 48, 0xFFFFFFFF); }},
+      {"out of order",
+       [&](std::string& b) {
+         std::string first = b.substr(recordsAt, 56);
+         b.replace(recordsAt, 56, b.substr(recordsAt + 56, 56));
+         b.replace(recordsAt + 56, 56, first);
+       }},
+      {"twice the same file",
+       [&](std::string& b) { b.replace(recordsAt + 56, 56, b.substr(recordsAt, 56)); }},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    c.change(bad);
+    reseal(bad);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bad;
+    std::string reason;
+    EXPECT_EQ(LoadTextIndex(path_, realDir_, &reason), nullptr) << c.name;
+    EXPECT_EQ(reason, "the text index is damaged (bad record)") << c.name;
+  }
+  // Resealed unchanged, it loads: the cases above fail for what they changed.
+  std::string same = good;
+  reseal(same);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << same;
+  EXPECT_NE(Load(), nullptr);
+}
+
 // Signatures whose every bit is cleared (checksums left as they were) would rule out every
 // file: each is caught by its checksum and its file read.
 TEST_F(TextIndexTest, ClearedSignaturesRuleNothingOut) {
   ASSERT_TRUE(Build().ok());
   std::string bytes = testing::Slurp(path_);
-  const size_t records = 6 * 12;
+  const size_t records = size_t{6} * 12;
   // The signatures are the file's tail after the record table (56 bytes a record).
   const size_t dirPadded = (realDir_.size() + 7) / 8 * 8;
   const size_t tail = 48 + dirPadded + records * 56;
@@ -310,6 +389,33 @@ TEST_F(TextIndexTest, SearchWhileTheIndexIsBeingBuilt) {
   ASSERT_TRUE(built.ok()) << built.message;
   EXPECT_GT(searches, 0);
   ExpectSameAsScan(Query(cat_, {"plugh", false, false}), Load().get());
+}
+
+// The same on two threads, as the window does it: a build on a worker thread, searches meanwhile
+// on another, each with the index there is when it begins.
+TEST_F(TextIndexTest, SearchesOnAnotherThreadDuringABuild) {
+  ASSERT_TRUE(Build().ok());
+  Rewrite("izone2/art/a1.htm", "<p>plugh</p>\r\n");
+  Catalogue other = cat_;  // the builder reads its own copy, as searches write marks
+  std::atomic<bool> done{false};
+  TextIndexResult built;
+  std::thread builder([&] {
+    const std::atomic<bool> never{false};
+    built = BuildTextIndex(other, path_, realDir_, never, {}, 2);
+    done = true;
+  });
+  const SearchQuery query = Query(cat_, {"plugh", false, false});
+  const std::string expected = Outcome(cat_, query, nullptr);
+  int rounds = 0;
+  do {
+    std::string reason;
+    const auto index = LoadTextIndex(path_, realDir_, &reason);
+    ASSERT_NE(index, nullptr) << reason;
+    EXPECT_EQ(Outcome(cat_, query, index.get()), expected);
+    ++rounds;
+  } while (!done && rounds < 1000);
+  builder.join();
+  EXPECT_TRUE(built.ok()) << built.message;
 }
 
 // Two builders of one index: the second is told at once that the first holds it.
@@ -379,6 +485,18 @@ TEST(TextIndexPathTest, OneFilePerWorkingDirectory) {
   EXPECT_TRUE(a.ends_with(".bin")) << a;
   EXPECT_EQ(a, TextIndexPath(cache, "/home/u/Journals"));
   EXPECT_NE(a, TextIndexPath(cache, "/home/u/Journals2"));
+}
+
+// A working directory reached through a symbolic link has the index of its real folder.
+TEST(TextIndexPathTest, TheRealFolderNamesTheFile) {
+  const TempDir dir;
+  const std::string real = dir.MakeDir("Journals");
+  std::filesystem::create_directory_symlink(real, dir / "link");
+  const FixedCacheFolder cache(dir / "cache");
+  const TextIndexFile direct = TextIndexFileOf(cache, real);
+  EXPECT_EQ(direct.realDir, std::filesystem::canonical(real).string());
+  EXPECT_EQ(TextIndexFileOf(cache, dir / "link").path, direct.path);
+  EXPECT_EQ(TextIndexFileOf(cache, dir / "missing").path, "");
 }
 
 TEST(TextIndexProbeTest, PhrasesTooShortHoldNoTrigram) {

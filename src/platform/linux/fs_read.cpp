@@ -159,6 +159,11 @@ Status ReadNativeFile(const std::string& path, std::string* bytes) {
 DirectoryHandle::DirectoryHandle(const std::string& dir)
     : fd_(::open(PlainNative(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
+DirectoryHandle::DirectoryHandle(const DirectoryHandle& parent, const std::string& relative)
+    : fd_(parent.fd_ < 0
+              ? -1
+              : ::openat(parent.fd_, NativeText(relative).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
 DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) {
     ::close(fd_);
