@@ -4,30 +4,14 @@
 #include <utility>
 
 #include "platform/cache_folder.h"
+#include "platform/fs.h"
 #include "platform/thread_priority.h"
 
 namespace periscans {
 
 TextIndexPlace TextIndexPlaceOf(const CacheFolder& cache, const Catalogue& cat) {
-  // The pattern is the working directory followed by "/*".
-  std::string dir = cat.pattern;
-  if (dir.ends_with("*")) {
-    dir.pop_back();
-  }
-  while (dir.size() > 1 && dir.ends_with("/")) {
-    dir.pop_back();
-  }
-  if (dir.empty()) {
-    return {};
-  }
-  std::string realDir = RealFolderPath(dir);
-  if (realDir.empty()) {
-    return {};
-  }
-  TextIndexPlace place;
-  place.path = TextIndexPath(cache, realDir);
-  place.realDir = std::move(realDir);
-  return place;
+  TextIndexFile file = TextIndexFileOf(cache, PatternDirectory(cat.pattern));
+  return TextIndexPlace{std::move(file.path), std::move(file.realDir)};
 }
 
 TextIndexThread::TextIndexThread(const Catalogue& cat, TextIndexPlace place, int threads, QObject* parent,
