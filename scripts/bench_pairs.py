@@ -3,12 +3,16 @@
 run, medians, and the ratio A/B (the median of the ratios of the pairs, so that a change in the
 machine's speed during the run touches both sides alike).
 
-    scripts/bench_pairs.py [--runs N] [--warmup W] [--ignore-failure] NAME_A 'COMMAND_A' NAME_B 'COMMAND_B'
+    scripts/bench_pairs.py [--runs N] [--warmup W] [--ignore-failure] [--prepare 'CMD']
+                           [--prepare-a 'CMD'] [--prepare-b 'CMD'] NAME_A 'COMMAND_A' NAME_B 'COMMAND_B'
 
 Each command is a shell command line run with `exec` under GNU time (/usr/bin/time), so that the
 time and the peak memory are the command's own (its largest resident set, from the operating
 system's accounting of the finished process). Prints one line per side and the ratio; --json FILE also writes them.
 A command that fails stops the comparison, unless --ignore-failure (grep and rg fail when they find nothing).
+--prepare runs a shell command, untimed, before every run of either side (e.g. dropping files from the page
+cache); --prepare-a and --prepare-b before every run of that side only, after --prepare. A preparation that
+fails stops the comparison.
 """
 
 import argparse
@@ -33,25 +37,43 @@ def run_once(command, ignore_failure=False):
     return wall, int(peak_kib) / 1024.0, float(user) + float(system)
 
 
+def prepare(*commands):
+    """Runs the untimed preparations of one run, in order."""
+    for command in commands:
+        if command and subprocess.call(["/bin/sh", "-c", command]) != 0:
+            raise SystemExit("preparation failed: %s" % command)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--json")
     parser.add_argument("--ignore-failure", action="store_true")
+    parser.add_argument("--prepare")
+    parser.add_argument("--prepare-a")
+    parser.add_argument("--prepare-b")
     parser.add_argument("name_a")
     parser.add_argument("command_a")
     parser.add_argument("name_b")
     parser.add_argument("command_b")
     args = parser.parse_args()
 
+    def side_a():
+        prepare(args.prepare, args.prepare_a)
+        return run_once(args.command_a, args.ignore_failure)
+
+    def side_b():
+        prepare(args.prepare, args.prepare_b)
+        return run_once(args.command_b, args.ignore_failure)
+
     for _ in range(args.warmup):
-        run_once(args.command_a, args.ignore_failure)
-        run_once(args.command_b, args.ignore_failure)
+        side_a()
+        side_b()
     runs = {"a": [], "b": []}
     for _ in range(args.runs):
-        runs["a"].append(run_once(args.command_a, args.ignore_failure))
-        runs["b"].append(run_once(args.command_b, args.ignore_failure))
+        runs["a"].append(side_a())
+        runs["b"].append(side_b())
 
     result = {}
     for side, name in (("a", args.name_a), ("b", args.name_b)):

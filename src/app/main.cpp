@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/settings.h"
+#include "platform/cache_folder.h"
 #include "platform/chm.h"
 #include "platform/qt/qt_services.h"
 #include "platform/registry.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   services.reporter = &reporter;
   services.proposer = &proposer;
   services.buildInBackground = true;
+  const std::unique_ptr<periscans::CacheFolder> cacheFolder = periscans::UserCacheFolder();
+  services.cacheFolder = cacheFolder.get();
   services.startScan = [&startScan] { return std::exchange(startScan, nullptr); };
   services.onGiveUp = [] {
     if (periscans::ProgramEnding()) {

@@ -11,13 +11,17 @@ namespace periscans {
 
 const char* const kCliUsage =
     "usage: periscans-cli catalogue [--unpack-chm] DIR\n"
-    "       periscans-cli search [--text [--context]] [--whole-word] [--match-case] DIR PHRASE\n"
+    "       periscans-cli search [--text [--context] [--no-index]] [--whole-word] [--match-case] DIR PHRASE\n"
+    "       periscans-cli index DIR\n"
     "       periscans-cli open-target DIR ISSUE LINK\n"
     "       periscans-cli favourites [--html] [FILE]\n"
     "       periscans-cli detect DIR\n"
     "       periscans-cli --help\n"
     "search --text --context also prints, for each found article, the text around the first places\n"
-    "of the phrase in it, up to three (\"hits\": slot, snippets of before, match, after).\n";
+    "of the phrase in it, up to three (\"hits\": slot, snippets of before, match, after).\n"
+    "index DIR builds or updates the text index of DIR (progress on stderr), kept in\n"
+    "${XDG_CACHE_HOME:-~/.cache}/Periscans/text-index-*.bin; search --text reads only the files it\n"
+    "cannot rule out (same answers), --no-index reads them all. Deleting the files is always safe.\n";
 
 namespace {
 
@@ -43,6 +47,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (command == "favourites") {
     return CmdFavourites(rest, out, err);
+  }
+  if (command == "index") {
+    return CmdIndex(rest, out, err);
   }
   if (command == "detect") {
     return CmdDetect(rest, out, err);

@@ -8,6 +8,8 @@
 
 #include "core/scan.h"
 #include "core/settings.h"
+#include "core/text_index.h"
+#include "platform/cache_folder.h"
 #include "platform/chm.h"
 #include "platform/codepage.h"
 #include "platform/desktop.h"
@@ -175,6 +177,10 @@ void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue
       loaded.unreadable.push_back(std::move(path));
     }
   }
+}
+
+TextIndexFile CliTextIndexFile(const std::string& dir) {
+  return TextIndexFileOf(*UserCacheFolder(), CliDirectory(dir));
 }
 
 std::string CliText(const std::string& cp1251) {

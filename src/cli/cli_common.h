@@ -51,6 +51,11 @@ int LoadCliFolders(const std::string& dir, bool unpackChm, std::ostream& err, Cl
 // are appended to `loaded.unreadable`, in issue order.
 void ForEachIssueWindow(CliCatalogue& loaded, const std::function<void(Catalogue& part, int first)>& fn);
 
+// Where the text index of DIR (a command-line argument) is kept in the user's cache folder, and
+// the real path of DIR it is made for (TextIndexFileOf, core/text_index.h).
+struct TextIndexFile;
+TextIndexFile CliTextIndexFile(const std::string& dir);
+
 // Text for printing: Windows-1251 bytes decoded to UTF-8.
 std::string CliText(const std::string& cp1251);
 // A path (Windows-1251, like every path inside) for printing: decoded to UTF-8.

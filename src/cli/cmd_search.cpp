@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/json_stream.h"
 #include "core/search.h"
+#include "core/text_index.h"
 #include "platform/codepage.h"
 
 namespace periscans {
@@ -67,12 +69,13 @@ void WriteIssue(JsonStream& json, const IssueRecord& issue, int index,
 
 }  // namespace
 
-// periscans-cli search [--text [--context]] [--whole-word] [--match-case] DIR PHRASE
+// periscans-cli search [--text [--context] [--no-index]] [--whole-word] [--match-case] DIR PHRASE
 int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   bool inText = false;
   bool context = false;
   bool wholeWord = false;
   bool matchCase = false;
+  bool noIndex = false;
   bool optionsEnded = false;
   std::vector<std::string> positional;
   for (const std::string& arg : args) {
@@ -88,12 +91,14 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       wholeWord = true;
     } else if (arg == "--match-case") {
       matchCase = true;
+    } else if (arg == "--no-index") {
+      noIndex = true;
     } else {
       err << kCliUsage;
       return 2;
     }
   }
-  if (positional.size() != 2 || (context && !inText)) {
+  if (positional.size() != 2 || ((context || noIndex) && !inText)) {
     err << kCliUsage;
     return 2;
   }
@@ -110,6 +115,18 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   Catalogue& cat = loaded.catalogue;
   const SearchQuery query{BeginSearch(cat, Utf8ToCp1251(positional[1]), matchCase), matchCase, wholeWord};
+
+  // The text index narrows the files read, never what is found; one that cannot be used is
+  // ignored, with a line telling why unless there is none.
+  std::shared_ptr<const TextIndex> index;
+  if (inText && !noIndex && query.phrase.size() >= kIndexedPhraseMin) {
+    const TextIndexFile file = CliTextIndexFile(positional[0]);
+    std::string reason;
+    index = LoadTextIndex(file.path, file.realDir, &reason);
+    if (index == nullptr && reason != kNoTextIndexYet) {
+      err << "periscans-cli: text index not used: " << reason << "\n";
+    }
+  }
 
   // Printed as the issues are searched, a window at a time. Keys in the documented order: "phrase"
   // before "issues"; "index", "displayName", "found"
@@ -143,7 +160,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
               text.clear();
             };
           }
-          hits = FullTextSearch(part, query, never, callbacks, 0, &problems);
+          hits = FullTextSearch(part, query, never, callbacks, 0, &problems, index.get());
           if (context) {
             return;
           }
@@ -162,6 +179,11 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (problems.outOfDescriptors) {
     err << "periscans-cli: out of file descriptors (ulimit -n): the text search ended early\n";
     return 1;
+  }
+  if (index != nullptr && problems.notIndexed > 0) {
+    err << "periscans-cli: " << problems.notIndexed
+        << " article file(s) not in the text index as they are now were read directly"
+           " (periscans-cli index DIR brings it up to date)\n";
   }
   if (problems.unreadable > 0) {
     err << "periscans-cli: " << problems.unreadable

@@ -11,6 +11,7 @@ int CmdCatalogue(const std::vector<std::string>& args, std::ostream& out, std::o
 int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdOpenTarget(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdFavourites(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdDetect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Printed on every usage error.

@@ -7,22 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/article_files.h"
 #include "core/links.h"
 #include "core/search_ahead_pool.h"
+#include "core/text_index.h"
 #include "core/text_scanner.h"
 #include "platform/descriptors.h"
 #include "platform/fs.h"
 
 namespace periscans {
 namespace {
-
-constexpr size_t kNone = std::string::npos;
-
-// A link holding a NUL byte names no file: the system would read its path only up to the NUL.
-bool SkippedLink(std::string_view link) {
-  return link.empty() || link.find("http:") != kNone || link.find("file:") != kNone ||
-         link.find('\0') != kNone;
-}
 
 // Issue folders are named in lower case in the catalogue, while a collection copied from Windows
 // keeps mixed-case names on disk. The path mapping finds the real spelling once per issue, and
@@ -39,53 +33,71 @@ class FolderMapper {
   const Catalogue& cat_;
 };
 
-// Whether a "/"-separated path has a component that ends in a dot, which the mapping would
-// change ("." and ".." included).
-bool HasDottedComponent(std::string_view path) {
-  for (size_t k = 0; k < path.size(); ++k) {
-    if (path[k] == '.' && (k + 1 == path.size() || path[k + 1] == '/')) {
-      return true;
+// What the index says of the file the search would read first for `link`: the file below the
+// issue folder (PathBelowIssueFolder), looked at without opening it. A file reached any other way
+// is not asked about (kNotIndexed). The folder the file is in is held open from file to file
+// (`sub`, named `subName`): article files of an issue mostly share one.
+TextIndex::Verdict AskIndex(const TextIndex& index, const TextIndex::Probe& probe, const Catalogue& cat,
+                            int i, std::string_view link, const DirectoryHandle& folder, std::string& subName,
+                            std::optional<DirectoryHandle>& sub) {
+  if (!folder.valid()) {
+    return TextIndex::Verdict::kNotIndexed;
+  }
+  const std::optional<std::string> relative = PathBelowIssueFolder(LinkPathTail(cat.folderNames[i], link));
+  if (!relative) {
+    return TextIndex::Verdict::kNotIndexed;
+  }
+  const size_t slash = relative->rfind('/');
+  const DirectoryHandle* in = &folder;
+  if (slash != std::string::npos) {
+    const std::string_view dir(relative->data(), slash);
+    if (!sub || subName != dir) {
+      subName.assign(dir);
+      sub.emplace(folder, subName);
+    }
+    in = &*sub;
+  }
+  FileStamp stamp;
+  if (!in->Stat(slash == std::string::npos ? *relative : relative->substr(slash + 1), &stamp).ok()) {
+    return TextIndex::Verdict::kNotIndexed;
+  }
+  return index.Check(stamp, probe);
+}
+
+// The index of one search: null when none is used. Asking the index costs a look at the file
+// (its stamp) that reading it repeats, so once the index turns out to rule out almost none of
+// the files asked about (a phrase in nearly every file, an index of another state of the
+// collection), it is asked no more in this search: what is found stays the same either way.
+class IndexUse {
+ public:
+  IndexUse(const TextIndex* index, const SearchQuery& query) {
+    if (index != nullptr) {
+      probe_ = TextIndex::MakeProbe(query);
+      index_ = probe_.usable() ? index : nullptr;
     }
   }
-  return false;
-}
+  // Null once the index is no longer asked.
+  const TextIndex* index() const { return givenUp_.load(std::memory_order_relaxed) ? nullptr : index_; }
+  const TextIndex::Probe& probe() const { return probe_; }
+  void Note(TextIndex::Verdict verdict) const {
+    constexpr int kTrial = 256;  // files asked about before the index may be given up
+    constexpr int kShare = 8;    // given up when it rules out fewer than one file in this many
+    const int asked = asked_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int ruled = verdict == TextIndex::Verdict::kAbsent
+                          ? ruled_.fetch_add(1, std::memory_order_relaxed) + 1
+                          : ruled_.load(std::memory_order_relaxed);
+    if (asked >= kTrial && ruled * kShare < asked) {
+      givenUp_.store(true, std::memory_order_relaxed);
+    }
+  }
 
-// Reads an article file given in Windows form into `buffer`. The file is first tried under the
-// plain conversion of its path, which the file-system layer resolves itself (names in another
-// case or spelt "?"); only a file that is not found that way goes through the mapping (trailing
-// dots).
-bool ReadArticleFile(const std::string& windowsPath, std::vector<char>* buffer, size_t* size) {
-  std::string plain = windowsPath;
-  std::replace(plain.begin(), plain.end(), '\\', '/');
-  const bool dotted = HasDottedComponent(plain);
-  if (!dotted && ReadFileInto(plain, buffer, size).ok()) {
-    return true;
-  }
-  const std::string mapped = MapPath(windowsPath);
-  if (!dotted && mapped == plain) {
-    return false;
-  }
-  return ReadFileInto(mapped, buffer, size).ok();
-}
-
-// Reads the article file `tail` (what follows the issue folder's path, in Windows form) below the
-// issue folder held open, where the plain conversion of the whole path puts it: the system then
-// walks only the tail. False when it is not there, or when the tail is not a plain path below the
-// folder (no separator first, a dotted component): ReadArticleFile decides then, on the whole path.
-// The tail keeps inside the folder already (LinkPathTail): no ".." is left in it.
-bool ReadBelowFolder(const DirectoryHandle& folder, std::string_view tail, std::vector<char>* buffer,
-                     size_t* size) {
-  const size_t first = tail.find_first_not_of("\\/");
-  if (!folder.valid() || tail.empty() || (tail.front() != '\\' && tail.front() != '/') || first == kNone) {
-    return false;
-  }
-  std::string relative(tail.substr(first));
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  if (HasDottedComponent(relative)) {
-    return false;
-  }
-  return folder.ReadFileInto(relative, buffer, size).ok();
-}
+ private:
+  const TextIndex* index_ = nullptr;
+  TextIndex::Probe probe_;
+  mutable std::atomic<int> asked_{0};
+  mutable std::atomic<int> ruled_{0};
+  mutable std::atomic<bool> givenUp_{false};
+};
 
 // A buffer grown past this by an unusually large article is given back after it.
 constexpr size_t kKeptInput = size_t{4} << 20;
@@ -93,7 +105,8 @@ constexpr size_t kKeptInput = size_t{4} << 20;
 // `withText`: the found text of each found article is taken from its bytes, by the scanner's own
 // walk over them.
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
-                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon, bool withText) {
+                         TextScanner::Scratch& scratch, const std::atomic<bool>* abandon, bool withText,
+                         const IndexUse& use) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
@@ -102,38 +115,44 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
   }
   std::optional<std::string> folder;            // mapped once per issue, at its first file
   std::optional<DirectoryHandle> folderHandle;  // and held open for the files below it
+  std::string subName;                          // the folder below it that `sub` holds open
+  std::optional<DirectoryHandle> sub;
   std::vector<char>& input = scratch.input;
   for (int j = 0; j < outcome.visited; ++j) {
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) {
       break;
     }
     const std::string_view link = issue.articles.Link(j);
-    if (SkippedLink(link)) {
+    if (SkippedArticleLink(link)) {
       continue;
     }
     if (!folder) {
       folder = folders.Map(i);
       folderHandle.emplace(*folder);
     }
-    const std::string tail = LinkPathTail(cat.folderNames[i], link);
-    size_t size = 0;
-    bool read =
-        ReadBelowFolder(*folderHandle, tail, &input, &size) || ReadArticleFile(*folder + tail, &input, &size);
-    if (!read) {
-      // Links written as browsers read them ("page.html#part", "my%20page.htm").
-      if (const std::optional<FileLocation> other = FindLinkedFileElsewhere(link, *folder, tail)) {
-        read = ReadFileInto(other->path, &input, &size).ok();
-      }
-      if (!read) {
-        // Without a descriptor to be had, no file of the search can be read: that is the
-        // search's failure, not this file's.
-        if (OutOfFileDescriptors()) {
-          outcome.outOfDescriptors = true;
-          break;
-        }
-        ++outcome.unreadable;
+    TextIndex::Verdict verdict = TextIndex::Verdict::kNotIndexed;
+    const TextIndex* index = use.index();
+    if (index != nullptr) {
+      verdict = AskIndex(*index, use.probe(), cat, i, link, *folderHandle, subName, sub);
+      use.Note(verdict);
+      if (verdict == TextIndex::Verdict::kAbsent) {
+        ++outcome.ruledOut;  // the slot stays Plain, as the scanner would leave it
         continue;
       }
+    }
+    size_t size = 0;
+    if (!ReadArticle(cat, i, link, *folder, *folderHandle, &input, &size)) {
+      // Without a descriptor to be had, no file of the search can be read: that is the
+      // search's failure, not this file's.
+      if (OutOfFileDescriptors()) {
+        outcome.outOfDescriptors = true;
+        break;
+      }
+      ++outcome.unreadable;
+      continue;
+    }
+    if (index != nullptr && verdict == TextIndex::Verdict::kNotIndexed) {
+      ++outcome.notIndexed;
     }
     const std::string_view bytes(input.data(), size);
     if (withText && scanner.WalksWhole(size)) {
@@ -172,7 +191,7 @@ void Commit(IssueRecord& issue, const IssueOutcome& outcome) {
 }  // namespace
 
 std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std::string_view link) {
-  if (SkippedLink(link)) {
+  if (SkippedArticleLink(link)) {
     return std::nullopt;
   }
   const std::optional<FileLocation> file =
@@ -181,7 +200,9 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 }
 
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems) {
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                                const TextIndex* index) {
+  const IndexUse use(index, query);
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);
@@ -198,6 +219,8 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
     if (problems != nullptr) {
       problems->unreadable += outcome.unreadable;
       problems->outOfDescriptors = problems->outOfDescriptors || outcome.outOfDescriptors;
+      problems->notIndexed += outcome.notIndexed;
+      problems->ruledOut += outcome.ruledOut;
     }
     failed = failed || outcome.outOfDescriptors;
     Commit(cat.issues[i], outcome);
@@ -219,13 +242,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
-      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, withText));
+      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, withText, use));
     }
     return hits;
   }
   AheadPool pool(
       [&](int i, TextScanner::Scratch& scratch, const std::atomic<bool>& abandon) {
-        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, withText);
+        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, withText, use);
       },
       count, threads);
   for (int i = 0; i < count && !cancel.load() && !failed; ++i) {

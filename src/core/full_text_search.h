@@ -61,12 +61,30 @@ struct FullTextCallbacks {
 // file), and whether the process ran out of file descriptors. The latter is an error of the whole
 // search, not of the files: the search ends at the issue where it happened (that issue is
 // reported with what was read of it) and the files not opened for that reason are not counted.
+//
+// With an index (`index`, core/text_index.h), the files the index rules out are not read; the
+// counts below tell what it did.
 struct FullTextProblems {
   int unreadable = 0;
   bool outOfDescriptors = false;
+  // With an index: article files read and scanned directly because the index held no record of
+  // them in their present state (changed, added or renamed since it was built, unreadable then,
+  // or reached by a link whose file the index is not asked about). Counted among the files the
+  // index was asked about: a search stops asking once the index rules out almost nothing.
+  int notIndexed = 0;
+  // With an index: article files it ruled out, not read.
+  int ruledOut = 0;
 };
+
+class TextIndex;
+
+// `index` (optional): a loaded text index of the working directory. It changes what is read,
+// never what is found: every file it does not rule out is read and scanned as without it, so
+// results, marks, found text and `unreadable` are those of the search without it. Null, or a
+// phrase shorter than kIndexedPhraseMin: every file is read, at the cost of the search without
+// an index. The index must outlive the call; several searches may share it.
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks = {}, int threads = 0,
-                                FullTextProblems* problems = nullptr);
+                                FullTextProblems* problems = nullptr, const TextIndex* index = nullptr);
 
 }  // namespace periscans

@@ -25,6 +25,8 @@ struct IssueOutcome {
   bool any = false;
   int unreadable = 0;             // article files named by a link that could not be opened
   bool outOfDescriptors = false;  // the search of the issue stopped: no file descriptor to be had
+  int notIndexed = 0;             // with a text index: files read that it held no record of
+  int ruledOut = 0;               // with a text index: files it ruled out, not read
   // The found text of the found slots, in slot order, when the search takes it.
   std::vector<std::pair<int, std::vector<Snippet>>> foundText;
   std::exception_ptr error;

@@ -17,6 +17,12 @@ class FileLock {
   // file-system layer). `status()` tells why it is not held: a folder that cannot hold the lock
   // file (missing, read-only) cannot hold the file's replacement either.
   explicit FileLock(const std::string& path);
+  // Tries once, without waiting, for the exclusive lock of `native_path` (the file system's own
+  // bytes, no resolution): "<native_path>.lock" is created when missing. Not held when another
+  // lock of it is held, in this process or another (`busy()`), or when the lock file cannot be
+  // made (`status()`).
+  struct NoWait {};
+  FileLock(const std::string& native_path, NoWait);
   // Releases the lock.
   ~FileLock();
   FileLock(const FileLock&) = delete;
@@ -24,10 +30,13 @@ class FileLock {
 
   bool held() const { return fd_ >= 0; }
   const Status& status() const { return status_; }
+  // A NoWait lock that another holder kept from being taken.
+  bool busy() const { return busy_; }
 
  private:
   int fd_ = -1;
   Status status_;
+  bool busy_ = false;
 };
 
 }  // namespace periscans

@@ -16,6 +16,7 @@
 // Threads: every function may be called from any thread.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,11 +103,28 @@ inline constexpr uint64_t kMaxReadFileSize = uint64_t{64} << 20;
 // `bytes` is empty on failure.
 Status ReadFile(const std::string& path, std::string* bytes);
 
+// What tells one state of a file from another without reading it: the file's identity (device
+// and inode), size, modification and change times (nanoseconds since the epoch). A file whose
+// stamp is unchanged holds what it held; one rewritten in place, replaced, renamed, or whose
+// permissions changed gets another stamp (the change time moves with every such change and
+// cannot be set back).
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // ReadFile into a buffer that the caller reuses from file to file, for reading many files in
 // turn: `buffer` grows when a file does not fit and is never shrunk or cleared, `*size` receives
 // the file's length (0 on failure) and the bytes after it are left as they are. A file that does
 // not change while it is read costs one open, one fstat, one read and one close.
-Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size);
+// `stamp` (optional) receives the stamp of the file read, taken from its descriptor before the
+// read.
+Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size,
+                    FileStamp* stamp = nullptr);
 
 // A directory held open, so that many files below it can be read without the system walking
 // the path to it for each one. Reading through it sees the directory it opened, even if that is
@@ -117,6 +135,10 @@ class DirectoryHandle {
   // PinDirectory, taken as pinned); a handle that failed to open
   // reads nothing (NotFound).
   explicit DirectoryHandle(const std::string& dir);
+  // Opens the folder `relative` (Windows-1251, "/"-separated, converted to UTF-8 as it stands,
+  // links followed) below `parent`: what `parent` reads as "<relative>/<name>" this one reads as
+  // "<name>", with one component less for the system to walk each time.
+  DirectoryHandle(const DirectoryHandle& parent, const std::string& relative);
   ~DirectoryHandle();
   DirectoryHandle(const DirectoryHandle&) = delete;
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;
@@ -128,10 +150,37 @@ class DirectoryHandle {
   // ReadFile for `native_relative`, in the file system's own bytes (no conversion, no resolution).
   Status ReadNativeFile(const std::string& native_relative, std::string* bytes) const;
   // ReadFileInto for `relative`, as ReadFile above finds it.
-  Status ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size) const;
+  Status ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size,
+                      FileStamp* stamp = nullptr) const;
+  // The stamp of the regular file `relative` names, as ReadFile above finds it (links followed),
+  // without opening it: NotFound when missing, IOError when it is no regular file or is larger
+  // than kMaxReadFileSize (ReadFile would refuse it). One fstatat.
+  Status Stat(const std::string& relative, FileStamp* stamp) const;
 
  private:
   int fd_;
+};
+
+// A regular file held open for reads at any offset (a cache file read piece by piece), in the
+// file system's own bytes. Any thread may read through one object at the same time.
+class RandomAccessFile {
+ public:
+  // Opens `native_path` (no conversion, no resolution; links followed) when it is a regular
+  // file, non-blocking: NotFound when missing, IOError otherwise. `size()` is its length then.
+  static std::unique_ptr<RandomAccessFile> Open(const std::string& native_path, Status* status);
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  uint64_t size() const { return size_; }
+  // Reads exactly `n` bytes at `offset` into `out`; false when they cannot all be read (past the
+  // end, an I/O error).
+  bool ReadAt(uint64_t offset, void* out, size_t n) const;
+
+ private:
+  RandomAccessFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  uint64_t size_;
 };
 
 // Opens a file for reading ("rb"), found as ReadFile finds it and under its rules (regular files

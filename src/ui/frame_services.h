@@ -6,9 +6,11 @@
 #include "core/scan.h"
 #include "core/session.h"
 #include "core/types.h"
+#include "ui/text_index_thread.h"
 
 namespace periscans {
 
+class CacheFolder;
 class CatalogueScan;
 class DesktopOpener;
 class FontChooser;
@@ -37,6 +39,14 @@ struct FrameServices {
   // working directory (null when there is none), which the first build goes on with when it is
   // the scan it would start (CatalogueLoader::Offer).
   std::function<std::shared_ptr<CatalogueScan>()> startScan;
+  // May be null: no text index. Otherwise the window keeps the text index of its working directory
+  // there: it builds or updates it in the background each time the catalogue has been built (and
+  // after a text search that found it missing, unreadable or behind the files), and its text
+  // searches use it (core/text_index.h).
+  const CacheFolder* cacheFolder = nullptr;
+  // Handed to every build of the text index (TextIndexThread::ProgressObserver); tests hold a build
+  // with it.
+  TextIndexThread::ProgressObserver indexObserver;
 };
 
 }  // namespace periscans

@@ -1,6 +1,8 @@
 #include "ui/full_text_search_thread.h"
 
 #include <QPointer>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/full_text_search.h"
@@ -8,12 +10,13 @@
 namespace periscans {
 
 FullTextSearchThread::FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads, QObject* parent,
-                                           IssueObserver observer)
+                                           IssueObserver observer, TextIndexPlace index)
     : QObject(parent),
       m_cat(cat),
       m_query(std::move(query)),
       m_nThreads(threads),
-      m_observer(std::move(observer)) {
+      m_observer(std::move(observer)),
+      m_index(std::move(index)) {
   m_interval.setSingleShot(true);
   m_interval.setInterval(kReportIntervalMs);
   connect(&m_interval, &QTimer::timeout, this, &FullTextSearchThread::OnIntervalEnd);
@@ -69,8 +72,20 @@ void FullTextSearchThread::Run() {
     }
   };
   FullTextProblems problems;
+  IndexUse indexUse = IndexUse::kNotAsked;
   try {
-    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads, &problems);
+    // Loaded here, not on the GUI thread: its record table is read whole. An index that cannot be
+    // used is left aside; the search reads every file then.
+    std::shared_ptr<const TextIndex> index;
+    if (!m_index.empty()) {
+      std::string reason;
+      index = LoadTextIndex(m_index.path, m_index.realDir, &reason);
+      std::error_code error;
+      indexUse = index                                          ? IndexUse::kUsed
+                 : std::filesystem::exists(m_index.path, error) ? IndexUse::kUnusable
+                                                                : IndexUse::kMissing;
+    }
+    (void)FullTextSearch(m_cat, m_query, *m_cancel, callbacks, m_nThreads, &problems, index.get());
   } catch (...) {
     // A search that fails (no memory for a file) ends as a cancelled one: what it reported stays.
   }
@@ -78,6 +93,7 @@ void FullTextSearchThread::Run() {
   Publish(
       [&] {
         m_problems = problems;
+        m_indexUse = indexUse;
         m_bDone = true;
       },
       true);
@@ -97,6 +113,7 @@ void FullTextSearchThread::Report() {
     done = m_bDone;
     if (done) {
       m_problemsReported = m_problems;
+      m_indexUseReported = m_indexUse;
     }
     // Until the interval ends, the worker's changes wait for it instead of queuing a call each.
     m_bReportDue = !done;

@@ -25,6 +25,7 @@
 #include "core/catalogue.h"
 #include "core/full_text_search.h"
 #include "core/match_text.h"
+#include "ui/text_index_thread.h"
 
 namespace periscans {
 
@@ -39,10 +40,21 @@ class FullTextSearchThread : public QObject {
   // must never wait for the GUI thread.
   using IssueObserver = std::function<void(int issue)>;
 
+  // What became of the text index a search was given.
+  enum class IndexUse {
+    kNotAsked,  // none was given: every file read
+    kUsed,      // loaded and used
+    kMissing,   // no index file: every file read
+    kUnusable,  // an index file that could not be used (damaged, of another version, made for
+                // another folder): every file read
+  };
+
   // Starts searching `cat` for `query` at once; the first report comes through the event loop.
-  // `threads` as FullTextSearch takes it (0: one per processor).
+  // `threads` as FullTextSearch takes it (0: one per processor). With `index`, the worker first
+  // loads the text index there (LoadTextIndex, which never waits) and searches with it when it is
+  // usable; the results are those of the search without it either way.
   FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads = 0, QObject* parent = nullptr,
-                       IssueObserver observer = {});
+                       IssueObserver observer = {}, TextIndexPlace index = {});
   // Stop().
   ~FullTextSearchThread() override;
 
@@ -64,6 +76,8 @@ class FullTextSearchThread : public QObject {
   // What the search could not read (FullTextProblems); complete once finished() has been emitted,
   // empty before.
   const FullTextProblems& problems() const { return m_problemsReported; }
+  // What became of the text index; complete once finished() has been emitted.
+  IndexUse indexUse() const { return m_indexUseReported; }
 
  signals:
   // Issue `issue` is the latest whose search has begun.
@@ -87,15 +101,17 @@ class FullTextSearchThread : public QObject {
   const SearchQuery m_query;
   const int m_nThreads;
   const IssueObserver m_observer;
+  const TextIndexPlace m_index;
   const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Shared with the worker, under m_mutex.
   std::mutex m_mutex;
-  int m_nBegun = -1;            // the latest issue begun, -1 before the first
-  std::vector<int> m_found;     // issues with hits not reported yet
-  bool m_bDone = false;         // the worker has nothing more to say
-  FullTextProblems m_problems;  // set with m_bDone
-  bool m_bReportDue = false;    // a report is queued, or an interval since the last one runs
+  int m_nBegun = -1;                          // the latest issue begun, -1 before the first
+  std::vector<int> m_found;                   // issues with hits not reported yet
+  bool m_bDone = false;                       // the worker has nothing more to say
+  FullTextProblems m_problems;                // set with m_bDone
+  IndexUse m_indexUse = IndexUse::kNotAsked;  // set with m_bDone
+  bool m_bReportDue = false;                  // a report is queued, or an interval since the last one runs
 
   // GUI side.
   int m_nBegunReported = -1;
@@ -103,6 +119,7 @@ class FullTextSearchThread : public QObject {
   bool m_bStopped = false;
   int m_nReports = 0;
   FullTextProblems m_problemsReported;
+  IndexUse m_indexUseReported = IndexUse::kNotAsked;
   QTimer m_interval;
   std::thread m_worker;
 };

@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,6 +21,14 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
       m_services(services),
       m_builder(ScanEnvironment{services.registry, services.prompt, services.clipboard, services.chm,
                                 services.reporter, services.proposer}) {
+  // A catalogue built gets its text index brought up to date; one freed stops the build.
+  connect(&m_model, &FrameModel::catalogueChanged, this, [this] {
+    if (m_model.catalogue().built()) {
+      StartTextIndex();
+    } else {
+      StopTextIndex();
+    }
+  });
   // The article list follows the model's mode.
   connect(&m_model, &FrameModel::issueModeChanged, this, [this](bool issueMode) {
     if (m_pRightView) {
@@ -54,6 +63,8 @@ CMainFrame::CMainFrame(const FrameServices& services, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   m_startupTimer.stop();
+  // Its worker reads a copy of the catalogue; it stops after the file it reads.
+  StopTextIndex();
   WriteSession(*m_services.registry, CurrentSession());
   // With the toolbar hidden the stored height includes it, so the start-up pass, which shrinks
   // the window by the toolbar's height, gives the user's window back.
@@ -235,9 +246,83 @@ void CMainFrame::StopTextSearch() {
   m_foundText.Reset(std::nullopt);
 }
 
+void CMainFrame::StartTextIndex() {
+  StopTextIndex();
+  const Catalogue& cat = m_model.catalogue();
+  if (m_services.cacheFolder == nullptr || !cat.built()) {
+    return;
+  }
+  TextIndexPlace place = TextIndexPlaceOf(*m_services.cacheFolder, cat);
+  if (place.empty()) {
+    return;
+  }
+  m_indexer = std::make_unique<TextIndexThread>(cat, std::move(place), 0, nullptr, m_services.indexObserver);
+  connect(m_indexer.get(), &TextIndexThread::progressed, this,
+          [this](int percent) { ShowIndexStatus(TextIndexThread::ProgressText(percent)); });
+  connect(m_indexer.get(), &TextIndexThread::finished, this, &CMainFrame::OnTextIndexEnded);
+  ShowIndexStatus(TextIndexThread::ProgressText(0));
+}
+
+void CMainFrame::StopTextIndex() {
+  if (m_indexer) {
+    m_indexer->Stop();
+    m_indexer.reset();
+  }
+  ShowIndexStatus(QString());
+}
+
+void CMainFrame::OnTextIndexEnded() {
+  if (!m_indexer) {
+    return;
+  }
+  const TextIndexResult& result = m_indexer->result();
+  switch (result.code) {
+    case TextIndexResult::Code::kOk:
+      m_nIndexUnrecorded = result.filesUnrecorded;
+      ShowIndexStatus(QString());
+      break;
+    case TextIndexResult::Code::kCancelled:
+      ShowIndexStatus(QString());
+      break;
+    case TextIndexResult::Code::kLocked:
+      ShowIndexStatus(QStringLiteral("Указатель текстов статей обновляет другая копия программы"));
+      break;
+    case TextIndexResult::Code::kIOError:
+      ShowIndexStatus(QStringLiteral("Не удалось записать указатель текстов статей"));
+      break;
+  }
+}
+
+void CMainFrame::ShowIndexStatus(const QString& text) {
+  if (m_indexPane) {
+    m_indexPane->setText(text);
+    m_indexPane->setVisible(!text.isEmpty());
+  }
+}
+
+TextIndexPlace CMainFrame::textIndexPlace() {
+  const Catalogue& cat = m_model.catalogue();
+  if (m_services.cacheFolder == nullptr || !cat.built()) {
+    return {};
+  }
+  return TextIndexPlaceOf(*m_services.cacheFolder, cat);
+}
+
+void CMainFrame::textSearchIndexed(FullTextSearchThread::IndexUse use, int notIndexed) {
+  using Use = FullTextSearchThread::IndexUse;
+  if (textIndexRunning() || m_bDestroying) {
+    return;  // the build running brings it up to date
+  }
+  const bool behind = use == Use::kUsed && static_cast<uint64_t>(notIndexed) > m_nIndexUnrecorded;
+  if (use == Use::kMissing || use == Use::kUnusable || behind) {
+    StartTextIndex();
+  }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The search's progress dialog goes with the search, so no window of the program stays open.
   StopTextSearch();
+  StopTextIndex();
   // While the window is still there to own the message, should the favourites fail to save.
   if (m_pLeftView) {
     m_pLeftView->contentsPage().SaveFavorites();

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QTimer>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "ui/frame_services.h"
 #include "ui/left_view_host.h"
 #include "ui/search_pane_host.h"
+#include "ui/text_index_thread.h"
 
 class QAction;
+class QLabel;
 class QSplitter;
 class QToolBar;
 class QStatusBar;
@@ -88,6 +91,12 @@ class CMainFrame : public QMainWindow,
   QWidget* dialogOwner() override { return this; }
   void showSearchStatus(const QString& text) override;
   void searchBegins(const std::optional<SearchQuery>& textQuery) override;
+  // The text index of the catalogue's working directory in FrameServices::cacheFolder; empty
+  // without a cache folder or a built catalogue.
+  TextIndexPlace textIndexPlace() override;
+  // Starts an update of the text index when none runs and the search found the index missing or
+  // unreadable, or read more files outside it than the last build could not record.
+  void textSearchIndexed(FullTextSearchThread::IndexUse use, int notIndexed) override;
   // ArticleViewHost: the found text of the latest text search, while it is shown.
   const std::vector<Snippet>* foundText(int issue, int slot) override;
   // ContentsPaneHost and LeftViewHost
@@ -142,6 +151,17 @@ class CMainFrame : public QMainWindow,
   // page is ready: after the start-up pass, with the catalogue built or the sections listed. Runs
   // its course once; nothing when the tab of that list is not the current one or the list is gone.
   void RestoreLastList();
+  // Builds or updates the text index of the catalogue in the background (TextIndexThread), after
+  // cancelling one that runs; its progress, and a build that could not write the index, show in
+  // the status bar's index pane ("indexPane"). Nothing without FrameServices::cacheFolder or a built
+  // catalogue. The frame starts it whenever the catalogue has been built.
+  void StartTextIndex();
+  // Cancels a build of the text index and waits until its worker has ended (it stops after the
+  // file it reads; nothing is written). Freeing or rebuilding the catalogue and closing the window
+  // call it.
+  void StopTextIndex();
+  // True while a build of the text index runs.
+  bool textIndexRunning() const { return m_indexer != nullptr && m_indexer->running(); }
   // Where the reader is now, as the next run restores it (history, options, tab, list, offset).
   ReaderSession CurrentSession() const;
   // Repaints the article list (erasing it).
@@ -186,6 +206,9 @@ class CMainFrame : public QMainWindow,
   void CreateMenu();
   void CreateToolBar();
   void CreateStatusBar();
+  // The status bar's index pane shows `text`; hidden while it is empty.
+  void ShowIndexStatus(const QString& text);
+  void OnTextIndexEnded();
   void CreateClient();
   void PlaceFromSize();
   // Reads the previous run's place: the Search page's history and options, the tab; the list
@@ -208,6 +231,7 @@ class CMainFrame : public QMainWindow,
   QSplitter* m_wndSplitter = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QStatusBar* m_wndStatusBar = nullptr;
+  QLabel* m_indexPane = nullptr;  // "indexPane" of the status bar
   FontSet m_fontSet;
   CJournalTypesDlg* m_dlgJournalTypes = nullptr;  // made on first use, a child of the frame
   bool m_bToolBarVisible = true;
@@ -228,6 +252,12 @@ class CMainFrame : public QMainWindow,
   // The previous run's place, read at construction; its list waits until its page is ready.
   ReaderSession m_session;
   bool m_bSessionListPending = false;
+  // The build of the text index in the background, running or ended; null when none was started
+  // since the catalogue last changed.
+  std::unique_ptr<TextIndexThread> m_indexer;
+  // Article files the last build could not record (unreadable, just modified): searches read them
+  // outside the index, which another build would not change.
+  uint64_t m_nIndexUnrecorded = 0;
 };
 
 }  // namespace periscans

@@ -183,6 +183,16 @@ void CMainFrame::CreateStatusBar() {
   auto* ready = new QLabel(QStringLiteral("Готово"), m_wndStatusBar);
   ready->setObjectName(QStringLiteral("messagePane"));
   m_wndStatusBar->addWidget(ready, 1);
+  // The text index's build, beside what a search or a prompt shows; hidden while it has nothing to say.
+  m_indexPane = new QLabel(m_wndStatusBar);
+  m_indexPane->setObjectName(QStringLiteral("indexPane"));
+  m_indexPane->hide();
+  m_wndStatusBar->addPermanentWidget(m_indexPane);
+  // A catalogue built in place, before the bar existed, has its index's build running already;
+  // its reports come through the event loop, so none has come yet.
+  if (textIndexRunning()) {
+    ShowIndexStatus(TextIndexThread::ProgressText(0));
+  }
   for (const char* name : {"CAP", "NUM", "SCRL"}) {
     auto* pane = new QLabel(QString::fromLatin1(name), m_wndStatusBar);
     pane->setObjectName(QString::fromLatin1(name));

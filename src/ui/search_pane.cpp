@@ -154,6 +154,22 @@ QString CSearchPane::ProblemsText(const FullTextProblems& problems) {
   return text;
 }
 
+QString CSearchPane::IndexText(FullTextSearchThread::IndexUse use, const FullTextProblems& problems) {
+  switch (use) {
+    case FullTextSearchThread::IndexUse::kNotAsked:
+      return {};
+    case FullTextSearchThread::IndexUse::kMissing:
+      return QStringLiteral("; указатель текстов статей ещё не построен");
+    case FullTextSearchThread::IndexUse::kUnusable:
+      return QStringLiteral("; указатель текстов статей не читается и будет построен заново");
+    case FullTextSearchThread::IndexUse::kUsed:
+      break;
+  }
+  return problems.notIndexed > 0
+             ? QStringLiteral("; прочитано файлов вне указателя текстов: %1").arg(problems.notIndexed)
+             : QString();
+}
+
 CSearchPane::CSearchPane(SearchPaneHost& host) : m_host(host) {}
 
 DialogUnits CSearchPane::TemplateUnits(const QFont& font) {
@@ -438,7 +454,7 @@ void CSearchPane::StartTextSearch() {
   const int issueCount = SearchedIssueCount(cat);
   m_pFoundIssues.reserve(static_cast<size_t>(issueCount));
   auto* search = new FullTextSearchThread(cat, SearchQuery{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0},
-                                          0, m_host.dialogOwner(), m_workerObserver);
+                                          0, m_host.dialogOwner(), m_workerObserver, m_host.textIndexPlace());
   m_search = search;
   QObject::connect(search, &FullTextSearchThread::issueBegun, search, [this](int issue) {
     const Catalogue& c = m_host.catalogue();
@@ -464,8 +480,10 @@ void CSearchPane::StartTextSearch() {
 void CSearchPane::OnTextSearchEnded() {
   m_dlgProgress.OnSearchProgress(-1);
   FullTextProblems problems;
+  auto indexUse = FullTextSearchThread::IndexUse::kNotAsked;
   if (m_search) {
     problems = m_search->problems();
+    indexUse = m_search->indexUse();
     // Deleted once its signal has returned.
     m_search->deleteLater();
     m_search = nullptr;
@@ -473,10 +491,11 @@ void CSearchPane::OnTextSearchEnded() {
   if (m_btnSearch) {
     m_btnSearch->setEnabled(true);
   }
-  ShowOutcome(problems);
+  ShowOutcome(problems, indexUse);
+  m_host.textSearchIndexed(indexUse, problems.notIndexed);
 }
 
-void CSearchPane::ShowOutcome(const FullTextProblems& problems) {
+void CSearchPane::ShowOutcome(const FullTextProblems& problems, FullTextSearchThread::IndexUse indexUse) {
   const Catalogue& cat = m_host.catalogue();
   int articles = 0;
   for (const int i : m_pFoundIssues) {
@@ -488,12 +507,13 @@ void CSearchPane::ShowOutcome(const FullTextProblems& problems) {
   }
   const int issues = static_cast<int>(m_pFoundIssues.size());
   if (issues > 0) {
-    m_host.showSearchStatus(FoundText(articles, issues) + ProblemsText(problems));
+    m_host.showSearchStatus(FoundText(articles, issues) + ProblemsText(problems) +
+                            IndexText(indexUse, problems));
     return;
   }
   // The list stays empty: the status bar says that nothing was found, and so do the list's name
   // and the note in its first row, which a screen reader announces as it appears.
-  m_host.showSearchStatus(kNothingFound + ProblemsText(problems));
+  m_host.showSearchStatus(kNothingFound + ProblemsText(problems) + IndexText(indexUse, problems));
   if (!m_lbResults) {
     return;
   }

@@ -91,6 +91,12 @@ class CSearchPane : public CPagePane {
   // every article file; else "; не удалось прочитать файлов статей: N" and/or that it ended early
   // for want of file descriptors.
   static QString ProblemsText(const FullTextProblems& problems);
+  // What became of the text index, added to the outcome after ProblemsText: empty when none was
+  // asked for or when it held every file; "; указатель текстов статей ещё не построен" when there
+  // was none, "; указатель текстов статей не читается и будет построен заново" when it could not
+  // be used, "; прочитано файлов вне указателя текстов: N" for the files changed or added since it
+  // was built.
+  static QString IndexText(FullTextSearchThread::IndexUse use, const FullTextProblems& problems);
 
   // The words, the options and the mode a page shows or will show, and the history.
   const SearchHistory& history() const { return m_strHistory; }
@@ -127,8 +133,10 @@ class CSearchPane : public CPagePane {
   void OnTextSearchEnded();
   void AppendResult(int issue);
   // After a search: the counts in the status bar, or that nothing was found there and in the
-  // list's accessible name; then what a text search could not read (ProblemsText).
-  void ShowOutcome(const FullTextProblems& problems = {});
+  // list's accessible name; then what a text search could not read (ProblemsText) and what became
+  // of the text index (IndexText).
+  void ShowOutcome(const FullTextProblems& problems = {},
+                   FullTextSearchThread::IndexUse indexUse = FullTextSearchThread::IndexUse::kNotAsked);
   void ShowHistoryRows();
 
   SearchPaneHost& m_host;

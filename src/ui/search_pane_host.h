@@ -10,6 +10,8 @@
 #include "core/match_text.h"
 #include "platform/reports.h"
 #include "ui/frame_model.h"
+#include "ui/full_text_search_thread.h"
+#include "ui/text_index_thread.h"
 
 class QWidget;
 
@@ -40,6 +42,15 @@ class SearchPaneHost {
   virtual void searchBegins(const std::optional<SearchQuery>& textQuery) { (void)textQuery; }
   // Shows the page's messages.
   virtual MessageReporter& reporter() = 0;
+  // The text index a text search of the catalogue is to load (FullTextSearchThread); empty: it
+  // reads every article file.
+  virtual TextIndexPlace textIndexPlace() { return {}; }
+  // A text search has ended, having found the index given as `use` tells and read `notIndexed`
+  // article files the index held no record of: the host may bring the index up to date.
+  virtual void textSearchIndexed(FullTextSearchThread::IndexUse use, int notIndexed) {
+    (void)use;
+    (void)notIndexed;
+  }
 };
 
 }  // namespace periscans

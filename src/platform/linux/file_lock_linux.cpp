@@ -27,6 +27,25 @@ FileLock::FileLock(const std::string& path) {
   }
 }
 
+FileLock::FileLock(const std::string& native_path, NoWait /*unused*/) {
+  const std::string lock = native_path + ".lock";
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    status_ = Status::IOError(lock + ": " + std::strerror(errno));
+    return;
+  }
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) {
+      busy_ = errno == EWOULDBLOCK;
+      status_ = Status::IOError(lock + ": " +
+                                (busy_ ? std::string("held by another writer") : std::strerror(errno)));
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
 FileLock::~FileLock() {
   if (fd_ >= 0) {
     ::close(fd_);  // releases the lock

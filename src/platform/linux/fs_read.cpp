@@ -30,7 +30,16 @@ using fs_internal::PlainNative;
 // then refuses it, and nothing is ever read from it. -1 with `status` set otherwise; `size` is
 // the length fstat gives. `path` is relative to the directory `dir` (AT_FDCWD: the current one)
 // unless it is absolute.
-int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* size) {
+void FillStamp(const struct stat& st, FileStamp* stamp) {
+  stamp->device = static_cast<uint64_t>(st.st_dev);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp->ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* size,
+                    FileStamp* stamp = nullptr) {
   Fd fd(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     *status = ErrnoStatus(errno, path);
@@ -47,6 +56,26 @@ int OpenRegularFile(int dir, const std::string& path, Status* status, uint64_t* 
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxReadFileSize) {
     *status = Status::IOError(path + ": file too large");
+    return -1;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  if (stamp != nullptr) {
+    FillStamp(st, stamp);
+  }
+  *status = Status::OK();
+  return fd.Release();
+}
+
+// OpenRegularFile without the size limit, for the program's own cache files.
+int OpenRegularFileAnySize(const std::string& path, Status* status, uint64_t* size) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    *status = ErrnoStatus(errno, path);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *status = Status::IOError(path + ": not a regular file");
     return -1;
   }
   *size = static_cast<uint64_t>(st.st_size);
@@ -97,10 +126,11 @@ Status ReadOpenFile(int fd, uint64_t size, const std::string& path, Buffer* buff
 // Reads `path` (relative to the directory `dir`, see OpenRegularFile) into `buffer` under
 // ReadFile's rules: open, fstat, read, close for a file that does not change meanwhile.
 template <typename Buffer>
-Status ReadRegularFileAt(int dir, const std::string& path, Buffer* buffer, size_t* length) {
+Status ReadRegularFileAt(int dir, const std::string& path, Buffer* buffer, size_t* length,
+                         FileStamp* stamp = nullptr) {
   Status status;
   uint64_t size = 0;
-  Fd fd(OpenRegularFile(dir, path, &status, &size));
+  Fd fd(OpenRegularFile(dir, path, &status, &size, stamp));
   if (fd.get() < 0) {
     *length = 0;
     return status;
@@ -129,6 +159,11 @@ Status ReadNativeFile(const std::string& path, std::string* bytes) {
 DirectoryHandle::DirectoryHandle(const std::string& dir)
     : fd_(::open(PlainNative(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
+DirectoryHandle::DirectoryHandle(const DirectoryHandle& parent, const std::string& relative)
+    : fd_(parent.fd_ < 0
+              ? -1
+              : ::openat(parent.fd_, NativeText(relative).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
 DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) {
     ::close(fd_);
@@ -151,13 +186,32 @@ Status DirectoryHandle::ReadNativeFile(const std::string& native_relative, std::
   return ReadNativeFileAt(fd_, native_relative, bytes);
 }
 
-Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<char>* buffer,
-                                     size_t* size) const {
+Status DirectoryHandle::ReadFileInto(const std::string& relative, std::vector<char>* buffer, size_t* size,
+                                     FileStamp* stamp) const {
   if (fd_ < 0) {
     *size = 0;
     return Status::NotFound(relative + ": directory not open");
   }
-  return ReadRegularFileAt(fd_, NativeText(relative), buffer, size);
+  return ReadRegularFileAt(fd_, NativeText(relative), buffer, size, stamp);
+}
+
+Status DirectoryHandle::Stat(const std::string& relative, FileStamp* stamp) const {
+  if (fd_ < 0) {
+    return Status::NotFound(relative + ": directory not open");
+  }
+  const std::string native = NativeText(relative);
+  struct stat st {};
+  if (::fstatat(fd_, native.c_str(), &st, 0) != 0) {
+    return ErrnoStatus(errno, native);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Status::IOError(native + ": not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadFileSize) {
+    return Status::IOError(native + ": file too large");
+  }
+  FillStamp(st, stamp);
+  return Status::OK();
 }
 
 Status ReadFile(const std::string& path, std::string* bytes) {
@@ -171,12 +225,12 @@ Status ReadFile(const std::string& path, std::string* bytes) {
   return status;
 }
 
-Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size) {
+Status ReadFileInto(const std::string& path, std::vector<char>* buffer, size_t* size, FileStamp* stamp) {
   const std::string native = PlainNative(path);
-  Status status = ReadRegularFileAt(AT_FDCWD, native, buffer, size);
+  Status status = ReadRegularFileAt(AT_FDCWD, native, buffer, size, stamp);
   if (status.IsNotFound()) {
     if (std::optional<std::string> other = OtherNativePath(path, native)) {
-      status = ReadRegularFileAt(AT_FDCWD, *other, buffer, size);
+      status = ReadRegularFileAt(AT_FDCWD, *other, buffer, size, stamp);
     }
   }
   return status;
@@ -200,6 +254,40 @@ std::FILE* OpenFileForReading(const std::string& path) {
     ::close(fd);
   }
   return file;
+}
+
+}  // namespace periscans
+
+namespace periscans {
+
+std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::string& native_path, Status* status) {
+  uint64_t size = 0;
+  const int fd = OpenRegularFileAnySize(native_path, status, &size);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(fd, size));
+}
+
+RandomAccessFile::~RandomAccessFile() {
+  ::close(fd_);
+}
+
+bool RandomAccessFile::ReadAt(uint64_t offset, void* out, size_t n) const {
+  auto* p = static_cast<char*>(out);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    p += got;
+    n -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
 }
 
 }  // namespace periscans

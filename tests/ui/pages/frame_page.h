@@ -80,6 +80,14 @@ class FramePage {
     const auto* pane = statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
     return pane ? pane->text() : QString();
   }
+  // The status bar's index pane: the text index's build ("Индексирование текстов статей: N%") or
+  // why it could not be written; empty while it is hidden.
+  QString indexStatusText() const {
+    const auto* pane = statusBar()->findChild<QLabel*>(QStringLiteral("indexPane"));
+    return pane && !pane->isHidden() ? pane->text() : QString();
+  }
+  // True while the text index is being built in the background.
+  bool indexing() const { return frame_.textIndexRunning(); }
   QSplitter* splitter() const { return frame_.splitter(); }
   // Invokes command `id` (CommandId) as its menu item, button or key would.
   void invoke(int id) const { frame_.CommandAction(id)->trigger(); }

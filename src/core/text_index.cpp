@@ -1,0 +1,711 @@
+#include "core/text_index.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "core/article_files.h"
+#include "core/line_treatment.h"
+#include "core/links.h"
+#include "core/text.h"
+#include "platform/file_lock.h"
+
+namespace periscans {
+namespace {
+
+// The file's layout, every number little-endian:
+//   header (kHeaderSize bytes): magic, version, length of the working directory's path, number of
+//     records, number of signature words, checksum of the record table, checksum of the header's
+//     first 40 bytes and the path;
+//   the path, padded with zeros to a multiple of 8;
+//   the records (kRecordSize bytes each), sorted by (device, inode): device, inode, size,
+//     modification and change times, first signature word, number of words, signature checksum;
+//   the signatures, 64-bit words.
+constexpr char kMagic[8] = {'P', 'e', 'r', 'i', 'T', 'x', 'I', 'x'};
+// The signatures' words are kept in the host's byte order (see Finish): a file made on a host of
+// the other order reads as another version.
+constexpr uint32_t kVersion = std::endian::native == std::endian::little ? 1 : 0x80000001;
+constexpr size_t kHeaderSize = 48;
+constexpr size_t kRecordSize = 56;
+constexpr size_t kMaxDirLength = 1 << 16;
+// Signatures are read 256 KiB at a time.
+constexpr uint64_t kBlockWords = 32768;
+// A file of kMaxReadFileSize bytes has fewer trigrams than bytes.
+const uint64_t kMaxSignatureWords =
+    static_cast<uint64_t>(std::ceil(static_cast<double>(kMaxReadFileSize) * kSignatureBitsPerTrigram / 64)) +
+    1;
+// A file whose modification time is this close to the moment it was read may change again
+// within the same tick of the file system's clock (two seconds on FAT and some network shares):
+// it is not recorded, and is read by every search until a later build records it.
+constexpr int64_t kRacyNs = int64_t{2} * 1000 * 1000 * 1000;
+
+void Put32(char* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) {
+    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  }
+}
+void Put64(char* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) {
+    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  }
+}
+uint32_t Get32(const char* p) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) {
+    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return v;
+}
+uint64_t Get64(const char* p) {
+  uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) {
+    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return v;
+}
+
+// A 64-bit checksum: catches truncation, zeroing and stray writes (not forgery).
+uint64_t Checksum(const void* data, size_t n, uint64_t seed = 0) {
+  constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ULL;
+  constexpr uint64_t kMul2 = 0xC2B2AE3D27D4EB4FULL;
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t h = seed ^ (n * kMul1);
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + k, 8);
+    h ^= w * kMul2;
+    h = ((h << 31) | (h >> 33)) * kMul1;
+  }
+  uint64_t tail = 0;
+  for (size_t q = n; q > k; --q) {
+    tail = (tail << 8) | p[q - 1];
+  }
+  h ^= tail * kMul2;
+  h ^= h >> 29;
+  h *= kMul1;
+  h ^= h >> 32;
+  return h;
+}
+
+uint32_t SignatureChecksum(const uint64_t* words, size_t n) {
+  return static_cast<uint32_t>(Checksum(words, n * sizeof(uint64_t)));
+}
+
+uint32_t TrigramHash(uint32_t code) {
+  return static_cast<uint32_t>((uint64_t{code} * 0x9E3779B97F4A7C15ULL) >> 32);
+}
+
+// The bit of a signature of `bits` bits that trigram hash `h` sets.
+uint64_t BitOf(uint32_t h, uint64_t bits) {
+  return (uint64_t{h} * bits) >> 32;
+}
+
+std::array<unsigned char, 256> MakeFold() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = LowerCp1251(static_cast<unsigned char>(c));
+  }
+  return t;
+}
+const std::array<unsigned char, 256> kFold = MakeFold();
+
+bool IdentityLess(const FileStamp& a, const FileStamp& b) {
+  return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+}
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Hex16(uint64_t v) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int k = 15; k >= 0; --k) {
+    out[static_cast<size_t>(k)] = kDigits[v & 0xF];
+    v >>= 4;
+  }
+  return out;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".")
+         : slash == 0               ? std::string("/")
+                                    : path.substr(0, slash);
+}
+
+// Per-thread space for making signatures, reused from file to file.
+class SignatureMaker {
+ public:
+  SignatureMaker() : seen_(size_t{1} << 18) {}
+
+  // The signature of the text the scanner matches in `bytes`: its kept lines (StripTags), each
+  // trigram lower-cased; trigrams never span the end of a kept line.
+  void Make(const char* bytes, size_t size, std::vector<uint64_t>* words, uint32_t* checksum) {
+    if (text_.size() < size + kStripSlack) {
+      text_.resize(size + kStripSlack);
+    }
+    TagStripState st;
+    StripTags(bytes, bytes + size, text_.data(), st);
+    st.EndLine(text_.data());
+    const size_t kept = st.lineStart;
+    codes_.clear();
+    uint32_t code = 0;
+    size_t run = 0;
+    for (size_t i = 0; i < kept; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c == '\n') {
+        run = 0;
+        continue;
+      }
+      code = ((code << 8) | kFold[c]) & 0xFFFFFF;
+      if (++run >= 3) {
+        uint64_t& w = seen_[code >> 6];
+        const uint64_t bit = uint64_t{1} << (code & 63);
+        if ((w & bit) == 0) {
+          w |= bit;
+          codes_.push_back(code);
+        }
+      }
+    }
+    // A text of many distinct trigrams (few repeats, as in tables of numbers) fills its bits more:
+    // the signature stays within its share of the file's bytes.
+    const auto wanted = static_cast<uint64_t>(
+        std::min(std::ceil(static_cast<double>(codes_.size()) * kSignatureBitsPerTrigram),
+                 8 * kSignatureShare * static_cast<double>(size)));
+    const uint64_t n = std::max<uint64_t>(1, (wanted + 63) / 64);
+    words->assign(n, 0);
+    const uint64_t bits = n * 64;
+    for (const uint32_t c : codes_) {
+      const uint64_t b = BitOf(TrigramHash(c), bits);
+      (*words)[b >> 6] |= uint64_t{1} << (b & 63);
+      seen_[c >> 6] = 0;
+    }
+    *checksum = SignatureChecksum(words->data(), words->size());
+  }
+
+ private:
+  std::vector<uint64_t> seen_;  // one bit per trigram code
+  std::vector<char> text_;
+  std::vector<uint32_t> codes_;
+};
+
+}  // namespace
+
+uint64_t TextIndexChecksum(const void* data, size_t n, uint64_t seed) {
+  return Checksum(data, n, seed);
+}
+
+std::string TextIndexPath(const CacheFolder& cache, const std::string& realDir) {
+  return cache.NativePath() + "/text-index-" + Hex16(Checksum(realDir.data(), realDir.size())) + ".bin";
+}
+
+TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir) {
+  TextIndexFile file;
+  file.realDir = RealFolderPath(dir);
+  if (!file.realDir.empty()) {
+    file.path = TextIndexPath(cache, file.realDir);
+  }
+  return file;
+}
+
+// ---- Reading ----
+
+TextIndex::Probe TextIndex::MakeProbe(const SearchQuery& query) {
+  Probe probe;
+  const std::string& p = query.phrase;
+  if (p.size() < kIndexedPhraseMin) {
+    return probe;
+  }
+  std::set<uint32_t> codes;
+  for (size_t i = 0; i + 3 <= p.size(); ++i) {
+    codes.insert((uint32_t{kFold[static_cast<unsigned char>(p[i])]} << 16) |
+                 (uint32_t{kFold[static_cast<unsigned char>(p[i + 1])]} << 8) |
+                 kFold[static_cast<unsigned char>(p[i + 2])]);
+  }
+  for (const uint32_t c : codes) {
+    probe.hashes.push_back(TrigramHash(c));
+  }
+  return probe;
+}
+
+const TextIndex::Record* TextIndex::Find(const FileStamp& stamp) const {
+  const auto it =
+      std::lower_bound(records_.begin(), records_.end(), stamp,
+                       [](const Record& r, const FileStamp& s) { return IdentityLess(r.stamp, s); });
+  if (it == records_.end() || !(it->stamp == stamp)) {
+    return nullptr;
+  }
+  return &*it;
+}
+
+const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch) const {
+  const uint64_t first = (record.offset - signaturesAt_) / 8;
+  const uint64_t block = first / kBlockWords;
+  if ((first + record.words - 1) / kBlockWords != block) {
+    scratch->resize(record.words);
+    return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
+                                                                                          : nullptr;
+  }
+  Block& b = blocks_[block];
+  std::call_once(b.once, [&] {
+    const uint64_t begin = block * kBlockWords;
+    const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
+    b.words.resize(n);
+    b.ok = file_->ReadAt(signaturesAt_ + begin * 8, b.words.data(), n * sizeof(uint64_t));
+  });
+  return b.ok ? b.words.data() + (first - block * kBlockWords) : nullptr;
+}
+
+TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) const {
+  const Record* record = Find(stamp);
+  if (record == nullptr) {
+    return Verdict::kNotIndexed;
+  }
+  thread_local std::vector<uint64_t> scratch;
+  const uint64_t* words = Words(*record, &scratch);
+  if (words == nullptr) {
+    return Verdict::kNotIndexed;
+  }
+  const uint64_t bits = uint64_t{record->words} * 64;
+  for (const uint32_t h : probe.hashes) {
+    const uint64_t b = BitOf(h, bits);
+    if (((words[b >> 6] >> (b & 63)) & 1) == 0) {
+      // Only a signature that is what was written may keep a file from being read.
+      return SignatureChecksum(words, record->words) == record->checksum ? Verdict::kAbsent
+                                                                         : Verdict::kNotIndexed;
+    }
+  }
+  return Verdict::kCandidate;
+}
+
+bool TextIndex::ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words,
+                              uint32_t* checksum) const {
+  const Record* record = Find(stamp);
+  if (record == nullptr) {
+    return false;
+  }
+  thread_local std::vector<uint64_t> scratch;
+  const uint64_t* found = Words(*record, &scratch);
+  if (found == nullptr || SignatureChecksum(found, record->words) != record->checksum) {
+    return false;
+  }
+  words->assign(found, found + record->words);
+  *checksum = record->checksum;
+  return true;
+}
+
+TextIndex::~TextIndex() = default;
+
+std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const std::string& realDir,
+                                               std::string* reason) {
+  // A record table too large for the memory there is leaves the search without the index.
+  try {
+    const std::string damaged = "the text index is damaged";
+    Status status;
+    std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path, &status);
+    if (file == nullptr) {
+      *reason =
+          status.IsNotFound() ? "no text index yet" : "the text index cannot be read: " + status.message();
+      return nullptr;
+    }
+    const uint64_t size = file->size();
+    std::array<char, kHeaderSize> header{};
+    if (size < kHeaderSize || !file->ReadAt(0, header.data(), kHeaderSize)) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) {
+      const bool zeroed = std::all_of(header.begin(), header.end(), [](char c) { return c == 0; });
+      *reason = damaged + (zeroed ? " (zeroed)" : " (not a text index)");
+      return nullptr;
+    }
+    if (Get32(header.data() + 8) != kVersion) {
+      *reason = "the text index was made by another version of the program";
+      return nullptr;
+    }
+    const uint64_t dirLength = Get32(header.data() + 12);
+    const uint64_t recordCount = Get64(header.data() + 16);
+    const uint64_t signatureWords = Get64(header.data() + 24);
+    const uint64_t recordsChecksum = Get64(header.data() + 32);
+    const uint64_t headerChecksum = Get64(header.data() + 40);
+    // Every count is bounded by the file's size before any product is taken.
+    if (dirLength > kMaxDirLength || recordCount > size / kRecordSize || signatureWords > size / 8) {
+      *reason = damaged + " (impossible counts)";
+      return nullptr;
+    }
+    const uint64_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
+    const uint64_t signaturesAt = recordsAt + recordCount * kRecordSize;
+    if (signaturesAt + signatureWords * 8 != size) {
+      *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
+      return nullptr;
+    }
+    std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
+    if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
+      *reason = damaged + " (truncated)";
+      return nullptr;
+    }
+    const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
+    const std::string_view padding(table.data() + dirLength,
+                                   static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
+    if (padding.find_first_not_of('\0') != std::string_view::npos) {
+      *reason = damaged + " (bad padding)";
+      return nullptr;
+    }
+    if (Checksum(dir.data(), dir.size(), Checksum(header.data(), 40)) != headerChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    if (dir != realDir) {
+      *reason = "the text index was made for another folder";
+      return nullptr;
+    }
+    const char* records = table.data() + (recordsAt - kHeaderSize);
+    if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
+      *reason = damaged + " (bad checksum)";
+      return nullptr;
+    }
+    std::shared_ptr<TextIndex> index(new TextIndex());
+    index->records_.reserve(static_cast<size_t>(recordCount));
+    for (uint64_t k = 0; k < recordCount; ++k) {
+      const char* r = records + k * kRecordSize;
+      TextIndex::Record rec;
+      rec.stamp.device = Get64(r);
+      rec.stamp.inode = Get64(r + 8);
+      rec.stamp.size = Get64(r + 16);
+      rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
+      rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+      const uint64_t first = Get64(r + 40);
+      rec.words = Get32(r + 48);
+      rec.checksum = Get32(r + 52);
+      if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
+          rec.words > signatureWords - first ||
+          (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
+        *reason = damaged + " (bad record)";
+        return nullptr;
+      }
+      rec.offset = signaturesAt + first * 8;
+      index->records_.push_back(rec);
+    }
+    index->file_ = std::move(file);
+    index->signaturesAt_ = signaturesAt;
+    index->signatureWords_ = signatureWords;
+    index->blocks_ = std::make_unique<TextIndex::Block[]>(
+        static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
+    reason->clear();
+    return index;
+  } catch (const std::bad_alloc&) {
+    *reason = "the text index cannot be read: out of memory";
+    return nullptr;
+  }
+}
+
+// ---- Building ----
+
+namespace {
+
+struct Entry {
+  FileStamp stamp;
+  std::vector<uint64_t> words;
+  uint32_t checksum = 0;
+};
+
+struct IdentityOrder {
+  bool operator()(const FileStamp& a, const FileStamp& b) const { return IdentityLess(a, b); }
+};
+
+// One article file of one issue to index.
+struct Task {
+  int slot = 0;
+  bool stamped = false;  // `stamp` is that of the file below the issue folder (Stat)
+  FileStamp stamp;
+};
+
+// Runs fn(k) for k in [0, count) on `threads` threads (the caller's among them), the caller
+// calling `tick` after each item of its own.
+template <typename Fn, typename Tick>
+void Parallel(int count, int threads, const Fn& fn, const Tick& tick) {
+  std::atomic<int> next{0};
+  auto work = [&](bool caller) {
+    for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+      fn(k);
+      if (caller) {
+        tick();
+      }
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (int t = 1; t < threads; ++t) {
+    helpers.emplace_back([&work] { work(false); });
+  }
+  work(true);
+}
+
+}  // namespace
+
+struct TextIndexBuilder::State {
+  std::string path;
+  std::string realDir;
+  std::unique_ptr<FileLock> lock;
+  std::shared_ptr<const TextIndex> old;
+  TextIndexResult result;
+  std::vector<Entry> entries;
+  std::set<FileStamp, IdentityOrder> identities;  // of `entries`
+};
+
+TextIndexBuilder::TextIndexBuilder(std::string path, std::string realDir)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = std::move(path);
+  s.realDir = std::move(realDir);
+  const std::string folder = FolderOf(s.path);
+  if (!MakeCacheFolder(folder)) {
+    s.result.code = TextIndexResult::Code::kIOError;
+    s.result.message = "cannot create the cache folder " + folder;
+    return;
+  }
+  s.lock = std::make_unique<FileLock>(s.path, FileLock::NoWait{});
+  if (!s.lock->held()) {
+    s.result.code = s.lock->busy() ? TextIndexResult::Code::kLocked : TextIndexResult::Code::kIOError;
+    s.result.message = s.lock->busy() ? "the text index is being built by another process"
+                                      : "cannot write the text index: " + s.lock->status().message();
+    s.lock.reset();
+    return;
+  }
+  std::string reason;
+  s.old = LoadTextIndex(s.path, s.realDir, &reason);
+}
+
+TextIndexBuilder::~TextIndexBuilder() = default;
+
+const TextIndexResult& TextIndexBuilder::result() const {
+  return state_->result;
+}
+
+bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel,
+                           const TextIndexProgressFn& progress, int threads) {
+  State& s = *state_;
+  if (!s.result.ok()) {
+    return s.result.code != TextIndexResult::Code::kCancelled;
+  }
+  if (threads <= 0) {
+    threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
+  const ListingCacheScope listings;
+  const int count = SearchedIssueCount(cat);
+  std::vector<std::string> folders(static_cast<size_t>(count));
+  std::vector<std::vector<Task>> tasks(static_cast<size_t>(count));
+
+  // First every file is looked at without being read, so that the totals are known and files
+  // unchanged since the last build are kept as they are.
+  Parallel(
+      count, threads,
+      [&](int i) {
+        if (cancel.load(std::memory_order_relaxed)) {
+          return;
+        }
+        const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
+        const int visited = issue.WalkCount();
+        std::optional<DirectoryHandle> handle;  // opened at the issue's first file
+        for (int j = 0; j < visited; ++j) {
+          const std::string_view link = issue.articles.Link(static_cast<size_t>(j));
+          if (SkippedArticleLink(link)) {
+            continue;
+          }
+          if (!handle) {
+            folders[static_cast<size_t>(i)] = MapPath(cat.FolderPath(i));
+            handle.emplace(folders[static_cast<size_t>(i)]);
+          }
+          Task task;
+          task.slot = j;
+          if (const std::optional<std::string> relative =
+                  PathBelowIssueFolder(LinkPathTail(cat.folderNames[static_cast<size_t>(i)], link))) {
+            task.stamped = handle->Stat(*relative, &task.stamp).ok();
+          }
+          tasks[static_cast<size_t>(i)].push_back(task);
+        }
+      },
+      [] {});
+  if (cancel.load()) {
+    s.result.code = TextIndexResult::Code::kCancelled;
+    s.result.message = "the text index build was cancelled";
+    return false;
+  }
+
+  // Each file once, however many links name it (the first link in catalogue order reads it).
+  TextIndexProgress totals;
+  std::set<FileStamp, IdentityOrder> planned = s.identities;
+  for (auto& list : tasks) {
+    std::vector<Task> kept;
+    for (const Task& t : list) {
+      if (t.stamped && !planned.insert(t.stamp).second) {
+        continue;
+      }
+      kept.push_back(t);
+      totals.bytesTotal += t.stamped ? t.stamp.size : 0;
+    }
+    totals.filesTotal += kept.size();
+    list = std::move(kept);
+  }
+
+  std::atomic<uint64_t> filesDone{0};
+  std::atomic<uint64_t> bytesDone{0};
+  std::atomic<uint64_t> filesRead{0};
+  std::atomic<uint64_t> filesKept{0};
+  std::atomic<uint64_t> filesUnrecorded{0};
+  std::atomic<uint64_t> bytesRead{0};
+  std::vector<std::vector<Entry>> made(static_cast<size_t>(count));
+  auto report = [&] {
+    if (progress) {
+      TextIndexProgress now = totals;
+      now.filesDone = filesDone.load();
+      now.bytesDone = std::min(bytesDone.load(), totals.bytesTotal);
+      progress(now);
+    }
+  };
+  Parallel(
+      count, threads,
+      [&](int i) {
+        std::vector<Task>& list = tasks[static_cast<size_t>(i)];
+        if (list.empty()) {
+          return;
+        }
+        thread_local SignatureMaker maker;
+        thread_local std::vector<char> input;
+        const std::string& folder = folders[static_cast<size_t>(i)];
+        const DirectoryHandle handle(folder);
+        const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
+        for (const Task& t : list) {
+          if (cancel.load(std::memory_order_relaxed)) {
+            return;
+          }
+          Entry e;
+          if (t.stamped && s.old != nullptr && s.old->ReadSignature(t.stamp, &e.words, &e.checksum)) {
+            e.stamp = t.stamp;
+            made[static_cast<size_t>(i)].push_back(std::move(e));
+            filesKept.fetch_add(1, std::memory_order_relaxed);
+          } else {
+            size_t size = 0;
+            const bool read = ReadArticle(cat, i, issue.articles.Link(static_cast<size_t>(t.slot)), folder,
+                                          handle, &input, &size, &e.stamp);
+            // Recorded only when the file read is the one looked at (or one no stamp was taken
+            // of), and its times leave no doubt that a later change will show.
+            if (!read || (t.stamped && !(e.stamp == t.stamp)) || NowNs() - kRacyNs < e.stamp.mtimeNs) {
+              filesUnrecorded.fetch_add(1, std::memory_order_relaxed);
+            } else {
+              maker.Make(input.data(), size, &e.words, &e.checksum);
+              made[static_cast<size_t>(i)].push_back(std::move(e));
+              filesRead.fetch_add(1, std::memory_order_relaxed);
+            }
+            bytesRead.fetch_add(size, std::memory_order_relaxed);
+            if (input.size() > (size_t{4} << 20)) {
+              input.clear();
+              input.shrink_to_fit();
+            }
+          }
+          bytesDone.fetch_add(t.stamped ? t.stamp.size : 0, std::memory_order_relaxed);
+          filesDone.fetch_add(1, std::memory_order_relaxed);
+        }
+      },
+      report);
+  if (cancel.load()) {
+    s.result.code = TextIndexResult::Code::kCancelled;
+    s.result.message = "the text index build was cancelled";
+    return false;
+  }
+  for (auto& list : made) {
+    for (Entry& e : list) {
+      // A file reached by two routes (no stamp taken first) is recorded once.
+      if (s.identities.insert(e.stamp).second) {
+        s.entries.push_back(std::move(e));
+      }
+    }
+  }
+  s.result.filesRead += filesRead.load();
+  s.result.filesKept += filesKept.load();
+  s.result.filesUnrecorded += filesUnrecorded.load();
+  s.result.bytesRead += bytesRead.load();
+  report();
+  return true;
+}
+
+TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
+  State& s = *state_;
+  if (!s.result.ok()) {
+    return s.result;
+  }
+  if (cancel.load()) {
+    s.result.code = TextIndexResult::Code::kCancelled;
+    s.result.message = "the text index build was cancelled";
+    s.lock.reset();
+    return s.result;
+  }
+  std::sort(s.entries.begin(), s.entries.end(),
+            [](const Entry& a, const Entry& b) { return IdentityLess(a.stamp, b.stamp); });
+  uint64_t signatureWords = 0;
+  for (const Entry& e : s.entries) {
+    signatureWords += e.words.size();
+  }
+  const size_t dirLength = s.realDir.size();
+  const size_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
+  const size_t signaturesAt = recordsAt + s.entries.size() * kRecordSize;
+  std::string bytes(signaturesAt + signatureWords * 8, '\0');
+  std::memcpy(bytes.data() + kHeaderSize, s.realDir.data(), dirLength);
+  uint64_t first = 0;
+  for (size_t k = 0; k < s.entries.size(); ++k) {
+    const Entry& e = s.entries[k];
+    char* r = bytes.data() + recordsAt + k * kRecordSize;
+    Put64(r, e.stamp.device);
+    Put64(r + 8, e.stamp.inode);
+    Put64(r + 16, e.stamp.size);
+    Put64(r + 24, static_cast<uint64_t>(e.stamp.mtimeNs));
+    Put64(r + 32, static_cast<uint64_t>(e.stamp.ctimeNs));
+    Put64(r + 40, first);
+    Put32(r + 48, static_cast<uint32_t>(e.words.size()));
+    Put32(r + 52, e.checksum);
+    // The words are kept in the host's order, as the checksum reads them.
+    std::memcpy(bytes.data() + signaturesAt + first * 8, e.words.data(), e.words.size() * 8);
+    first += e.words.size();
+  }
+  char* h = bytes.data();
+  std::memcpy(h, kMagic, sizeof kMagic);
+  Put32(h + 8, kVersion);
+  Put32(h + 12, static_cast<uint32_t>(dirLength));
+  Put64(h + 16, s.entries.size());
+  Put64(h + 24, signatureWords);
+  Put64(h + 32, Checksum(bytes.data() + recordsAt, s.entries.size() * kRecordSize));
+  Put64(h + 40, Checksum(s.realDir.data(), dirLength, Checksum(h, 40)));
+  s.old.reset();
+  const Status written = WriteNativeFileAtomic(s.path, bytes);
+  s.lock.reset();
+  if (!written.ok()) {
+    s.result.code = TextIndexResult::Code::kIOError;
+    s.result.message = "cannot write the text index: " + written.message();
+  }
+  return s.result;
+}
+
+TextIndexResult BuildTextIndex(const Catalogue& cat, const std::string& path, const std::string& realDir,
+                               const std::atomic<bool>& cancel, const TextIndexProgressFn& progress,
+                               int threads) {
+  TextIndexBuilder builder(path, realDir);
+  if (!builder.result().ok()) {
+    return builder.result();
+  }
+  builder.Add(cat, cancel, progress, threads);
+  return builder.Finish(cancel);
+}
+
+}  // namespace periscans
