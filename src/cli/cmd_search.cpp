@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -118,15 +119,26 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   // The text index narrows the files read, never what is found; one that cannot be used is
   // ignored, with a line telling why unless there is none.
+  // It is loaded beside the reading of the first issues' contents pages and waited for only when
+  // the first issues are searched: a phrase found nearly everywhere then costs what it costs
+  // without the index.
   std::shared_ptr<const TextIndex> index;
+  std::string reason;  // before the future, which may still write it as it is destroyed
+  std::future<std::shared_ptr<const TextIndex>> loading;
   if (inText && !noIndex && query.phrase.size() >= kIndexedPhraseMin) {
-    const TextIndexFile file = CliTextIndexFile(positional[0]);
-    std::string reason;
-    index = LoadTextIndex(file.path, file.realDir, &reason);
-    if (index == nullptr && reason != kNoTextIndexYet) {
-      err << "periscans-cli: text index not used: " << reason << "\n";
-    }
+    loading = std::async(std::launch::async, [file = CliTextIndexFile(positional[0]), &reason] {
+      return LoadTextIndex(file.path, file.realDir, &reason);
+    });
   }
+  auto loadedIndex = [&]() -> const TextIndex* {
+    if (loading.valid()) {
+      index = loading.get();
+      if (index == nullptr && reason != kNoTextIndexYet) {
+        err << "periscans-cli: text index not used: " << reason << "\n";
+      }
+    }
+    return index.get();
+  };
 
   // Printed as the issues are searched, a window at a time. Keys in the documented order: "phrase"
   // before "issues"; "index", "displayName", "found"
@@ -160,7 +172,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
               text.clear();
             };
           }
-          hits = FullTextSearch(part, query, never, callbacks, 0, &problems, index.get());
+          hits = FullTextSearch(part, query, never, callbacks, 0, &problems, loadedIndex());
           if (context) {
             return;
           }
