@@ -8,5 +8,7 @@ bash scripts/setup.sh
 root="$(pwd)"
 run="$(bash scripts/sample-env.sh "$root")"
 export PERISCANS_REGISTRY="$run/registry.reg"
+# The text index of the sample collection is kept beside its settings, not in ~/.cache.
+export XDG_CACHE_HOME="$run/cache"
 cd "$run"
 exec "$root/build/src/app/Periscans" "$@"

@@ -18,7 +18,7 @@ bash scripts/sample-registry.sh "$root/examples/journals" "$run/registry.reg"
 python3 scripts/sample-favourites.py "$root/examples/journals" "$run/SelFold.dat"
 mkdir -p "$(dirname "$out")"
 
-export PERISCANS_REGISTRY="$run/registry.reg" BIN="$bin" OUT="$out" RUN="$run"
+export PERISCANS_REGISTRY="$run/registry.reg" BIN="$bin" OUT="$out" RUN="$run" XDG_CACHE_HOME="$run/cache"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   cd "$RUN"

@@ -70,7 +70,7 @@ done
 home="$tmp/home"
 mkdir -p "$home/.config/Periscans"
 bash "$source/scripts/sample-registry.sh" "$root/share/periscans/journals" "$home/.config/Periscans/registry.reg"
-clean_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u PERISCANS_REGISTRY HOME="$home")
+clean_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u PERISCANS_REGISTRY HOME="$home")
 if ! "${clean_env[@]}" QT_QPA_PLATFORM=offscreen PERISCANS_EXIT_AFTER_SHOWN=1 \
   "$root/bin/periscans" >"$tmp/run.txt" 2>&1; then
   cat "$tmp/run.txt" >&2
