@@ -1,5 +1,6 @@
 #include "cli/json_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -97,20 +98,37 @@ const std::array<PrintedByte, 256>& PrintedBytes() {
 
 }  // namespace
 
-JsonStream::JsonStream(std::ostream& out) : out_(out), buf_(kFlushSize + 4096) {}
+JsonStream::JsonStream(std::ostream& out)
+    : out_(&out), buf_(kFlushSize + 4096), data_(buf_.data()), capacity_(buf_.size()) {}
+
+JsonStream::JsonStream(std::string& text) : text_(&text), used_(text.size()) {
+  // The reserved room is written into directly: no byte is set twice.
+  text.resize(text.capacity());
+  data_ = text.data();
+  capacity_ = text.size();
+}
 
 JsonStream::~JsonStream() {
   Flush();
 }
 
 char* JsonStream::Room(size_t bytes) {
-  if (used_ + bytes > buf_.size()) {
-    Flush();
-    if (bytes > buf_.size()) {
-      buf_.resize(bytes);
+  if (used_ + bytes > capacity_) {
+    if (text_ != nullptr) {
+      text_->resize(std::max(2 * capacity_, used_ + bytes));
+      text_->resize(text_->capacity());
+      data_ = text_->data();
+      capacity_ = text_->size();
+    } else {
+      Flush();
+      if (bytes > buf_.size()) {
+        buf_.resize(bytes);
+        data_ = buf_.data();
+        capacity_ = buf_.size();
+      }
     }
   }
-  return buf_.data() + used_;
+  return data_ + used_;
 }
 
 void JsonStream::Put(char c) {
@@ -236,17 +254,28 @@ void JsonStream::Number(int64_t value) {
   used_ += static_cast<size_t>(std::to_chars(begin, begin + 24, value).ptr - begin);
 }
 
+void JsonStream::Raw(std::string_view json) {
+  BeforeValue();
+  std::memcpy(Room(json.size()), json.data(), json.size());
+  used_ += json.size();
+}
+
 void JsonStream::EndLine() {
   Put('\n');
   Flush();
 }
 
 void JsonStream::Flush() {
+  if (text_ != nullptr) {
+    text_->resize(used_);
+    capacity_ = used_;  // what follows makes room again
+    return;
+  }
   if (used_ > 0) {
-    out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    out_->write(buf_.data(), static_cast<std::streamsize>(used_));
     used_ = 0;
   }
-  out_.flush();
+  out_->flush();
 }
 
 }  // namespace periscans

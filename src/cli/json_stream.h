@@ -5,7 +5,8 @@
 //
 // The caller nests the calls as the document nests (a Key before every member's value). Output is
 // kept in a buffer and written to the stream whenever the buffer is full, and by Flush(),
-// EndLine() and the destructor. Not thread-safe.
+// EndLine() and the destructor. A stream may instead append to a string (a value printed apart,
+// on another thread, and put into the document with Raw). Not thread-safe: one thread a stream.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -23,6 +24,9 @@ void SetJsonAllocationProbe(JsonAllocationProbe probe);
 class JsonStream {
  public:
   explicit JsonStream(std::ostream& out);
+  // Appends to `text`, which holds what was written once Flush() has run or the stream is
+  // destroyed (its length is undefined before that); its reserved capacity is used first.
+  explicit JsonStream(std::string& text);
   ~JsonStream();
   JsonStream(const JsonStream&) = delete;
   JsonStream& operator=(const JsonStream&) = delete;
@@ -38,6 +42,9 @@ class JsonStream {
   // A string value given in Windows-1251, printed in UTF-8 (as CliText converts it).
   void StringCp1251(std::string_view cp1251);
   void Number(int64_t value);
+  // A value given as the bytes of its JSON, as a JsonStream printed it (for instance into a
+  // string), written as it is.
+  void Raw(std::string_view json);
   // Ends the document's line ("\n") and writes everything out.
   void EndLine();
   void Flush();
@@ -52,8 +59,13 @@ class JsonStream {
   char* Room(size_t bytes);
   void Put(char c);
 
-  std::ostream& out_;
-  std::vector<char> buf_;
+  std::ostream* out_ = nullptr;  // null: writing to `text_`
+  std::string* text_ = nullptr;
+  std::vector<char> buf_;  // the stream's buffer
+  // Where the output goes before it is written out (`buf_`'s bytes, or the string's own), its
+  // size and how much of it is used.
+  char* data_ = nullptr;
+  size_t capacity_ = 0;
   size_t used_ = 0;
   // For each open array or object: nothing in it yet (not vector<bool>: asked for every value).
   std::vector<char> empty_;

@@ -188,5 +188,56 @@ TEST(JsonStream, StreamsLargeCatalogueShapedDocuments) {
   EXPECT_EQ(streamed, dumped);
 }
 
+// Values printed into strings (each as another thread prints an issue, with more or less room
+// reserved than it needs, into an empty string or after other text) and put into a streamed
+// document with Raw: the document is what one stream printing every value gives.
+TEST(JsonStream, PrintsValuesIntoStringsThatRawPutsInPlace) {
+  std::mt19937 rng(5);
+  const auto value = [&rng](JsonStream& json, int i) {
+    json.BeginObject();
+    json.Key("index");
+    json.Number(i);
+    json.Key("texts");
+    json.BeginArray();
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
+      std::string s(rng() % 200, ' ');
+      for (char& c : s) {
+        c = static_cast<char>(rng() % 256);
+      }
+      json.StringCp1251(s);
+    }
+    json.EndArray();
+    json.EndObject();
+  };
+  std::ostringstream whole;
+  std::ostringstream pieced;
+  {
+    JsonStream one(whole);
+    JsonStream document(pieced);
+    one.BeginArray();
+    document.BeginArray();
+    for (int i = 0; i < 200; ++i) {
+      const std::mt19937 before = rng;
+      value(one, i);
+      rng = before;
+      const std::string prefix = i % 3 == 0 ? "text before " : "";
+      std::string printed = prefix;
+      printed.reserve(static_cast<size_t>(i % 4) * 300);  // none, too little, about enough
+      {
+        JsonStream piece(printed);
+        value(piece, i);
+      }
+      ASSERT_TRUE(printed.starts_with(prefix));
+      document.Raw(std::string_view(printed).substr(prefix.size()));
+    }
+    one.EndArray();
+    document.EndArray();
+    one.EndLine();
+    document.EndLine();
+  }
+  EXPECT_EQ(pieced.str(), whole.str());
+  EXPECT_TRUE(nlohmann::json::accept(pieced.str()));
+}
+
 }  // namespace
 }  // namespace periscans
