@@ -10,6 +10,11 @@
 #include "platform/codepage.h"
 #include "platform/utf8.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#include <tmmintrin.h>
+#endif
+
 namespace periscans {
 namespace {
 
@@ -96,6 +101,79 @@ const std::array<PrintedByte, 256>& PrintedBytes() {
   return table;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PERISCANS_JSON_SSSE3 1
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+
+// For the 8 Windows-1251 bytes of a block, by which of them are Cyrillic letters (bit k for byte
+// k): the byte shuffle that packs their UTF-8 forms, each byte's two-byte lane reduced to its
+// first byte where the byte prints as itself, and the packed length.
+struct BlockShuffle {
+  std::array<std::array<char, 16>, 256> order;
+  std::array<unsigned char, 256> size;
+};
+
+const BlockShuffle& BlockShuffles() {
+  static const BlockShuffle table = [] {
+    BlockShuffle t{};
+    for (int m = 0; m < 256; ++m) {
+      std::array<char, 16>& order = t.order[static_cast<size_t>(m)];
+      order.fill(static_cast<char>(0x80));
+      size_t n = 0;
+      for (int k = 0; k < 8; ++k) {
+        order[n++] = static_cast<char>(2 * k);
+        if ((m >> k & 1) != 0) {
+          order[n++] = static_cast<char>(2 * k + 1);
+        }
+      }
+      t.size[static_cast<size_t>(m)] = static_cast<unsigned char>(n);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Prints the leading blocks of 8 bytes of `in` [0, size) that hold only bytes printed as they are
+// (ASCII from the space up, but the quote and the backslash) and Cyrillic letters (0xC0 to 0xFF,
+// two UTF-8 bytes: U+0410 + b - 0xC0), 8 at a time, at `p`, which has room for 16 bytes more than
+// their printed form. Stops at the first block with another byte; returns how many bytes it took
+// and moves `p` past what it printed.
+__attribute__((target("ssse3"))) size_t PrintLettersSsse3(const char* in, size_t size, char*& p) {
+  const BlockShuffle& shuffles = BlockShuffles();
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  char* out = p;
+  for (; i + 8 <= size; i += 8) {
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)), zero);
+    const __m128i cyrillic = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xBF));
+    const __m128i other = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi16(b, _mm_set1_epi16(0x20)), _mm_cmpeq_epi16(b, _mm_set1_epi16('"'))),
+        _mm_or_si128(_mm_cmpeq_epi16(b, _mm_set1_epi16('\\')),
+                     _mm_andnot_si128(cyrillic, _mm_cmpgt_epi16(b, _mm_set1_epi16(0x7F)))));
+    if (_mm_movemask_epi8(other) != 0) {
+      break;
+    }
+    // A letter from 0xF0 up is 0xD1 0x80 + (b - 0xF0); one below, 0xD0 0x90 + (b - 0xC0).
+    const __m128i upper = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xEF));
+    const __m128i lead = _mm_add_epi16(_mm_set1_epi16(0xD0), _mm_and_si128(upper, _mm_set1_epi16(1)));
+    const __m128i trail =
+        _mm_sub_epi16(_mm_sub_epi16(b, _mm_set1_epi16(0x30)), _mm_and_si128(upper, _mm_set1_epi16(0x40)));
+    const __m128i letters = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+    const __m128i lanes = _mm_or_si128(_mm_and_si128(cyrillic, letters), _mm_andnot_si128(cyrillic, b));
+    const auto mask = static_cast<size_t>(_mm_movemask_epi8(_mm_packs_epi16(cyrillic, zero)));
+    const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles.order[mask].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes, order));
+    out += shuffles.size[mask];
+  }
+  p = out;
+  return i;
+}
+#endif
+
 }  // namespace
 
 JsonStream::JsonStream(std::ostream& out)
@@ -112,23 +190,20 @@ JsonStream::~JsonStream() {
   Flush();
 }
 
-char* JsonStream::Room(size_t bytes) {
-  if (used_ + bytes > capacity_) {
-    if (text_ != nullptr) {
-      text_->resize(std::max(2 * capacity_, used_ + bytes));
-      text_->resize(text_->capacity());
-      data_ = text_->data();
-      capacity_ = text_->size();
-    } else {
-      Flush();
-      if (bytes > buf_.size()) {
-        buf_.resize(bytes);
-        data_ = buf_.data();
-        capacity_ = buf_.size();
-      }
+void JsonStream::MakeRoom(size_t bytes) {
+  if (text_ != nullptr) {
+    text_->resize(std::max(2 * capacity_, used_ + bytes));
+    text_->resize(text_->capacity());
+    data_ = text_->data();
+    capacity_ = text_->size();
+  } else {
+    Flush();
+    if (bytes > buf_.size()) {
+      buf_.resize(bytes);
+      data_ = buf_.data();
+      capacity_ = buf_.size();
     }
   }
-  return data_ + used_;
 }
 
 void JsonStream::Put(char c) {
@@ -233,16 +308,25 @@ void JsonStream::String(std::string_view utf8) {
 
 void JsonStream::StringCp1251(std::string_view cp1251) {
   BeforeValue();
-  // Converted and escaped in one go, a table entry a byte. Room for the longest form of every
-  // byte and for the last entry's whole eight bytes.
+  // Converted and escaped in one go. Room for the longest form of every byte,
+  // and for the last entry's whole eight bytes (or a block's sixteen).
   const std::array<PrintedByte, 256>& table = PrintedBytes();
-  char* const begin = Room(6 * cp1251.size() + 2 + sizeof(PrintedByte));
+  char* const begin = Room(6 * cp1251.size() + 2 + 16);
   char* p = begin;
   *p++ = '"';
-  for (const char c : cp1251) {
-    const PrintedByte& printed = table[static_cast<unsigned char>(c)];
-    std::memcpy(p, &printed, sizeof printed);
-    p += printed.size;
+  size_t i = 0;
+  while (i < cp1251.size()) {
+#if defined(PERISCANS_JSON_SSSE3)
+    // Words of Cyrillic and Latin letters, 8 bytes a step; a byte of another kind a table entry.
+    if (cp1251.size() - i >= 8 && HasSsse3()) {
+      i += PrintLettersSsse3(cp1251.data() + i, cp1251.size() - i, p);
+    }
+#endif
+    for (const size_t stop = std::min(cp1251.size(), i + 8); i < stop; ++i) {
+      const PrintedByte& printed = table[static_cast<unsigned char>(cp1251[i])];
+      std::memcpy(p, &printed, sizeof printed);
+      p += printed.size;
+    }
   }
   *p++ = '"';
   used_ += static_cast<size_t>(p - begin);

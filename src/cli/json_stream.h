@@ -7,7 +7,9 @@
 // kept in a buffer and written to the stream whenever the buffer is full, and by Flush(),
 // EndLine() and the destructor. A stream may instead append to a string (a value printed apart,
 // on another thread, and put into the document with Raw). Not thread-safe: one thread a stream.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -37,6 +39,28 @@ class JsonStream {
   void EndArray();
   // A member's name (UTF-8).
   void Key(std::string_view utf8);
+  // A name given as a literal: one of ASCII letters, digits and "_" is written without a look at
+  // its bytes.
+  template <size_t N>
+  void Key(const char (&name)[N]) {
+    static_assert(N >= 1);
+    // Folded away for a literal.
+    for (size_t k = 0; k + 1 < N; ++k) {
+      const char c = name[k];
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+        Key(std::string_view(name, N - 1));
+        return;
+      }
+    }
+    BeforeValue();
+    char* p = Room(N + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, name, N - 1);
+    p[N] = '"';
+    p[N + 1] = ':';
+    used_ += N + 2;
+    afterKey_ = true;
+  }
   // A string value given in UTF-8.
   void String(std::string_view utf8);
   // A string value given in Windows-1251, printed in UTF-8 (as CliText converts it).
@@ -56,7 +80,13 @@ class JsonStream {
   void Open(char bracket);
   void Close(char bracket);
   // Where `bytes` more bytes can be written (flushing first when the buffer is full).
-  char* Room(size_t bytes);
+  char* Room(size_t bytes) {
+    if (used_ + bytes > capacity_) {
+      MakeRoom(bytes);
+    }
+    return data_ + used_;
+  }
+  void MakeRoom(size_t bytes);
   void Put(char c);
 
   std::ostream* out_ = nullptr;  // null: writing to `text_`

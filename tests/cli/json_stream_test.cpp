@@ -141,6 +141,31 @@ TEST(JsonStream, StreamsWhatTheDocumentDumps) {
   EXPECT_EQ(streamed, dumped);
 }
 
+// Texts of Cyrillic and Latin words, which are printed 8 bytes at a time, with a byte of another
+// kind (a quote, a backslash, a control, a letter from 0x80 to 0xBF) at every place of a block.
+TEST(JsonStream, StreamsWordsWithEveryKindOfByteAtEveryPlace) {
+  std::string letters;
+  for (int b = 0xC0; b <= 0xFF; ++b) {
+    letters += static_cast<char>(b);
+    letters += b % 7 == 0 ? " " : "";
+  }
+  letters += " Latin words ~ and 0x7F \x7F ";
+  BothForms both;
+  both.BeginArray();
+  both.StringCp1251(letters + letters + letters);
+  for (const char odd : {'"', '\\', '\n', '\x01', '\x80', '\xA8', '\xB8', '\xBF', '\xAB'}) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string s = letters.substr(0, 3 * at % letters.size() + 16);
+      s.insert(std::min(at, s.size()), 1, odd);
+      both.StringCp1251(s);
+      both.StringCp1251(s.substr(at % 8));
+    }
+  }
+  both.End(false);
+  const auto [streamed, dumped] = both.Finish();
+  EXPECT_EQ(streamed, dumped);
+}
+
 // Catalogue-shaped documents with random Windows-1251 texts, large enough to be written out in
 // several pieces.
 TEST(JsonStream, StreamsLargeCatalogueShapedDocuments) {
