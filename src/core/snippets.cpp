@@ -225,8 +225,12 @@ class ReaderWriter {
 #if defined(__SSE2__)
       // Shown bytes and single spaces 16 at a time: each block is stored whole (the output has
       // room for it, see kWriteSlack) and counts up to its first byte of another kind, its first
-      // space after a space, or the end of the part.
-      while (i < stop && readEnd_ - i >= 16) {
+      // space after a space, or the end of the part. Only from a byte that such a block would take:
+      // tags and line ends often follow one another, and a block that takes nothing costs the
+      // whole set-up.
+      const auto first = static_cast<unsigned char>(bytes[i]);
+      const bool takes = kByteKinds[first] == kShown || (first == ' ' && !blank);
+      while (takes && i < stop && readEnd_ - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
