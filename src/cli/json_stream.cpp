@@ -137,37 +137,58 @@ const BlockShuffle& BlockShuffles() {
   return table;
 }
 
-// Prints the leading blocks of 8 bytes of `in` [0, size) that hold only bytes printed as they are
-// (ASCII from the space up, but the quote and the backslash) and Cyrillic letters (0xC0 to 0xFF,
-// two UTF-8 bytes: U+0410 + b - 0xC0), 8 at a time, at `p`, which has room for 16 bytes more than
-// their printed form. Stops at the first block with another byte; returns how many bytes it took
-// and moves `p` past what it printed.
+// Writes 8 bytes' lanes (each byte's UTF-8 form: its first byte, then its second) at `out`,
+// packed by the shuffle for which of them are letters (two bytes), and moves `out` past them.
+__attribute__((target("ssse3"))) inline void PutLanes(const BlockShuffle& shuffles, __m128i lanes,
+                                                      unsigned letters, char*& out) {
+  const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles.order[letters].data()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes, order));
+  out += shuffles.size[letters];
+}
+
+// Prints the leading blocks of `in` [0, size) (16 bytes, or 8 near the end or before a byte of
+// another kind) that hold only bytes printed as they are (ASCII from the space up, but the quote
+// and the backslash) and Cyrillic letters (0xC0 to 0xFF, two UTF-8 bytes: U+0410 + b - 0xC0), at
+// `p`, which has room for 16 bytes more than their printed form. Stops at the first block of 8
+// with another byte; returns how many bytes it took and moves `p` past what it printed.
 __attribute__((target("ssse3"))) size_t PrintLettersSsse3(const char* in, size_t size, char*& p) {
   const BlockShuffle& shuffles = BlockShuffles();
-  const __m128i zero = _mm_setzero_si128();
-  size_t i = 0;
   char* out = p;
-  for (; i + 8 <= size; i += 8) {
-    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)), zero);
-    const __m128i cyrillic = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xBF));
-    const __m128i other = _mm_or_si128(
-        _mm_or_si128(_mm_cmplt_epi16(b, _mm_set1_epi16(0x20)), _mm_cmpeq_epi16(b, _mm_set1_epi16('"'))),
-        _mm_or_si128(_mm_cmpeq_epi16(b, _mm_set1_epi16('\\')),
-                     _mm_andnot_si128(cyrillic, _mm_cmpgt_epi16(b, _mm_set1_epi16(0x7F)))));
-    if (_mm_movemask_epi8(other) != 0) {
+  size_t i = 0;
+  while (size - i >= 8) {
+    const bool whole = size - i >= 16;
+    const __m128i b = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))
+                            : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+    const auto atLeast = [&b](int low) {
+      return _mm_cmpeq_epi8(_mm_max_epu8(b, _mm_set1_epi8(static_cast<char>(low))), b);
+    };
+    const __m128i cyrillic = atLeast(0xC0);
+    // Controls, the quote, the backslash, and 0x80 to 0xBF.
+    const __m128i other =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b),
+                                  _mm_cmpeq_epi8(b, _mm_set1_epi8('"'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\')),
+                                  _mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                                 _mm_set1_epi8(static_cast<char>(0x80)))));
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(other)) & (whole ? 0xFFFFu : 0xFFu);
+    if ((odd & 0xFFu) != 0) {
       break;
     }
     // A letter from 0xF0 up is 0xD1 0x80 + (b - 0xF0); one below, 0xD0 0x90 + (b - 0xC0).
-    const __m128i upper = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xEF));
-    const __m128i lead = _mm_add_epi16(_mm_set1_epi16(0xD0), _mm_and_si128(upper, _mm_set1_epi16(1)));
+    const __m128i upper = atLeast(0xF0);
+    const __m128i lead =
+        _mm_add_epi8(_mm_set1_epi8(static_cast<char>(0xD0)), _mm_and_si128(upper, _mm_set1_epi8(1)));
     const __m128i trail =
-        _mm_sub_epi16(_mm_sub_epi16(b, _mm_set1_epi16(0x30)), _mm_and_si128(upper, _mm_set1_epi16(0x40)));
-    const __m128i letters = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
-    const __m128i lanes = _mm_or_si128(_mm_and_si128(cyrillic, letters), _mm_andnot_si128(cyrillic, b));
-    const auto mask = static_cast<size_t>(_mm_movemask_epi8(_mm_packs_epi16(cyrillic, zero)));
-    const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles.order[mask].data()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(lanes, order));
-    out += shuffles.size[mask];
+        _mm_sub_epi8(_mm_sub_epi8(b, _mm_set1_epi8(0x30)), _mm_and_si128(upper, _mm_set1_epi8(0x40)));
+    const __m128i first = _mm_or_si128(_mm_and_si128(cyrillic, lead), _mm_andnot_si128(cyrillic, b));
+    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(cyrillic));
+    PutLanes(shuffles, _mm_unpacklo_epi8(first, trail), letters & 0xFFu, out);
+    if (!whole || odd != 0) {
+      i += 8;  // the second half holds another byte (or is not there)
+      continue;
+    }
+    PutLanes(shuffles, _mm_unpackhi_epi8(first, trail), (letters >> 8) & 0xFFu, out);
+    i += 16;
   }
   p = out;
   return i;
