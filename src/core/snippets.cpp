@@ -202,14 +202,21 @@ class ReaderWriter {
             readingName_ = false;
           }
         }
-        // Most tags end within a few bytes; a long one is passed over by a byte search.
-        const size_t near = std::min(stop, i + 24);
-        while (i < near && bytes[i] != '>') {
-          ++i;
+        // The rest of the tag is passed over 16 bytes at a time.
+#if defined(__SSE2__)
+        while (i < stop && readEnd_ - i >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+          const auto gt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+          if (gt != 0) {
+            i = std::min(stop, i + static_cast<size_t>(__builtin_ctz(gt)));
+            break;
+          }
+          i += 16;
         }
-        if (i == near && i < stop) {
-          const void* gt = std::memchr(bytes + i, '>', stop - i);
-          i = gt == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(gt) - bytes);
+        i = std::min(i, stop);
+#endif
+        while (i < stop && bytes[i] != '>') {
+          ++i;
         }
         if (i >= stop) {
           i = stop;
