@@ -2,6 +2,8 @@
 #include <future>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,16 +18,18 @@ namespace periscans {
 
 namespace {
 
-// One issue of "issues": "index", "displayName", "found" and, when `text` is given, "hits": for
-// each found article (slot), in the order of "found", the text around its first places of the
-// phrase, `text` holding the found articles' snippets in that order.
-void WriteIssue(JsonStream& json, const IssueRecord& issue, int index,
-                const std::vector<std::vector<Snippet>>* text) {
+// The beginning of an issue object of "issues", left open: "index" and "displayName".
+void BeginIssue(JsonStream& json, std::string_view displayName, int index) {
   json.BeginObject();
   json.Key("index");
   json.Number(index);
   json.Key("displayName");
-  json.StringCp1251(issue.displayName);
+  json.StringCp1251(displayName);
+}
+
+// An issue object without found text: "index", "displayName" and "found" (the slots marked Found).
+void WriteIssue(JsonStream& json, const IssueRecord& issue, int index) {
+  BeginIssue(json, issue.displayName, index);
   json.Key("found");
   json.BeginArray();
   for (int j = 0; j < kArticleSlots; ++j) {
@@ -34,38 +38,56 @@ void WriteIssue(JsonStream& json, const IssueRecord& issue, int index,
     }
   }
   json.EndArray();
-  if (text != nullptr) {
-    json.Key("hits");
+  json.EndObject();
+}
+
+// An issue object with its found text: "found" and, for each found article (slot) in that order,
+// its entry of "hits" with the text around its first places of the phrase. `text` holds every
+// found slot with its snippets, in slot order.
+void WriteIssue(JsonStream& json, std::string_view displayName, int index, const IssueFoundText& text) {
+  BeginIssue(json, displayName, index);
+  json.Key("found");
+  json.BeginArray();
+  for (const auto& found : text) {
+    json.Number(found.first);
+  }
+  json.EndArray();
+  json.Key("hits");
+  json.BeginArray();
+  for (const auto& [slot, snippets] : text) {
+    json.BeginObject();
+    json.Key("slot");
+    json.Number(slot);
+    json.Key("snippets");
     json.BeginArray();
-    size_t next = 0;
-    for (int j = 0; j < kArticleSlots; ++j) {
-      if (issue.articles.State(static_cast<size_t>(j)) != Found) {
-        continue;
-      }
+    for (const Snippet& s : snippets) {
       json.BeginObject();
-      json.Key("slot");
-      json.Number(j);
-      json.Key("snippets");
-      json.BeginArray();
-      if (next < text->size()) {
-        for (const Snippet& s : (*text)[next]) {
-          json.BeginObject();
-          json.Key("before");
-          json.StringCp1251(s.Before());
-          json.Key("match");
-          json.StringCp1251(s.Match());
-          json.Key("after");
-          json.StringCp1251(s.After());
-          json.EndObject();
-        }
-      }
-      ++next;
-      json.EndArray();
+      json.Key("before");
+      json.StringCp1251(s.Before());
+      json.Key("match");
+      json.StringCp1251(s.Match());
+      json.Key("after");
+      json.StringCp1251(s.After());
       json.EndObject();
     }
     json.EndArray();
+    json.EndObject();
   }
+  json.EndArray();
   json.EndObject();
+}
+
+// The printed size of an issue object with found text, about: most letters take two bytes in
+// UTF-8, and every snippet some fifty of names and punctuation.
+size_t PrintedSizeGuess(std::string_view displayName, const IssueFoundText& text) {
+  size_t size = 64 + 2 * displayName.size();
+  for (const auto& found : text) {
+    size += 32;
+    for (const Snippet& s : found.second) {
+      size += 2 * s.text.size() + 48;
+    }
+  }
+  return size;
 }
 
 }  // namespace
@@ -157,20 +179,21 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const std::atomic<bool> never{false};
         if (!problems.outOfDescriptors) {
           FullTextCallbacks callbacks;
-          std::vector<std::vector<Snippet>> text;  // the found text of the issue being reported
           if (context) {
-            // Each issue is printed as soon as the search reports it, with the found text the
-            // search has just taken from its articles (in slot order), which then goes: the
-            // found text of a whole collection is never held at once.
-            callbacks.foundText = [&text](int, int, std::vector<Snippet>&& snippets) {
-              text.push_back(std::move(snippets));
-            };
-            callbacks.issueDone = [&](int i, bool hasHits) {
-              if (hasHits) {
-                WriteIssue(json, part.issues[static_cast<size_t>(i)], first + i, &text);
+            // Each issue's object is printed by the thread that searched it, with the found text
+            // just taken from its articles, and written here in its turn: the found text of a
+            // whole collection is never held at once, and this thread only copies.
+            callbacks.encodeFoundText = [&part, first](int i, const IssueFoundText& text) {
+              const std::string& displayName = part.issues[static_cast<size_t>(i)].displayName;
+              std::string printed;
+              printed.reserve(PrintedSizeGuess(displayName, text));
+              {
+                JsonStream issue(printed);
+                WriteIssue(issue, displayName, first + i, text);
               }
-              text.clear();
+              return printed;
             };
+            callbacks.encodedFoundText = [&json](int, std::string&& printed) { json.Raw(printed); };
           }
           hits = FullTextSearch(part, query, never, callbacks, 0, &problems, loadedIndex());
           if (context) {
@@ -181,7 +204,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         hits = SearchTitles(part, query);
       }
       for (const int i : hits) {
-        WriteIssue(json, part.issues[static_cast<size_t>(i)], first + i, nullptr);
+        WriteIssue(json, part.issues[static_cast<size_t>(i)], first + i);
       }
     });
   }

@@ -103,10 +103,10 @@ class IndexUse {
 constexpr size_t kKeptInput = size_t{4} << 20;
 
 // `withText`: the found text of each found article is taken from its bytes, by the scanner's own
-// walk over them.
+// walk over them; `callbacks.encodeFoundText` (may be empty) then turns it into the caller's form.
 IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, const TextScanner& scanner,
                          TextScanner::Scratch& scratch, const std::atomic<bool>* abandon, bool withText,
-                         const IndexUse& use) {
+                         const IndexUse& use, const FullTextCallbacks& callbacks) {
   IssueOutcome outcome;
   const IssueRecord& issue = cat.issues[i];
   outcome.visited = issue.WalkCount();
@@ -176,6 +176,13 @@ IssueOutcome SearchIssue(const Catalogue& cat, int i, FolderMapper& folders, con
       input.shrink_to_fit();
     }
   }
+  const bool abandoned = abandon != nullptr && abandon->load(std::memory_order_relaxed);
+  if (callbacks.encodeFoundText && outcome.any && !abandoned) {
+    // Encoded here, and the snippets freed by the thread that made them.
+    outcome.encodedText = callbacks.encodeFoundText(i, outcome.foundText);
+    outcome.foundText.clear();
+    outcome.foundText.shrink_to_fit();
+  }
   return outcome;
 }
 
@@ -214,7 +221,7 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
   threads = std::min(threads, count);
   std::vector<int> hits;
   bool failed = false;  // out of file descriptors: no further issue begins
-  const bool withText = static_cast<bool>(callbacks.foundText);
+  const bool withText = callbacks.foundText || callbacks.encodeFoundText;
   auto report = [&](int i, IssueOutcome&& outcome) {
     if (problems != nullptr) {
       problems->unreadable += outcome.unreadable;
@@ -227,7 +234,11 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
     if (outcome.any) {
       hits.push_back(i);
     }
-    if (callbacks.foundText) {
+    if (callbacks.encodeFoundText) {
+      if (outcome.any && callbacks.encodedFoundText) {
+        callbacks.encodedFoundText(i, std::move(outcome.encodedText));
+      }
+    } else if (callbacks.foundText) {
       for (auto& [slot, snippets] : outcome.foundText) {
         callbacks.foundText(i, slot, std::move(snippets));
       }
@@ -242,13 +253,13 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
       if (callbacks.issueBegins) {
         callbacks.issueBegins(i);
       }
-      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, withText, use));
+      report(i, SearchIssue(cat, i, folders, scanner, scratch, nullptr, withText, use, callbacks));
     }
     return hits;
   }
   AheadPool pool(
       [&](int i, TextScanner::Scratch& scratch, const std::atomic<bool>& abandon) {
-        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, withText, use);
+        return SearchIssue(cat, i, folders, scanner, scratch, &abandon, withText, use, callbacks);
       },
       count, threads);
   for (int i = 0; i < count && !cancel.load() && !failed; ++i) {

@@ -4,14 +4,15 @@
 // order.
 //
 // Threads: FullTextSearch is meant for a worker thread (a QThread or std::jthread started by the
-// GUI): it may start helper threads of its own, but every callback runs on the thread that called
-// it. While it runs the catalogue must not be rebuilt or freed; other threads may read the marks
-// (they are Relaxed) and set the cancel flag.
+// GUI): it may start helper threads of its own, but every callback but encodeFoundText runs on
+// the thread that called it. While it runs the catalogue must not be rebuilt or freed; other threads may read
+// the marks (they are Relaxed) and set the cancel flag.
 #include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -35,10 +36,22 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
 // file is read twice: it is called for each found slot of issue i, in slot order, after the marks
 // of issue i are written and before issueDone(i, ...). Left empty, the search takes none and costs
 // what it costs without it.
+//
+// encodeFoundText, when set, also makes the search take the found text, and turns it into the
+// caller's own form (the command line's JSON) where it was taken: it is called for each issue
+// with found articles, with their found text in slot order (every found slot, with its snippets),
+// on the thread that searched the issue (a helper thread, several at once, in no order; it must be
+// thread-safe, and may read the catalogue but not its marks, which are not yet written), ahead of
+// the issue's turn; the snippets are then freed there. What it returns is handed to
+// encodedFoundText(i, ...) on the calling thread in issue i's turn, where foundText would be
+// called. So the reporting thread, which takes the issues one by one, does not also encode them.
+using IssueFoundText = std::vector<std::pair<int, std::vector<Snippet>>>;
 struct FullTextCallbacks {
   std::function<void(int issue)> issueBegins;
   std::function<void(int issue, bool hasHits)> issueDone;
   std::function<void(int issue, int slot, std::vector<Snippet>&& snippets)> foundText;
+  std::function<std::string(int issue, const IssueFoundText& text)> encodeFoundText;
+  std::function<void(int issue, std::string&& encoded)> encodedFoundText;
 };
 
 // The full-text search. Walks the issues in catalogue order: each visited slot (up to and

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@ struct IssueOutcome {
   int ruledOut = 0;               // with a text index: files it ruled out, not read
   // The found text of the found slots, in slot order, when the search takes it.
   std::vector<std::pair<int, std::vector<Snippet>>> foundText;
+  // That found text in the caller's form, when the caller encodes it on the searching thread.
+  std::string encodedText;
   std::exception_ptr error;
 };
 

@@ -202,14 +202,21 @@ class ReaderWriter {
             readingName_ = false;
           }
         }
-        // Most tags end within a few bytes; a long one is passed over by a byte search.
-        const size_t near = std::min(stop, i + 24);
-        while (i < near && bytes[i] != '>') {
-          ++i;
+        // The rest of the tag is passed over 16 bytes at a time.
+#if defined(__SSE2__)
+        while (i < stop && readEnd_ - i >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+          const auto gt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+          if (gt != 0) {
+            i = std::min(stop, i + static_cast<size_t>(__builtin_ctz(gt)));
+            break;
+          }
+          i += 16;
         }
-        if (i == near && i < stop) {
-          const void* gt = std::memchr(bytes + i, '>', stop - i);
-          i = gt == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(gt) - bytes);
+        i = std::min(i, stop);
+#endif
+        while (i < stop && bytes[i] != '>') {
+          ++i;
         }
         if (i >= stop) {
           i = stop;
@@ -225,8 +232,12 @@ class ReaderWriter {
 #if defined(__SSE2__)
       // Shown bytes and single spaces 16 at a time: each block is stored whole (the output has
       // room for it, see kWriteSlack) and counts up to its first byte of another kind, its first
-      // space after a space, or the end of the part.
-      while (i < stop && readEnd_ - i >= 16) {
+      // space after a space, or the end of the part. Only from a byte that such a block would take:
+      // tags and line ends often follow one another, and a block that takes nothing costs the
+      // whole set-up.
+      const auto first = static_cast<unsigned char>(bytes[i]);
+      const bool takes = kByteKinds[first] == kShown || (first == ' ' && !blank);
+      while (takes && i < stop && readEnd_ - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));

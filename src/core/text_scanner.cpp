@@ -222,6 +222,30 @@ size_t FindEither(const char* bytes, size_t i, size_t end, unsigned char b0, uns
   return kNone;
 }
 
+// Just after the last "<" or ">" in [from, at); kNone when there is none.
+size_t AfterLastAngle(const char* bytes, size_t from, size_t at) {
+  size_t i = at;
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  while (i - from >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 16));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
+    if (mask != 0) {
+      return i - 16 + static_cast<size_t>(31 - __builtin_clz(mask)) + 1;
+    }
+    i -= 16;
+  }
+#endif
+  for (; i > from; --i) {
+    if (bytes[i - 1] == '<' || bytes[i - 1] == '>') {
+      return i;
+    }
+  }
+  return kNone;
+}
+
 // Just after the last line break in [from, at); `from` when there is none.
 size_t LineStart(const char* bytes, size_t from, size_t at) {
   size_t i = at;
@@ -569,10 +593,9 @@ bool TextScanner::Advance(const char* bytes, size_t size, Walk& walk, Scratch& s
     const size_t lineBreak = FindEither(bytes, at, size, '\r', '\n');
     const size_t lineEnd = lineBreak == kNone ? size : lineBreak;
     bool inTag = knownInTag;
-    for (size_t q = lineStart; q > knownAt; --q) {
-      if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
-        inTag = bytes[q - 1] == '<';
-        break;
+    if (lineStart > knownAt) {
+      if (const size_t angle = AfterLastAngle(bytes, knownAt, lineStart); angle != kNone) {
+        inTag = bytes[angle - 1] == '<';
       }
     }
     knownAt = lineStart;

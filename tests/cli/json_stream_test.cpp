@@ -141,6 +141,31 @@ TEST(JsonStream, StreamsWhatTheDocumentDumps) {
   EXPECT_EQ(streamed, dumped);
 }
 
+// Texts of Cyrillic and Latin words, which are printed 8 bytes at a time, with a byte of another
+// kind (a quote, a backslash, a control, a letter from 0x80 to 0xBF) at every place of a block.
+TEST(JsonStream, StreamsWordsWithEveryKindOfByteAtEveryPlace) {
+  std::string letters;
+  for (int b = 0xC0; b <= 0xFF; ++b) {
+    letters += static_cast<char>(b);
+    letters += b % 7 == 0 ? " " : "";
+  }
+  letters += " Latin words ~ and 0x7F \x7F ";
+  BothForms both;
+  both.BeginArray();
+  both.StringCp1251(letters + letters + letters);
+  for (const char odd : {'"', '\\', '\n', '\x01', '\x80', '\xA8', '\xB8', '\xBF', '\xAB'}) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string s = letters.substr(0, 3 * at % letters.size() + 16);
+      s.insert(std::min(at, s.size()), 1, odd);
+      both.StringCp1251(s);
+      both.StringCp1251(s.substr(at % 8));
+    }
+  }
+  both.End(false);
+  const auto [streamed, dumped] = both.Finish();
+  EXPECT_EQ(streamed, dumped);
+}
+
 // Catalogue-shaped documents with random Windows-1251 texts, large enough to be written out in
 // several pieces.
 TEST(JsonStream, StreamsLargeCatalogueShapedDocuments) {
@@ -186,6 +211,57 @@ TEST(JsonStream, StreamsLargeCatalogueShapedDocuments) {
   const auto [streamed, dumped] = both.Finish();
   EXPECT_GT(streamed.size(), size_t{1} << 20);
   EXPECT_EQ(streamed, dumped);
+}
+
+// Values printed into strings (each as another thread prints an issue, with more or less room
+// reserved than it needs, into an empty string or after other text) and put into a streamed
+// document with Raw: the document is what one stream printing every value gives.
+TEST(JsonStream, PrintsValuesIntoStringsThatRawPutsInPlace) {
+  std::mt19937 rng(5);
+  const auto value = [&rng](JsonStream& json, int i) {
+    json.BeginObject();
+    json.Key("index");
+    json.Number(i);
+    json.Key("texts");
+    json.BeginArray();
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
+      std::string s(rng() % 200, ' ');
+      for (char& c : s) {
+        c = static_cast<char>(rng() % 256);
+      }
+      json.StringCp1251(s);
+    }
+    json.EndArray();
+    json.EndObject();
+  };
+  std::ostringstream whole;
+  std::ostringstream pieced;
+  {
+    JsonStream one(whole);
+    JsonStream document(pieced);
+    one.BeginArray();
+    document.BeginArray();
+    for (int i = 0; i < 200; ++i) {
+      const std::mt19937 before = rng;
+      value(one, i);
+      rng = before;
+      const std::string prefix = i % 3 == 0 ? "text before " : "";
+      std::string printed = prefix;
+      printed.reserve(static_cast<size_t>(i % 4) * 300);  // none, too little, about enough
+      {
+        JsonStream piece(printed);
+        value(piece, i);
+      }
+      ASSERT_TRUE(printed.starts_with(prefix));
+      document.Raw(std::string_view(printed).substr(prefix.size()));
+    }
+    one.EndArray();
+    document.EndArray();
+    one.EndLine();
+    document.EndLine();
+  }
+  EXPECT_EQ(pieced.str(), whole.str());
+  EXPECT_TRUE(nlohmann::json::accept(pieced.str()));
 }
 
 }  // namespace

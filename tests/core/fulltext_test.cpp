@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -502,6 +504,68 @@ TEST(FullTextSearch, FoundTextOfLinesLongerThanAPiece) {
   EXPECT_EQ(text[1].first, 1);
   EXPECT_EQ(text[1].second[0].After(), " done");
   EXPECT_EQ(c.cat.issues[0].articles[2].state, Plain);
+}
+
+// The found text encoded where it was taken: encodeFoundText sees each issue with found articles
+// (every found slot, in slot order, with the snippets foundText would be given), and what it
+// returns reaches encodedFoundText in catalogue order, before the issue's issueDone.
+TEST(FullTextSearch, FoundTextEncodedByTheSearchingThreadIsReportedInOrder) {
+  Collection c({"e1", "e2", "e3", "e4", "e5"});
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      c.Article(i, j, "p" + std::to_string(j) + ".htm");
+      const bool hit = i != 2 && (i + j) % 2 == 0;
+      std::string page = "<html><body>\r\n";
+      for (int k = 0; k <= j % 4; ++k) {
+        page += "<p>line " + std::to_string(k) + (hit ? " holds a <b>Hit</b>" : " holds none") + "</p>\r\n";
+      }
+      c.File(i, "p" + std::to_string(j) + ".htm", page + "</body></html>\r\n");
+    }
+  }
+  const SearchQuery q = Query("hit");
+  // What the encoder makes of an issue's found text: its slots and their snippets.
+  const auto describe = [](int i, const IssueFoundText& text) {
+    std::string out = std::to_string(i);
+    for (const auto& [slot, snippets] : text) {
+      out += " " + std::to_string(slot) + ":";
+      for (const Snippet& s : snippets) {
+        out += "[" + s.text + "@" + std::to_string(s.matchStart) + "]";
+      }
+    }
+    return out;
+  };
+  for (const int threads : {1, 3}) {
+    BeginSearch(c.cat, q.phrase, false);
+    std::mutex mu;
+    std::set<int> encoded;
+    std::vector<std::string> events;
+    FullTextCallbacks cb;
+    cb.encodeFoundText = [&](int i, const IssueFoundText& text) {
+      const std::lock_guard<std::mutex> lock(mu);
+      EXPECT_TRUE(encoded.insert(i).second) << i;
+      return describe(i, text);
+    };
+    cb.encodedFoundText = [&](int, std::string&& printed) { events.push_back(std::move(printed)); };
+    cb.issueDone = [&](int i, bool hasHits) {
+      events.push_back("done " + std::to_string(i) + (hasHits ? "+" : ""));
+    };
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(FullTextSearch(c.cat, q, cancel, cb, threads), (std::vector<int>{0, 1, 3, 4}));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+      if (i != 2) {
+        IssueFoundText text;
+        for (int j = (i % 2 == 0 ? 0 : 1); j < 6; j += 2) {
+          text.emplace_back(j, ArticleSnippets(c.cat, i, j, q));
+          EXPECT_FALSE(text.back().second.empty()) << i << ":" << j;
+        }
+        expected.push_back(describe(i, text));
+      }
+      expected.push_back("done " + std::to_string(i) + (i != 2 ? "+" : ""));
+    }
+    EXPECT_EQ(events, expected) << threads;
+    EXPECT_EQ(encoded, (std::set<int>{0, 1, 3, 4})) << threads;
+  }
 }
 
 // The walk done the plain way: one issue after the other, one line after the other.
