@@ -330,8 +330,9 @@ class ReaderWriter {
   size_t nameSize_ = 0;
 };
 
-// Whether position `at` of the file lies inside a tag: what the nearest "<" or ">" before it says.
-bool InsideTag(const char* bytes, size_t at) {
+// What the nearest "<" or ">" before position `at` of the file is (looked for up to 64 KB back):
+// 1 for "<" (`at` lies inside a tag), 0 for ">", -1 when there is neither.
+int LastAngle(const char* bytes, size_t at) {
   constexpr size_t kLookBack = size_t{64} << 10;
   const size_t stop = at > kLookBack ? at - kLookBack : 0;
   size_t q = at;
@@ -343,17 +344,22 @@ bool InsideTag(const char* bytes, size_t at) {
     const auto mask =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
     if (mask != 0) {
-      return bytes[q - 16 + static_cast<size_t>(31 - __builtin_clz(mask))] == '<';
+      return bytes[q - 16 + static_cast<size_t>(31 - __builtin_clz(mask))] == '<' ? 1 : 0;
     }
     q -= 16;
   }
 #endif
   for (; q > stop; --q) {
     if (bytes[q - 1] == '<' || bytes[q - 1] == '>') {
-      return bytes[q - 1] == '<';
+      return bytes[q - 1] == '<' ? 1 : 0;
     }
   }
-  return false;
+  return -1;
+}
+
+// Whether position `at` of the file lies inside a tag: what the nearest "<" or ">" before it says.
+bool InsideTag(const char* bytes, size_t at) {
+  return LastAngle(bytes, at) == 1;
 }
 
 // The text around a place is rendered from a window of the file around it, widened only where
@@ -370,18 +376,97 @@ char* Room(std::string& buffer, size_t bytes) {
   return buffer.data();
 }
 
+// The view before a place is first rendered from this many bytes before it, then, when that holds
+// too little text, from kFirstWindow: for most pages the view's cut does not depend on where the
+// rendering began, and then it costs less than the first window.
+constexpr size_t kNarrowWindow = 96;
+
+// The first white-space byte outside tags in [from, at) (`at` when none), as the rendering tells
+// tags from `from` on, where the nearest "<" or ">" before it is `angle` (LastAngle).
+size_t FirstBlankOutsideTags(const char* bytes, size_t from, size_t at, int angle) {
+  bool inTag = angle == 1;
+  size_t p = from;
+  for (; p < at; ++p) {
+    const auto c = static_cast<unsigned char>(bytes[p]);
+    if (inTag) {
+      inTag = c != '>';
+    } else if (c == '<') {
+      inTag = true;
+    } else if (IsBlank(c)) {
+      break;
+    }
+  }
+  return p;
+}
+
+// The reader's view of the bytes before `at` from a white-space byte outside tags on, when the
+// view that ViewBefore cuts from it is sure to be the one it cuts from its windows: nullopt when
+// that is not sure. Past such a byte every rendering of the bytes before `at`, from whatever
+// start, is in the same state (outside a tag, after a space; no reference spans white space) and
+// renders the same, and what any of them renders before it is nothing or ends with a space. When
+// more than kSnippetContext characters follow, the cut falls among them, whatever came before.
+// The in-tag flag where the look for the byte begins must be sure too: a "<" or ">" must stand
+// within the look back. The byte is looked for kNarrowWindow bytes before `at`, then kFirstWindow.
+std::optional<std::string_view> NarrowViewBefore(const char* bytes, size_t at, size_t size,
+                                                 std::string& buffer) {
+  if (at <= kNarrowWindow) {
+    return std::nullopt;
+  }
+  size_t from = at - kNarrowWindow;
+  int angle = LastAngle(bytes, from);
+  if (angle < 0) {
+    return std::nullopt;
+  }
+  const size_t sync = FirstBlankOutsideTags(bytes, from, at, angle);
+  if (sync >= at) {
+    return std::nullopt;
+  }
+  // The view after the byte goes behind room for the view of the windows before it.
+  constexpr size_t front = kFirstWindow + kWriteSlack;
+  char* const out = Room(buffer, front + (at - sync));
+  ReaderWriter tail(out + front, false, true, size);
+  tail.Write(bytes, sync + 1, at, true);
+  size_t begin = front;
+  const size_t end = front + tail.size();
+  // Too little text: the same from the first window's start, the view between the byte found
+  // there and this one put in front (it is rendered from the same state and ends in it). Not
+  // from a wider window: ViewBefore may stop at the first, and then its cut depends on all of it.
+  if (end - begin <= kSnippetContext && at > kFirstWindow) {
+    from = at - kFirstWindow;
+    angle = LastAngle(bytes, from);
+    const size_t earlier = angle < 0 ? sync : FirstBlankOutsideTags(bytes, from, sync, angle);
+    if (earlier < sync) {
+      // Rendered at the buffer's start, then moved up against the rest.
+      ReaderWriter head(out, false, true, size);
+      head.Write(bytes, earlier + 1, sync + 1, true);
+      std::memmove(out + begin - head.size(), out, head.size());
+      begin -= head.size();
+    }
+  }
+  if (end - begin <= kSnippetContext) {
+    return std::nullopt;
+  }
+  return std::string_view(out + begin, end - begin);
+}
+
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
 // start; it is rendered into `buffer`.
 std::string_view ViewBefore(const char* bytes, size_t at, size_t size, std::string& buffer) {
   std::string_view out;
   size_t from = 0;
-  for (size_t window = kFirstWindow;; window *= 4) {
-    from = at > window ? at - window : 0;
-    ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true, size);
-    writer.Write(bytes, from, at, true);
-    out = std::string_view(buffer.data(), writer.size());
-    if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
-      break;
+  if (const std::optional<std::string_view> narrow = NarrowViewBefore(bytes, at, size, buffer)) {
+    // What the windows below would give once cut; the words before it would be cut away.
+    out = *narrow;
+    from = 0;  // nothing to take off at its start
+  } else {
+    for (size_t window = kFirstWindow;; window *= 4) {
+      from = at > window ? at - window : 0;
+      ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true, size);
+      writer.Write(bytes, from, at, true);
+      out = std::string_view(buffer.data(), writer.size());
+      if (from == 0 || out.size() >= kSnippetContext + 20 || window >= kLastWindow) {
+        break;
+      }
     }
   }
   if (from > 0) {

@@ -291,8 +291,16 @@ TEST(Snippets, SameLinesAsTheSearch) {
 // or a run of white space reads the same wherever it falls. Before() is the end of the reader's
 // view of what comes before the place and After() the beginning of the view of what follows.
 TEST(Snippets, ReferencesAndTagsReadTheSameAtEveryOffset) {
-  const std::string marks[] = {"&amp;", W("&#1078;"), "<b>x</b>", "<p class=\"text\">",
-                               "  \t ", "&nbsp;&shy;"};
+  // Long tags and words too: the view before a place is rendered from a narrower window first,
+  // and the text they leave decides whether that window serves.
+  const std::string marks[] = {"&amp;",
+                               W("&#1078;"),
+                               "<b>x</b>",
+                               "<p class=\"text\">",
+                               "  \t ",
+                               "&nbsp;&shy;",
+                               "</p>\r\n<p><a href=\"../art/a14.htm\" class=\"art\">x</a><br>",
+                               W("длинноесловобезпробеловвнём") + "<b>y</b>"};
   for (const std::string& mark : marks) {
     for (size_t shift = 0; shift < 150; ++shift) {
       std::string filler;
