@@ -399,16 +399,25 @@ size_t FirstBlankOutsideTags(const char* bytes, size_t from, size_t at, int angl
   return p;
 }
 
-// The reader's view of the bytes before `at` from a white-space byte outside tags on, when the
-// view that ViewBefore cuts from it is sure to be the one it cuts from its windows: nullopt when
-// that is not sure. Past such a byte every rendering of the bytes before `at`, from whatever
+// The reader's view of the bytes before `at`, rendered into `buffer`, with where it begins in the
+// file: from a white-space byte outside tags when `sure` (`from` is then 0: nothing is to be taken
+// off its start), from `from` as ViewBefore's first window renders it otherwise.
+//
+// Past a white-space byte outside tags every rendering of the bytes before `at`, from whatever
 // start, is in the same state (outside a tag, after a space; no reference spans white space) and
 // renders the same, and what any of them renders before it is nothing or ends with a space. When
-// more than kSnippetContext characters follow, the cut falls among them, whatever came before.
-// The in-tag flag where the look for the byte begins must be sure too: a "<" or ">" must stand
-// within the look back. The byte is looked for kNarrowWindow bytes before `at`, then kFirstWindow.
-std::optional<std::string_view> NarrowViewBefore(const char* bytes, size_t at, size_t size,
-                                                 std::string& buffer) {
+// more than kSnippetContext characters follow, the cut falls among them, whatever came before:
+// the view from there on is sure to give what ViewBefore's windows give. The in-tag flag where
+// the look for such a byte begins must be sure too: a "<" or ">" must stand within the look back.
+// The byte is looked for kNarrowWindow bytes before `at`, then kFirstWindow; when neither serves,
+// the view from the first window's start is the view found so far with what comes before it put
+// in front.
+struct BeforeView {
+  std::string_view view;
+  size_t from = 0;
+  bool sure = false;
+};
+std::optional<BeforeView> NarrowViewBefore(const char* bytes, size_t at, size_t size, std::string& buffer) {
   if (at <= kNarrowWindow) {
     return std::nullopt;
   }
@@ -417,17 +426,25 @@ std::optional<std::string_view> NarrowViewBefore(const char* bytes, size_t at, s
   if (angle < 0) {
     return std::nullopt;
   }
-  const size_t sync = FirstBlankOutsideTags(bytes, from, at, angle);
+  size_t sync = FirstBlankOutsideTags(bytes, from, at, angle);
   if (sync >= at) {
     return std::nullopt;
   }
-  // The view after the byte goes behind room for the view of the windows before it.
+  // The view after the byte goes behind room for the view of the first window before it.
   constexpr size_t front = kFirstWindow + kWriteSlack;
   char* const out = Room(buffer, front + (at - sync));
   ReaderWriter tail(out + front, false, true, size);
   tail.Write(bytes, sync + 1, at, true);
   size_t begin = front;
   const size_t end = front + tail.size();
+  // Rendered at the buffer's start (the bytes are fewer than the room in front), then moved up
+  // against the rest.
+  auto putInFront = [&](size_t first, size_t last, bool inTag) {
+    ReaderWriter head(out, inTag, true, size);
+    head.Write(bytes, first, last, true);
+    std::memmove(out + begin - head.size(), out, head.size());
+    begin -= head.size();
+  };
   // Too little text: the same from the first window's start, the view between the byte found
   // there and this one put in front (it is rendered from the same state and ends in it). Not
   // from a wider window: ViewBefore may stop at the first, and then its cut depends on all of it.
@@ -436,17 +453,17 @@ std::optional<std::string_view> NarrowViewBefore(const char* bytes, size_t at, s
     angle = LastAngle(bytes, from);
     const size_t earlier = angle < 0 ? sync : FirstBlankOutsideTags(bytes, from, sync, angle);
     if (earlier < sync) {
-      // Rendered at the buffer's start, then moved up against the rest.
-      ReaderWriter head(out, false, true, size);
-      head.Write(bytes, earlier + 1, sync + 1, true);
-      std::memmove(out + begin - head.size(), out, head.size());
-      begin -= head.size();
+      putInFront(earlier + 1, sync + 1, false);
+      sync = earlier;
     }
   }
-  if (end - begin <= kSnippetContext) {
-    return std::nullopt;
+  if (end - begin > kSnippetContext) {
+    return BeforeView{std::string_view(out + begin, end - begin), 0, true};
   }
-  return std::string_view(out + begin, end - begin);
+  // The first window's view: what comes before the byte, as that window renders it, in front.
+  from = at > kFirstWindow ? at - kFirstWindow : 0;
+  putInFront(from, sync + 1, InsideTag(bytes, from));
+  return BeforeView{std::string_view(out + begin, end - begin), from, false};
 }
 
 // The reader's view of what comes before `at`, cut to about kSnippetContext characters at a word
@@ -454,12 +471,13 @@ std::optional<std::string_view> NarrowViewBefore(const char* bytes, size_t at, s
 std::string_view ViewBefore(const char* bytes, size_t at, size_t size, std::string& buffer) {
   std::string_view out;
   size_t from = 0;
-  if (const std::optional<std::string_view> narrow = NarrowViewBefore(bytes, at, size, buffer)) {
-    // What the windows below would give once cut; the words before it would be cut away.
-    out = *narrow;
-    from = 0;  // nothing to take off at its start
+  const std::optional<BeforeView> narrow = NarrowViewBefore(bytes, at, size, buffer);
+  if (narrow && (narrow->sure || narrow->from == 0 || narrow->view.size() >= kSnippetContext + 20)) {
+    // The view the first window gives, or one that gives the same cut.
+    out = narrow->view;
+    from = narrow->from;
   } else {
-    for (size_t window = kFirstWindow;; window *= 4) {
+    for (size_t window = narrow ? 4 * kFirstWindow : kFirstWindow;; window *= 4) {
       from = at > window ? at - window : 0;
       ReaderWriter writer(Room(buffer, at - from), InsideTag(bytes, from), true, size);
       writer.Write(bytes, from, at, true);
