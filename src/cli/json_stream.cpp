@@ -20,6 +20,8 @@ namespace {
 
 // Output is written out in pieces of about this size.
 constexpr size_t kFlushSize = size_t{1} << 20;
+// A piece given to Raw at least this long goes to the stream as it is, not through the buffer.
+constexpr size_t kWrittenAsItIs = size_t{32} << 10;
 
 JsonAllocationProbe g_allocationProbe = nullptr;
 
@@ -361,6 +363,16 @@ void JsonStream::Number(int64_t value) {
 
 void JsonStream::Raw(std::string_view json) {
   BeforeValue();
+  if (out_ != nullptr && json.size() >= kWrittenAsItIs) {
+    // What the buffer holds first, then the piece itself: a large piece (an issue printed on
+    // another thread) is not copied once more on its way out.
+    if (used_ > 0) {
+      out_->write(buf_.data(), static_cast<std::streamsize>(used_));
+      used_ = 0;
+    }
+    out_->write(json.data(), static_cast<std::streamsize>(json.size()));
+    return;
+  }
   std::memcpy(Room(json.size()), json.data(), json.size());
   used_ += json.size();
 }

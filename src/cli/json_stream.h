@@ -5,8 +5,9 @@
 //
 // The caller nests the calls as the document nests (a Key before every member's value). Output is
 // kept in a buffer and written to the stream whenever the buffer is full, and by Flush(),
-// EndLine() and the destructor. A stream may instead append to a string (a value printed apart,
-// on another thread, and put into the document with Raw). Not thread-safe: one thread a stream.
+// EndLine() and the destructor (and before a long piece given to Raw). A stream may instead append to a
+// string (a value printed apart, on another thread, and put into the document with Raw). Not thread-safe: one
+// thread a stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,7 +68,8 @@ class JsonStream {
   void StringCp1251(std::string_view cp1251);
   void Number(int64_t value);
   // A value given as the bytes of its JSON, as a JsonStream printed it (for instance into a
-  // string), written as it is.
+  // string), written as it is; a long one to the stream straight away, after what the buffer
+  // holds, not copied into the buffer.
   void Raw(std::string_view json);
   // Ends the document's line ("\n") and writes everything out.
   void EndLine();

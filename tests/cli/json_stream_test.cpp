@@ -214,8 +214,9 @@ TEST(JsonStream, StreamsLargeCatalogueShapedDocuments) {
 }
 
 // Values printed into strings (each as another thread prints an issue, with more or less room
-// reserved than it needs, into an empty string or after other text) and put into a streamed
-// document with Raw: the document is what one stream printing every value gives.
+// reserved than it needs, into an empty string or after other text; every tenth large enough that
+// Raw writes it out as it is, past the buffer) and put into a streamed document with Raw: the
+// document is what one stream printing every value gives.
 TEST(JsonStream, PrintsValuesIntoStringsThatRawPutsInPlace) {
   std::mt19937 rng(5);
   const auto value = [&rng](JsonStream& json, int i) {
@@ -224,7 +225,7 @@ TEST(JsonStream, PrintsValuesIntoStringsThatRawPutsInPlace) {
     json.Number(i);
     json.Key("texts");
     json.BeginArray();
-    for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
+    for (int k = static_cast<int>(rng() % (i % 10 == 0 ? 400 : 40)); k > 0; --k) {
       std::string s(rng() % 200, ' ');
       for (char& c : s) {
         c = static_cast<char>(rng() % 256);
