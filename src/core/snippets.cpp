@@ -384,16 +384,26 @@ constexpr size_t kNarrowWindow = 96;
 // The first white-space byte outside tags in [from, at) (`at` when none), as the rendering tells
 // tags from `from` on, where the nearest "<" or ">" before it is `angle` (LastAngle).
 size_t FirstBlankOutsideTags(const char* bytes, size_t from, size_t at, int angle) {
-  bool inTag = angle == 1;
   size_t p = from;
+  if (angle == 1) {
+    const void* gt = std::memchr(bytes + p, '>', at - p);
+    if (gt == nullptr) {
+      return at;
+    }
+    p = static_cast<size_t>(static_cast<const char*>(gt) - bytes) + 1;
+  }
   for (; p < at; ++p) {
     const auto c = static_cast<unsigned char>(bytes[p]);
-    if (inTag) {
-      inTag = c != '>';
-    } else if (c == '<') {
-      inTag = true;
-    } else if (IsBlank(c)) {
+    const unsigned char kind = kByteKinds[c];
+    if (kind == kBlank) {
       break;
+    }
+    if (kind == kTagOpens) {
+      const void* gt = std::memchr(bytes + p + 1, '>', at - p - 1);
+      if (gt == nullptr) {
+        return at;
+      }
+      p = static_cast<size_t>(static_cast<const char*>(gt) - bytes);
     }
   }
   return p;
