@@ -35,22 +35,10 @@
 #include "ui/left_view.h"
 #include "ui/pages/search_pane_page.h"
 #include "ui/search_pane.h"
+#include "ui/wait_until.h"
 
 namespace periscans::testing {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 // A key typed where the keyboard focus is.
 void Type(int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

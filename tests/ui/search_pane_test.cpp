@@ -45,6 +45,7 @@
 #include "ui/pages/journal_types_dlg_page.h"
 #include "ui/pages/search_pane_page.h"
 #include "ui/search_pane.h"
+#include "ui/wait_until.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -53,21 +54,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace periscans::testing {
 namespace {
-
-// Runs the event loop until `done` holds; false after `timeoutMs` (generous: the machine may be
-// loaded).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 void PressKey(QWidget* widget, Qt::Key key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -28,6 +28,7 @@
 #include "ui/frame_fixture.h"
 #include "ui/pages/frame_page.h"
 #include "ui/pages/search_pane_page.h"
+#include "ui/wait_until.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -36,21 +37,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace periscans::testing {
 namespace {
-
-// Runs the event loop until `done` holds; false after `timeoutMs` (generous: the machine may be
-// loaded).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) {
-      return false;
-    }
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 // Holds a build of the text index at a progress report, until released or until the build is
 // cancelled: the build then stands still for as long as a test needs.
