@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <csignal>
@@ -28,6 +27,7 @@
 #include "modal_answer.h"
 #include "pages/favorites_dialogs_page.h"
 #include "pages/favorites_pane_page.h"
+#include "pages/foliant_view_page.h"
 #include "ui/contents_pane.h"
 #include "ui/favorites_dialogs.h"
 #include "ui/favorites_pane.h"
@@ -49,15 +49,6 @@ bool WaitFor(const std::function<bool()>& done) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return done();
-}
-
-void SendClick(QWidget* widget, QPoint p, Qt::MouseButton button) {
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(p), QPointF(p), button, button,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(p), QPointF(p), button, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
 }
 
 void SendKey(QWidget* widget, int key, const QString& text = {}) {
@@ -125,7 +116,7 @@ class FavoritesTest : public FrameTest {
     return {r.left + 2, r.top + 2};
   }
   void RightPress(QPoint p) {
-    SendClick(&View(), p, Qt::RightButton);
+    FoliantViewPage(View()).Press(p, Qt::RightButton);
     View().grab();
   }
   std::string Article(int issue, const char* file) {
@@ -280,7 +271,7 @@ TEST_F(FavoritesTest, DeletingAsksRemovesAndDropsAnEmptiedSection) {
              {"B", {{"     w", "/x/w.htm"}}}});
   OpenFavouritesTab();
   ChooseSection(0);
-  SendClick(&View(), ItemPoint(0, 2), Qt::LeftButton);  // "z" is the clicked item
+  FoliantViewPage(View()).Press(ItemPoint(0, 2));  // "z" is the clicked item
   View().grab();
 
   // Dialog 141 shows the title; OK removes the item and the rest move up.
