@@ -7,15 +7,17 @@
 // settings are in memory, with the default journal types), chooses the Search tab, types PHRASE,
 // chooses "В тексте", presses "Искать" and waits for the search to end. Prints one JSON object:
 // {"issues": [<index of each issue listed>, ...], "searchSeconds": <from the press to the end>,
-//  "searchCpuSeconds": <processor time of all threads meanwhile>}.
+//  "searchCpuSeconds": <processor time of all threads meanwhile>, "showSeconds": <see below>}.
 // With --compare N the window's search and the engine's own (FullTextSearch called directly on
 // the same catalogue, on this thread) run in turn N times each; the figures are medians, and
 // "engineSeconds" and "engineCpuSeconds" are added. Processor time varies less than wall time on
 // a machine shared with other work.
-// With --context the found text is part of both: the window's search also picks the first issue
-// listed and paints its articles with their found text (read as the window reads it, for the
-// entries shown), and the engine's also takes the found text of every article it finds (as
-// `periscans-cli search --text --context` does).
+// With --context the found text is part of both: the window shows it ("ShowFoundText" on, so its
+// search takes the found text of every article it finds), and the engine's search also takes it
+// (as `periscans-cli search --text --context` does); without, the window's lines are off and
+// neither takes it. After each of the window's searches the first issue listed is picked and its
+// articles painted, timed apart: "showSeconds" (the median) is what showing an issue costs, with
+// its found text under --context.
 // Runs in a temporary current directory, so the favourites file of the program goes there.
 #include <sys/resource.h>
 #include <QApplication>
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
   periscans::FakeRegistry registry;
   registry.SetValue(periscans::kSettingsKey, "Journals",
                     periscans::RegValue::Sz(periscans::Utf8ToCp1251(dir.toStdString()) + "/*"));
+  registry.SetValue(periscans::kSettingsKey, "ShowFoundText", periscans::RegValue::Dword(context ? 1 : 0));
   periscans::RecordingOpener opener;
   periscans::ScriptedFolderPrompt prompt;
   periscans::RecordingReporter reporter;
@@ -140,17 +143,22 @@ int main(int argc, char** argv) {
   inText->click();
   QApplication::processEvents();
 
+  std::vector<double> show;
   auto windowSearch = [&] {
-    return Time([&] {
+    const Timing timing = Time([&] {
       searchButton->click();
       while (page.searchRunning()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       }
-      if (context && !page.foundIssues().empty()) {
-        pageWindow->findChild<periscans::CChoiceList*>(QStringLiteral("resultList"))->ChooseRow(0);
-        frame.rightView()->repaint();
-      }
     });
+    if (!page.foundIssues().empty()) {
+      show.push_back(
+          Time([&] {
+            pageWindow->findChild<periscans::CChoiceList*>(QStringLiteral("resultList"))->ChooseRow(0);
+            frame.rightView()->repaint();
+          }).wall);
+    }
+    return timing;
   };
   periscans::Catalogue& cat = frame.catalogue();
   const std::atomic<bool> never{false};
@@ -200,6 +208,9 @@ int main(int argc, char** argv) {
     std::printf("%s%d", r == 0 ? "" : ", ", listed[r]);
   }
   std::printf("], \"searchSeconds\": %.6f, \"searchCpuSeconds\": %.6f", Median(window), Median(windowCpu));
+  if (!show.empty()) {
+    std::printf(", \"showSeconds\": %.6f", Median(show));
+  }
   if (!engine.empty()) {
     std::printf(", \"engineSeconds\": %.6f, \"engineCpuSeconds\": %.6f", Median(engine), Median(engineCpu));
   }

@@ -8,7 +8,8 @@
 # search started and awaited) against `periscans-cli search --text`, checks that both list the
 # same issues and prints the ratio. Last, `search --text --context`
 # against `search --text` in interleaved pairs: what the found text adds; and the window's search
-# with its found text against the engine's with the found text (window_search_driver --context).
+# with its found text against the engine's with the found text (window_search_driver --context),
+# and what showing an issue with its found text then takes.
 #
 #   scripts/bench_search.sh [DIR]
 #
@@ -130,17 +131,19 @@ echo
 echo "context/plain <= 1.15: the found text adds at most 15% (medians of the ratios of $runs pairs)."
 [ "$with_window" = 0 ] && exit 0
 
-printf '\nThe window'"'"'s search with its found text (the search, then the first issue listed picked and its\n'
-printf 'articles painted with their found text) against the engine'"'"'s with the found text of every article\n'
-printf 'it finds (as search --text --context takes it), in turn in the window'"'"'s process:\n'
-printf '%-11s %9s %9s %8s %8s\n' "phrase" "window" "engine" "wall" "cpu"
+printf '\nThe window'"'"'s search with its found text (its lines on: the search takes the found text of every\n'
+printf 'article it finds, from the press to the end) against the engine'"'"'s with the found text of every\n'
+printf 'article it finds (as search --text --context takes it), in turn in the window'"'"'s process; then, apart,\n'
+printf 'showing the first issue listed (picked, its articles painted with their found text):\n'
+printf '%-11s %9s %9s %8s %8s %9s\n' "phrase" "window" "engine" "wall" "cpu" "show"
 for phrase in "zyxel omni" "программа" "qwertyuiop"; do
   QT_QPA_PLATFORM=offscreen "$window" --context --compare "$runs" "$dir" "$phrase" 2>/dev/null >"$work/window.json"
   python3 - "$work/window.json" "$phrase" <<'EOF2'
 import json, sys
 r = json.load(open(sys.argv[1]))
-print("%-11s %8.3fs %8.3fs %7.2fx %7.2fx" % (sys.argv[2], r["searchSeconds"], r["engineSeconds"],
-      r["searchSeconds"] / r["engineSeconds"], r["searchCpuSeconds"] / r["engineCpuSeconds"]))
+show = "%8.4fs" % r["showSeconds"] if "showSeconds" in r else "%9s" % "-"
+print("%-11s %8.3fs %8.3fs %7.2fx %7.2fx %s" % (sys.argv[2], r["searchSeconds"], r["engineSeconds"],
+      r["searchSeconds"] / r["engineSeconds"], r["searchCpuSeconds"] / r["engineCpuSeconds"], show))
 EOF2
 done
 echo

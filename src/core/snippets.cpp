@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -699,9 +701,100 @@ std::vector<Snippet> ArticleSnippets(const Catalogue& cat, int issue, int slot, 
   return path ? FileSnippets(*path, query, maxSnippets) : std::vector<Snippet>{};
 }
 
+namespace {
+
+// The packed form: for each slot, its number and snippet count, then for each snippet the length
+// of its text, the start and length of the phrase, and the text.
+void PutNumber(std::string& out, uint32_t n) {
+  char bytes[sizeof n];
+  std::memcpy(bytes, &n, sizeof n);
+  out.append(bytes, sizeof n);
+}
+
+uint32_t TakeNumber(std::string_view& in) {
+  uint32_t n = 0;
+  if (in.size() < sizeof n) {
+    in = {};
+    return 0;
+  }
+  std::memcpy(&n, in.data(), sizeof n);
+  in.remove_prefix(sizeof n);
+  return n;
+}
+
+}  // namespace
+
+std::string PackFoundText(const std::vector<std::pair<int, std::vector<Snippet>>>& text) {
+  size_t size = 0;
+  for (const auto& [slot, snippets] : text) {
+    size += 2 * sizeof(uint32_t);
+    for (const Snippet& snippet : snippets) {
+      size += 3 * sizeof(uint32_t) + snippet.text.size();
+    }
+  }
+  std::string packed;
+  packed.reserve(size);
+  for (const auto& [slot, snippets] : text) {
+    PutNumber(packed, static_cast<uint32_t>(slot));
+    PutNumber(packed, static_cast<uint32_t>(snippets.size()));
+    for (const Snippet& snippet : snippets) {
+      PutNumber(packed, static_cast<uint32_t>(snippet.text.size()));
+      PutNumber(packed, static_cast<uint32_t>(snippet.matchStart));
+      PutNumber(packed, static_cast<uint32_t>(snippet.matchLength));
+      packed += snippet.text;
+    }
+  }
+  return packed;
+}
+
+std::optional<std::vector<Snippet>> UnpackFoundText(std::string_view packed, int slot) {
+  while (!packed.empty()) {
+    const uint32_t at = TakeNumber(packed);
+    const uint32_t count = TakeNumber(packed);
+    std::vector<Snippet> snippets;
+    for (uint32_t k = 0; k < count && !packed.empty(); ++k) {
+      const uint32_t size = TakeNumber(packed);
+      const uint32_t start = TakeNumber(packed);
+      const uint32_t length = TakeNumber(packed);
+      const std::string_view bytes = packed.substr(0, size);
+      packed.remove_prefix(bytes.size());
+      if (static_cast<int>(at) == slot) {
+        snippets.push_back(Snippet{std::string(bytes), start, length});
+      }
+    }
+    if (static_cast<int>(at) == slot) {
+      return snippets;
+    }
+  }
+  return std::nullopt;
+}
+
 void FoundTextCache::Reset(std::optional<SearchQuery> query) {
   query_ = std::move(query);
+  // Megabytes of found text given back at once may shrink the heap, which takes milliseconds:
+  // done on a thread of its own, so that the next search does not wait for it to begin.
+  if (disposal_.valid()) {
+    disposal_.wait();
+  }
+  if (!taken_.empty() || !kept_.empty()) {
+    try {
+      disposal_ = std::async(std::launch::async,
+                             [taken = std::exchange(taken_, {}), kept = std::exchange(kept_, {})]() mutable {
+                               taken.clear();
+                               kept.clear();
+                             });
+    } catch (const std::system_error&) {
+      // No thread to spare: already given back as the task went.
+    }
+  }
+  taken_.clear();
   kept_.clear();
+}
+
+void FoundTextCache::Keep(int issue, std::string&& packed) {
+  if (query_) {
+    taken_.insert_or_assign(issue, std::move(packed));
+  }
 }
 
 const std::vector<Snippet>& FoundTextCache::Get(const Catalogue& cat, int issue, int slot) {
@@ -711,7 +804,11 @@ const std::vector<Snippet>& FoundTextCache::Get(const Catalogue& cat, int issue,
   const auto key = std::make_pair(issue, slot);
   auto it = kept_.find(key);
   if (it == kept_.end()) {
-    it = kept_.emplace(key, ArticleSnippets(cat, issue, slot, *query_)).first;
+    std::optional<std::vector<Snippet>> text;
+    if (const auto taken = taken_.find(issue); taken != taken_.end()) {
+      text = UnpackFoundText(taken->second, slot);
+    }
+    it = kept_.emplace(key, text ? std::move(*text) : ArticleSnippets(cat, issue, slot, *query_)).first;
   }
   return it->second;
 }

@@ -12,10 +12,12 @@
 //
 // Texts are Windows-1251 bytes. Pure functions, thread-safe.
 #include <cstddef>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -71,22 +73,33 @@ std::vector<Snippet> FileSnippets(const std::string& path, const SearchQuery& qu
 std::vector<Snippet> ArticleSnippets(const Catalogue& cat, int issue, int slot, const SearchQuery& query,
                                      int maxSnippets = kMaxSnippets);
 
-// The found text of the latest text search, read from an article file the first time it is asked
-// for and kept until the next search: what the window shows under the found articles' titles.
-// Not thread-safe (the GUI thread's).
+// The found text of an issue's articles (slot and snippets, in slot order) in one block: what a
+// search hands over as it goes, a few allocations an issue however many articles it found.
+std::string PackFoundText(const std::vector<std::pair<int, std::vector<Snippet>>>& text);
+// The snippets of slot `slot` in a packed block; none when the block does not hold the slot.
+std::optional<std::vector<Snippet>> UnpackFoundText(std::string_view packed, int slot);
+
+// The found text of the latest text search, as the search took it (Keep) or else read from an
+// article file the first time it is asked for, and kept until the next search: what the window
+// shows under the found articles' titles. Not thread-safe (the GUI thread's).
 class FoundTextCache {
  public:
   // A search begins: a text search with `query`, a title search (which has no found text) with
   // none. What was kept goes.
   void Reset(std::optional<SearchQuery> query);
   bool active() const { return query_.has_value(); }
+  // The search's own found text of issue `issue`, packed (PackFoundText); ignored without a
+  // text search. A slot it does not hold is read from its file when asked for.
+  void Keep(int issue, std::string&& packed);
   // The snippets of slot `slot` of issue `issue` (empty without a text search). The reference
   // stays valid until the next Reset.
   const std::vector<Snippet>& Get(const Catalogue& cat, int issue, int slot);
 
  private:
   std::optional<SearchQuery> query_;
-  std::map<std::pair<int, int>, std::vector<Snippet>> kept_;
+  std::map<int, std::string> taken_;                          // packed, by the search, by issue
+  std::map<std::pair<int, int>, std::vector<Snippet>> kept_;  // unpacked or read, as asked for
+  std::future<void> disposal_;  // what the search before kept, being given back (waited for at the end)
   std::vector<Snippet> none_;
 };
 

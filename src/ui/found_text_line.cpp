@@ -1,12 +1,9 @@
 #include "ui/found_text_line.h"
 
 #include <QFontMetrics>
-#include <QList>
 #include <QPainter>
-#include <QTextCharFormat>
-#include <QTextLayout>
-#include <QTextOption>
-#include <cmath>
+#include <QPen>
+#include <algorithm>
 #include <string>
 
 #include "platform/codepage.h"
@@ -26,42 +23,64 @@ FoundTextBlock FoundTextBlock::LayOut(const Snippet& snippet, const QFont& font,
   if (snippet.text.empty()) {
     return block;
   }
-  // Every Windows-1251 character is one UTF-16 unit, so the byte offsets hold in the QString.
-  const QString text = Shown(snippet.text);
-  auto layout = std::make_shared<QTextLayout>(text, font);
-  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout->setTextOption(option);
-  QTextLayout::FormatRange hit;
-  hit.start = static_cast<int>(snippet.matchStart);
-  hit.length = static_cast<int>(snippet.matchLength);
-  hit.format.setFontWeight(QFont::Bold);
-  hit.format.setForeground(matchColour);
-  layout->setFormats(QList<QTextLayout::FormatRange>{hit});
-  layout->setCacheEnabled(true);
-  const int leading = QFontMetrics(font).leading();
-  int y = 0;
-  layout->beginLayout();
-  for (;;) {
-    QTextLine line = layout->createLine();
-    if (!line.isValid()) {
-      break;
-    }
-    line.setLineWidth(std::max(width, 0));
-    y += leading;
-    line.setPosition(QPointF(0, y));
-    y += static_cast<int>(std::ceil(line.height()));
-  }
-  layout->endLayout();
-  block.m_layout = std::move(layout);
-  block.m_height = y;
+  block.m_snippet = &snippet;
+  block.m_font = font;
+  block.m_matchColour = matchColour;
+  block.m_width = std::max(width, 0);
+  const QFontMetrics metrics(font);
+  block.m_height = metrics.leading() + metrics.ascent() + metrics.descent();
   return block;
 }
 
-void FoundTextBlock::Draw(QPainter& painter, QPoint topLeft) const {
-  if (m_layout) {
-    m_layout->draw(&painter, QPointF(topLeft));
+FittedFoundText FitOnLine(const Snippet& snippet, const QFont& font, int width) {
+  QFont bold = font;
+  bold.setWeight(QFont::Bold);
+  const QFontMetrics plainMetrics(font);
+  const QFontMetrics boldMetrics(bold);
+  FittedFoundText line{Shown(snippet.Before()), Shown(snippet.Match()), Shown(snippet.After())};
+  const int matchWidth = boldMetrics.horizontalAdvance(line.match);
+  if (matchWidth >= width) {
+    return FittedFoundText{QString(), boldMetrics.elidedText(line.match, Qt::ElideRight, width), QString()};
   }
+  // The room beside the phrase: the text before it keeps what the text after it leaves, and at
+  // least half.
+  const int room = width - matchWidth;
+  const int afterWidth = plainMetrics.horizontalAdvance(line.after);
+  const int beforeRoom = std::max(room - afterWidth, room / 2);
+  if (plainMetrics.horizontalAdvance(line.before) > beforeRoom) {
+    line.before = plainMetrics.elidedText(line.before, Qt::ElideLeft, beforeRoom);
+  }
+  const int afterRoom = room - plainMetrics.horizontalAdvance(line.before);
+  if (afterWidth > afterRoom) {
+    line.after = plainMetrics.elidedText(line.after, Qt::ElideRight, afterRoom);
+  }
+  return line;
+}
+
+void FoundTextBlock::Draw(QPainter& painter, QPoint topLeft) const {
+  if (m_snippet == nullptr) {
+    return;
+  }
+  const FittedFoundText line = FitOnLine(*m_snippet, m_font, m_width);
+  QFont bold = m_font;
+  bold.setWeight(QFont::Bold);
+  const QFontMetrics plainMetrics(m_font);
+  const QFontMetrics boldMetrics(bold);
+  const QFont oldFont = painter.font();
+  const QPen oldPen = painter.pen();
+  const qreal baseline = topLeft.y() + plainMetrics.leading() + plainMetrics.ascent();
+  qreal x = topLeft.x();
+  painter.setFont(m_font);
+  painter.drawText(QPointF(x, baseline), line.before);
+  x += plainMetrics.horizontalAdvance(line.before);
+  painter.setFont(bold);
+  painter.setPen(m_matchColour);
+  painter.drawText(QPointF(x, baseline), line.match);
+  x += boldMetrics.horizontalAdvance(line.match);
+  painter.setFont(m_font);
+  painter.setPen(oldPen);
+  painter.drawText(QPointF(x, baseline), line.after);
+  painter.setFont(oldFont);
 }
 
 QString FoundTextPlain(const Snippet& snippet) {

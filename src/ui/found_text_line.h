@@ -7,31 +7,47 @@
 #include <QFont>
 #include <QPoint>
 #include <QString>
-#include <memory>
 #include <vector>
 
 #include "core/snippets.h"
 
 class QPainter;
-class QTextLayout;
 
 namespace periscans {
 
 class FoundTextBlock {
  public:
-  // Lays `snippet` out in lines `width` pixels wide: `font` and the painter's pen for the text,
-  // the phrase bold in `matchColour`. An empty snippet gives an empty block of height 0.
+  // `snippet` on one line `width` pixels wide: `font` and the painter's pen for the text, the
+  // phrase bold in `matchColour`. What does not fit is cut off with an ellipsis so that the phrase
+  // stays in view (FitOnLine).
+  // An empty snippet gives an empty block of height 0. The height is known at once; the text is
+  // measured only when drawn, so a long list costs only its visible lines. The snippet must
+  // outlive the block.
   static FoundTextBlock LayOut(const Snippet& snippet, const QFont& font, const QColor& matchColour,
                                int width);
 
   int height() const { return m_height; }
-  // Draws the lines with the painter's pen, the block's top left corner at `topLeft`.
+  // Draws the line with the painter's pen, the block's top left corner at `topLeft`.
   void Draw(QPainter& painter, QPoint topLeft) const;
 
  private:
-  std::shared_ptr<const QTextLayout> m_layout;
+  const Snippet* m_snippet = nullptr;
+  QFont m_font;
+  QColor m_matchColour;
+  int m_width = 0;
   int m_height = 0;
 };
+
+// What of a snippet's text before the phrase, the phrase and the text after it goes on a line
+// `width` pixels wide in `font` (the phrase bold): the text before the phrase keeps what the text
+// after it leaves, and at least half the room beside the phrase; the text after it takes the rest.
+// Each cut is marked by an ellipsis; a phrase wider than the line is cut itself and shown alone.
+struct FittedFoundText {
+  QString before;
+  QString match;
+  QString after;
+};
+FittedFoundText FitOnLine(const Snippet& snippet, const QFont& font, int width);
 
 // One snippet as plain text, for a screen reader.
 QString FoundTextPlain(const Snippet& snippet);

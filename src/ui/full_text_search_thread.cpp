@@ -10,13 +10,15 @@
 namespace periscans {
 
 FullTextSearchThread::FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads, QObject* parent,
-                                           IssueObserver observer, TextIndexPlace index)
+                                           IssueObserver observer, TextIndexPlace index,
+                                           FoundTextSink foundText)
     : QObject(parent),
       m_cat(cat),
       m_query(std::move(query)),
       m_nThreads(threads),
       m_observer(std::move(observer)),
-      m_index(std::move(index)) {
+      m_index(std::move(index)),
+      m_foundTextSink(std::move(foundText)) {
   m_interval.setSingleShot(true);
   m_interval.setInterval(kReportIntervalMs);
   connect(&m_interval, &QTimer::timeout, this, &FullTextSearchThread::OnIntervalEnd);
@@ -66,10 +68,23 @@ void FullTextSearchThread::Run() {
       m_observer(issue);
     }
   };
-  callbacks.issueDone = [this](int issue, bool hasHits) {
+  // The found text is packed by the thread that searched the issue (the snippets' memory stays
+  // with that thread) and published with the issue in its turn.
+  std::string issueText;
+  if (m_foundTextSink) {
+    callbacks.encodeFoundText = [](int, const IssueFoundText& text) { return PackFoundText(text); };
+    callbacks.encodedFoundText = [&issueText](int, std::string&& packed) { issueText = std::move(packed); };
+  }
+  callbacks.issueDone = [this, &issueText](int issue, bool hasHits) {
     if (hasHits) {
-      Publish([&] { m_found.push_back(issue); });
+      Publish([&] {
+        m_found.push_back(issue);
+        if (m_foundTextSink) {
+          m_foundText.emplace_back(issue, std::move(issueText));
+        }
+      });
     }
+    issueText.clear();
   };
   FullTextProblems problems;
   IndexUse indexUse = IndexUse::kNotAsked;
@@ -105,11 +120,13 @@ void FullTextSearchThread::Report() {
   }
   int begun = -1;
   std::vector<int> found;
+  std::vector<std::pair<int, std::string>> foundText;
   bool done = false;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     begun = m_nBegun;
     found.swap(m_found);
+    foundText.swap(m_foundText);
     done = m_bDone;
     if (done) {
       m_problemsReported = m_problems;
@@ -135,6 +152,10 @@ void FullTextSearchThread::Report() {
     if (!self || m_bStopped) {
       return;
     }
+  }
+  // Before the issues are listed, so that an issue shown as soon as it is listed has its text.
+  for (auto& [issue, text] : foundText) {
+    m_foundTextSink(issue, std::move(text));
   }
   if (!found.empty()) {
     emit issuesFound(QList<int>(found.begin(), found.end()));

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -49,12 +51,19 @@ class FullTextSearchThread : public QObject {
                 // another folder): every file read
   };
 
+  // Called on the GUI thread with the found text of an issue found, packed (PackFoundText of
+  // the slot and snippets of each article found, in slot order), just before the issuesFound
+  // that lists the issue. Unset, the search takes no found text.
+  using FoundTextSink = std::function<void(int issue, std::string&& packed)>;
+
   // Starts searching `cat` for `query` at once; the first report comes through the event loop.
   // `threads` as FullTextSearch takes it (0: one per processor). With `index`, the worker first
   // loads the text index there (LoadTextIndex, which never waits) and searches with it when it is
-  // usable; the results are those of the search without it either way.
+  // usable; the results are those of the search without it either way. With `foundText`, the
+  // search also takes the found text of every article it finds, on its own threads, and hands it
+  // over as the issues are reported.
   FullTextSearchThread(Catalogue& cat, SearchQuery query, int threads = 0, QObject* parent = nullptr,
-                       IssueObserver observer = {}, TextIndexPlace index = {});
+                       IssueObserver observer = {}, TextIndexPlace index = {}, FoundTextSink foundText = {});
   // Stop().
   ~FullTextSearchThread() override;
 
@@ -102,16 +111,18 @@ class FullTextSearchThread : public QObject {
   const int m_nThreads;
   const IssueObserver m_observer;
   const TextIndexPlace m_index;
+  const FoundTextSink m_foundTextSink;
   const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 
   // Shared with the worker, under m_mutex.
   std::mutex m_mutex;
-  int m_nBegun = -1;                          // the latest issue begun, -1 before the first
-  std::vector<int> m_found;                   // issues with hits not reported yet
-  bool m_bDone = false;                       // the worker has nothing more to say
-  FullTextProblems m_problems;                // set with m_bDone
-  IndexUse m_indexUse = IndexUse::kNotAsked;  // set with m_bDone
-  bool m_bReportDue = false;                  // a report is queued, or an interval since the last one runs
+  int m_nBegun = -1;                                     // the latest issue begun, -1 before the first
+  std::vector<int> m_found;                              // issues with hits not reported yet
+  std::vector<std::pair<int, std::string>> m_foundText;  // their found text, packed, when taken
+  bool m_bDone = false;                                  // the worker has nothing more to say
+  FullTextProblems m_problems;                           // set with m_bDone
+  IndexUse m_indexUse = IndexUse::kNotAsked;             // set with m_bDone
+  bool m_bReportDue = false;  // a report is queued, or an interval since the last one runs
 
   // GUI side.
   int m_nBegunReported = -1;

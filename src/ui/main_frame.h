@@ -99,6 +99,8 @@ class CMainFrame : public QMainWindow,
   void textSearchIndexed(FullTextSearchThread::IndexUse use, int notIndexed) override;
   // ArticleViewHost: the found text of the latest text search, while it is shown.
   const std::vector<Snippet>* foundText(int issue, int slot) override;
+  // SearchPaneHost: while the lines are shown, a text search's found text is kept as it comes.
+  FullTextSearchThread::FoundTextSink foundTextSink() override;
   // ContentsPaneHost and LeftViewHost
   FrameModel& model() override { return m_model; }
   const FrameServices& services() const override { return m_services; }

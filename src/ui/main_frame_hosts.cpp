@@ -69,6 +69,13 @@ void CMainFrame::searchBegins(const std::optional<SearchQuery>& textQuery) {
   m_foundText.Reset(textQuery);
 }
 
+FullTextSearchThread::FoundTextSink CMainFrame::foundTextSink() {
+  if (!m_bShowFoundText) {
+    return {};  // read from the article files if the lines are turned on later
+  }
+  return [this](int issue, std::string&& packed) { m_foundText.Keep(issue, std::move(packed)); };
+}
+
 const std::vector<Snippet>* CMainFrame::foundText(int issue, int slot) {
   if (!m_bShowFoundText || !m_foundText.active()) {
     return nullptr;

@@ -454,7 +454,8 @@ void CSearchPane::StartTextSearch() {
   const int issueCount = SearchedIssueCount(cat);
   m_pFoundIssues.reserve(static_cast<size_t>(issueCount));
   auto* search = new FullTextSearchThread(cat, SearchQuery{m_strPhrase, m_bMatchCase != 0, m_bWholeWord != 0},
-                                          0, m_host.dialogOwner(), m_workerObserver, m_host.textIndexPlace());
+                                          0, m_host.dialogOwner(), m_workerObserver, m_host.textIndexPlace(),
+                                          m_host.foundTextSink());
   m_search = search;
   QObject::connect(search, &FullTextSearchThread::issueBegun, search, [this](int issue) {
     const Catalogue& c = m_host.catalogue();

@@ -40,6 +40,9 @@ class SearchPaneHost {
   // A search begins: a text search with `textQuery`, a title search with none. The article list
   // shows the found text of a text search's articles.
   virtual void searchBegins(const std::optional<SearchQuery>& textQuery) { (void)textQuery; }
+  // Where a text search hands the found text of the issues it finds, as it reports them; none:
+  // it takes no found text (the list does not show it).
+  virtual FullTextSearchThread::FoundTextSink foundTextSink() { return {}; }
   // Shows the page's messages.
   virtual MessageReporter& reporter() = 0;
   // The text index a text search of the catalogue is to load (FullTextSearchThread); empty: it

@@ -336,5 +336,26 @@ TEST(Snippets, FilesThatCannotBeRead) {
       FindSnippets("ABC", SearchQuery{"B", false, false}).empty());  // a capital never matches folded text
 }
 
+// The packed found text an issue is handed over in gives back each slot's snippets as they were,
+// Windows-1251 bytes and NULs included, and nothing for a slot it does not hold.
+TEST(Snippets, PackedFoundTextGivesBackEverySlot) {
+  const std::vector<std::pair<int, std::vector<Snippet>>> text = {
+      {0, {Snippet{"a pentium b", 2, 7}}},
+      {3, {Snippet{"x", 0, 1}, Snippet{std::string("\xef\xf0\0o", 4), 1, 2}, Snippet{"", 0, 0}}},
+      {7, {}},
+  };
+  const std::string packed = PackFoundText(text);
+  for (const auto& [slot, snippets] : text) {
+    SCOPED_TRACE(slot);
+    const std::optional<std::vector<Snippet>> back = UnpackFoundText(packed, slot);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, snippets);
+  }
+  EXPECT_FALSE(UnpackFoundText(packed, 1).has_value());
+  EXPECT_FALSE(UnpackFoundText(packed, 8).has_value());
+  EXPECT_FALSE(UnpackFoundText("", 0).has_value());
+  EXPECT_FALSE(UnpackFoundText(std::string_view(packed).substr(0, 6), 3).has_value());  // cut short
+}
+
 }  // namespace
 }  // namespace periscans

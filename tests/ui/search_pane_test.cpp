@@ -896,6 +896,40 @@ TEST_F(FoundText, LineTooltipDescriptionAndMenuSwitch) {
   EXPECT_EQ(view.EntryFoundText(0), nullptr);
 }
 
+// The list shows the text the search found, taken as it searched (the files are not read again);
+// with the lines turned off during the search and on afterwards, it is read from the files.
+TEST_F(FoundText, TheSearchHandsItsOwnTextOver) {
+  WriteIssue("taken", 1, {{"Первая", "<p>old pentium line</p>"}, {"Вторая", "pentium again"}});
+  SearchPanePage page = OpenSearch(dir_ / "taken");
+  CMainFrame& f = *frame_;
+  CFoliantView& view = *On(f).articleList();
+  QAction* menuItem = f.CommandAction(ID_VIEW_FOUND_TEXT);
+  ASSERT_NE(menuItem, nullptr);
+
+  Search(page, QStringLiteral("pentium"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  dir_.Write("taken/izone1/art/a1.htm", "<p>new pentium text</p>");
+  ClickRow(page.resultList(), 0);
+  view.grab();
+  const std::vector<Snippet>* text = view.EntryFoundText(0);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->size(), 1u);
+  EXPECT_EQ((*text)[0].text, "old pentium line");
+  ASSERT_NE(view.EntryFoundText(1), nullptr);
+  EXPECT_EQ((*view.EntryFoundText(1))[0].text, "pentium again");
+
+  menuItem->trigger();  // off
+  Search(page, QStringLiteral("pentium"), true);
+  ASSERT_TRUE(WaitUntil([&] { return !page.searchRunning(); }));
+  dir_.Write("taken/izone1/art/a1.htm", "<p>newest pentium words</p>");
+  menuItem->trigger();  // on again
+  ClickRow(page.resultList(), 0);
+  view.grab();
+  text = view.EntryFoundText(0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ((*text)[0].text, "newest pentium words");
+}
+
 TEST_F(FoundText, TheSwitchIsReadAtStart) {
   registry_.SetValue(kSettingsKey, "ShowFoundText", RegValue::Dword(0));
   OpenSearch(MakeTexts());
