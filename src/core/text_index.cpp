@@ -18,6 +18,7 @@
 #include "core/links.h"
 #include "core/text.h"
 #include "platform/file_lock.h"
+#include "platform/memory.h"
 
 namespace periscans {
 namespace {
@@ -37,8 +38,9 @@ constexpr uint32_t kVersion = std::endian::native == std::endian::little ? 1 : 0
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kRecordSize = 56;
 constexpr size_t kMaxDirLength = 1 << 16;
-// Signatures are read 256 KiB at a time.
+// Signatures are read 256 KiB at a time, once this many of a block's have been read alone.
 constexpr uint64_t kBlockWords = 32768;
+constexpr uint32_t kAloneBeforeBlock = 64;
 // A file of kMaxReadFileSize bytes has fewer trigrams than bytes.
 const uint64_t kMaxSignatureWords =
     static_cast<uint64_t>(std::ceil(static_cast<double>(kMaxReadFileSize) * kSignatureBitsPerTrigram / 64)) +
@@ -58,17 +60,20 @@ void Put64(char* p, uint64_t v) {
     p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
   }
 }
+// The table's numbers are read a record at a time as a search looks for one: a load each.
 uint32_t Get32(const char* p) {
   uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) {
-    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
   }
   return v;
 }
 uint64_t Get64(const char* p) {
   uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) {
-    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap64(v);
   }
   return v;
 }
@@ -95,6 +100,11 @@ uint64_t Checksum(const void* data, size_t n, uint64_t seed = 0) {
   h *= kMul1;
   h ^= h >> 32;
   return h;
+}
+
+// `bytes` rounded up to whole large pages (at least one).
+size_t LargePieces(size_t bytes) {
+  return std::max<size_t>(1, (bytes + kLargeBlockSize - 1) / kLargeBlockSize) * kLargeBlockSize;
 }
 
 uint32_t SignatureChecksum(const uint64_t* words, size_t n) {
@@ -241,37 +251,75 @@ TextIndex::Probe TextIndex::MakeProbe(const SearchQuery& query) {
   return probe;
 }
 
-const TextIndex::Record* TextIndex::Find(const FileStamp& stamp) const {
-  const auto it =
-      std::lower_bound(records_.begin(), records_.end(), stamp,
-                       [](const Record& r, const FileStamp& s) { return IdentityLess(r.stamp, s); });
-  if (it == records_.end() || !(it->stamp == stamp)) {
-    return nullptr;
+TextIndex::Record TextIndex::RecordAt(size_t k) const {
+  const char* r = records_ + k * kRecordSize;
+  Record rec;
+  rec.stamp.device = Get64(r);
+  rec.stamp.inode = Get64(r + 8);
+  rec.stamp.size = Get64(r + 16);
+  rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
+  rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+  rec.offset = signaturesAt_ + Get64(r + 40) * 8;
+  rec.words = Get32(r + 48);
+  rec.checksum = Get32(r + 52);
+  return rec;
+}
+
+std::optional<TextIndex::Record> TextIndex::Find(const FileStamp& stamp) const {
+  // The first record whose identity is not below the stamp's.
+  size_t low = 0;
+  size_t count = recordCount_;
+  while (count > 0) {
+    const size_t half = count / 2;
+    const char* r = records_ + (low + half) * kRecordSize;
+    const uint64_t device = Get64(r);
+    if (device < stamp.device || (device == stamp.device && Get64(r + 8) < stamp.inode)) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
   }
-  return &*it;
+  if (low == recordCount_) {
+    return std::nullopt;
+  }
+  Record record = RecordAt(low);
+  if (!(record.stamp == stamp)) {
+    return std::nullopt;
+  }
+  return record;
 }
 
 const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch) const {
   const uint64_t first = (record.offset - signaturesAt_) / 8;
   const uint64_t block = first / kBlockWords;
-  if ((first + record.words - 1) / kBlockWords != block) {
-    scratch->resize(record.words);
-    return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
-                                                                                          : nullptr;
+  if ((first + record.words - 1) / kBlockWords == block) {
+    Block& b = blocks_[block];
+    int state = b.state.load(std::memory_order_acquire);
+    // A search that asks about few files (a phrase found nearly everywhere gives the index up
+    // after a trial) reads their signatures alone: reading whole blocks for them, while every
+    // thread reads article files too, costs more than it saves.
+    if (state == Block::kEmpty && b.asked.fetch_add(1, std::memory_order_relaxed) + 1 >= kAloneBeforeBlock &&
+        b.state.compare_exchange_strong(state, Block::kReading, std::memory_order_acquire)) {
+      const uint64_t begin = block * kBlockWords;
+      const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
+      state = file_->ReadAt(signaturesAt_ + begin * 8, words_.get() + begin, n * sizeof(uint64_t))
+                  ? Block::kReady
+                  : Block::kFailed;
+      b.state.store(state, std::memory_order_release);
+    }
+    if (state == Block::kReady) {
+      return words_.get() + first;
+    }
   }
-  Block& b = blocks_[block];
-  std::call_once(b.once, [&] {
-    const uint64_t begin = block * kBlockWords;
-    const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
-    b.words.resize(n);
-    b.ok = file_->ReadAt(signaturesAt_ + begin * 8, b.words.data(), n * sizeof(uint64_t));
-  });
-  return b.ok ? b.words.data() + (first - block * kBlockWords) : nullptr;
+  scratch->resize(record.words);
+  return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
+                                                                                        : nullptr;
 }
 
 TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) const {
-  const Record* record = Find(stamp);
-  if (record == nullptr) {
+  const std::optional<Record> record = Find(stamp);
+  if (!record) {
     return Verdict::kNotIndexed;
   }
   thread_local std::vector<uint64_t> scratch;
@@ -293,8 +341,8 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
 
 bool TextIndex::ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words,
                               uint32_t* checksum) const {
-  const Record* record = Find(stamp);
-  if (record == nullptr) {
+  const std::optional<Record> record = Find(stamp);
+  if (!record) {
     return false;
   }
   thread_local std::vector<uint64_t> scratch;
@@ -352,13 +400,20 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
       *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
       return nullptr;
     }
-    std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
-    if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
+    // Taken in large pieces (platform/memory.h): the table is read while the search's first
+    // contents pages are, and a fault for each of its pages held those threads up.
+    const auto tableSize = static_cast<size_t>(signaturesAt - kHeaderSize);
+    const LargeBlock block = MapLargeBlock(LargePieces(tableSize));
+    if (block.data == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::shared_ptr<char> table(block.data, reinterpret_cast<char*>(block.data.get()));
+    if (!file->ReadAt(kHeaderSize, table.get(), tableSize)) {
       *reason = damaged + " (truncated)";
       return nullptr;
     }
-    const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
-    const std::string_view padding(table.data() + dirLength,
+    const std::string_view dir(table.get(), static_cast<size_t>(dirLength));
+    const std::string_view padding(table.get() + dirLength,
                                    static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
     if (padding.find_first_not_of('\0') != std::string_view::npos) {
       *reason = damaged + " (bad padding)";
@@ -372,38 +427,43 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
       *reason = "the text index was made for another folder";
       return nullptr;
     }
-    const char* records = table.data() + (recordsAt - kHeaderSize);
+    const char* records = table.get() + (recordsAt - kHeaderSize);
     if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
       *reason = damaged + " (bad checksum)";
       return nullptr;
     }
-    std::shared_ptr<TextIndex> index(new TextIndex());
-    index->records_.reserve(static_cast<size_t>(recordCount));
+    // The records are used where they were read; each is checked here once.
+    uint64_t lastDevice = 0;
+    uint64_t lastInode = 0;
     for (uint64_t k = 0; k < recordCount; ++k) {
       const char* r = records + k * kRecordSize;
-      TextIndex::Record rec;
-      rec.stamp.device = Get64(r);
-      rec.stamp.inode = Get64(r + 8);
-      rec.stamp.size = Get64(r + 16);
-      rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
-      rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+      const uint64_t device = Get64(r);
+      const uint64_t inode = Get64(r + 8);
       const uint64_t first = Get64(r + 40);
-      rec.words = Get32(r + 48);
-      rec.checksum = Get32(r + 52);
-      if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
-          rec.words > signatureWords - first ||
-          (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
+      const uint32_t words = Get32(r + 48);
+      if (words == 0 || words > kMaxSignatureWords || first > signatureWords ||
+          words > signatureWords - first ||
+          (k > 0 && !(lastDevice < device || (lastDevice == device && lastInode < inode)))) {
         *reason = damaged + " (bad record)";
         return nullptr;
       }
-      rec.offset = signaturesAt + first * 8;
-      index->records_.push_back(rec);
+      lastDevice = device;
+      lastInode = inode;
     }
+    std::shared_ptr<TextIndex> index(new TextIndex());
+    index->table_ = std::move(table);
+    index->records_ = records;
+    index->recordCount_ = static_cast<size_t>(recordCount);
     index->file_ = std::move(file);
     index->signaturesAt_ = signaturesAt;
     index->signatureWords_ = signatureWords;
     index->blocks_ = std::make_unique<TextIndex::Block[]>(
         static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
+    const LargeBlock words = MapLargeBlock(LargePieces(static_cast<size_t>(signatureWords * 8)));
+    if (words.data == nullptr) {
+      throw std::bad_alloc();
+    }
+    index->words_ = std::shared_ptr<uint64_t>(words.data, reinterpret_cast<uint64_t*>(words.data.get()));
     reason->clear();
     return index;
   } catch (const std::bad_alloc&) {
