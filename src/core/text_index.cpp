@@ -290,27 +290,42 @@ std::optional<TextIndex::Record> TextIndex::Find(const FileStamp& stamp) const {
   return record;
 }
 
-const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch) const {
+bool TextIndex::BlockReady(uint64_t k, bool whole) const {
+  Block& b = blocks_[k];
+  int state = b.state.load(std::memory_order_acquire);
+  // A search that asks about few files (a phrase found nearly everywhere gives the index up
+  // after a trial) reads their signatures alone: reading whole blocks for them, while every
+  // thread reads article files too, costs more than it saves.
+  if (state == Block::kEmpty &&
+      (whole || b.asked.fetch_add(1, std::memory_order_relaxed) + 1 >= kAloneBeforeBlock) &&
+      b.state.compare_exchange_strong(state, Block::kReading, std::memory_order_acquire)) {
+    const uint64_t begin = k * kBlockWords;
+    const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
+    state = file_->ReadAt(signaturesAt_ + begin * 8, words_.get() + begin, n * sizeof(uint64_t))
+                ? Block::kReady
+                : Block::kFailed;
+    b.state.store(state, std::memory_order_release);
+    b.state.notify_all();
+  }
+  while (whole && state == Block::kReading) {
+    b.state.wait(Block::kReading, std::memory_order_acquire);
+    state = b.state.load(std::memory_order_acquire);
+  }
+  return state == Block::kReady;
+}
+
+const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch, bool whole) const {
+  // The blocks hold the words at their places in the file: a signature over two is whole in them.
   const uint64_t first = (record.offset - signaturesAt_) / 8;
-  const uint64_t block = first / kBlockWords;
-  if ((first + record.words - 1) / kBlockWords == block) {
-    Block& b = blocks_[block];
-    int state = b.state.load(std::memory_order_acquire);
-    // A search that asks about few files (a phrase found nearly everywhere gives the index up
-    // after a trial) reads their signatures alone: reading whole blocks for them, while every
-    // thread reads article files too, costs more than it saves.
-    if (state == Block::kEmpty && b.asked.fetch_add(1, std::memory_order_relaxed) + 1 >= kAloneBeforeBlock &&
-        b.state.compare_exchange_strong(state, Block::kReading, std::memory_order_acquire)) {
-      const uint64_t begin = block * kBlockWords;
-      const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
-      state = file_->ReadAt(signaturesAt_ + begin * 8, words_.get() + begin, n * sizeof(uint64_t))
-                  ? Block::kReady
-                  : Block::kFailed;
-      b.state.store(state, std::memory_order_release);
-    }
-    if (state == Block::kReady) {
-      return words_.get() + first;
-    }
+  bool ready = true;
+  for (uint64_t k = first / kBlockWords; ready && k <= (first + record.words - 1) / kBlockWords; ++k) {
+    ready = BlockReady(k, whole);
+  }
+  if (ready) {
+    return words_.get() + first;
+  }
+  if (whole) {
+    return nullptr;
   }
   scratch->resize(record.words);
   return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
@@ -339,20 +354,16 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
   return Verdict::kCandidate;
 }
 
-bool TextIndex::ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words,
-                              uint32_t* checksum) const {
+TextIndex::Signature TextIndex::KeptSignature(const FileStamp& stamp) const {
   const std::optional<Record> record = Find(stamp);
   if (!record) {
-    return false;
+    return {};
   }
-  thread_local std::vector<uint64_t> scratch;
-  const uint64_t* found = Words(*record, &scratch);
-  if (found == nullptr || SignatureChecksum(found, record->words) != record->checksum) {
-    return false;
+  const uint64_t* words = Words(*record, nullptr, true);
+  if (words == nullptr || SignatureChecksum(words, record->words) != record->checksum) {
+    return {};
   }
-  words->assign(found, found + record->words);
-  *checksum = record->checksum;
-  return true;
+  return {words, record->words, record->checksum};
 }
 
 TextIndex::~TextIndex() = default;
@@ -476,20 +487,35 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
 
 namespace {
 
+// A file's record to be written: its signature either kept from the old index (`kept`, in memory
+// the old index holds) or made now (`made`).
 struct Entry {
   FileStamp stamp;
-  std::vector<uint64_t> words;
+  const uint64_t* kept = nullptr;
+  std::vector<uint64_t> made;
+  uint32_t words = 0;
   uint32_t checksum = 0;
+  bool stamped = false;  // of a file looked at before it was read (Task::stamped)
+  const uint64_t* data() const { return kept != nullptr ? kept : made.data(); }
 };
 
-struct IdentityOrder {
-  bool operator()(const FileStamp& a, const FileStamp& b) const { return IdentityLess(a, b); }
+struct Identity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  auto operator<=>(const Identity&) const = default;
 };
+Identity IdentityOf(const FileStamp& stamp) {
+  return {stamp.device, stamp.inode};
+}
+bool Holds(const std::vector<Identity>& sorted, const Identity& id) {
+  return std::binary_search(sorted.begin(), sorted.end(), id);
+}
 
 // One article file of one issue to index.
 struct Task {
   int slot = 0;
-  bool stamped = false;  // `stamp` is that of the file below the issue folder (Stat)
+  bool stamped = false;    // `stamp` is that of the file below the issue folder (Stat)
+  bool duplicate = false;  // a file an earlier link names too: not indexed twice
   FileStamp stamp;
 };
 
@@ -513,16 +539,41 @@ void Parallel(int count, int threads, const Fn& fn, const Tick& tick) {
   work(true);
 }
 
+// Looks at the files below one issue folder, holding open the folder below it that the last one
+// was in (article files of an issue mostly share one), so that each look walks one name.
+class FolderStats {
+ public:
+  explicit FolderStats(const DirectoryHandle& folder) : folder_(folder) {}
+
+  bool Stat(const std::string& relative, FileStamp* stamp) {
+    const size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) {
+      return folder_.Stat(relative, stamp).ok();
+    }
+    const std::string_view dir(relative.data(), slash);
+    if (!sub_ || subName_ != dir) {
+      subName_.assign(dir);
+      sub_.emplace(folder_, subName_);
+    }
+    return sub_->Stat(relative.substr(slash + 1), stamp).ok();
+  }
+
+ private:
+  const DirectoryHandle& folder_;
+  std::string subName_;
+  std::optional<DirectoryHandle> sub_;
+};
+
 }  // namespace
 
 struct TextIndexBuilder::State {
   std::string path;
   std::string realDir;
   std::unique_ptr<FileLock> lock;
-  std::shared_ptr<const TextIndex> old;
+  std::shared_ptr<const TextIndex> old;  // kept until the new file is written: entries point into it
   TextIndexResult result;
   std::vector<Entry> entries;
-  std::set<FileStamp, IdentityOrder> identities;  // of `entries`
+  std::vector<Identity> identities;  // of `entries`, sorted
 };
 
 TextIndexBuilder::TextIndexBuilder(std::string path, std::string realDir)
@@ -579,6 +630,7 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
         const int visited = issue.WalkCount();
         std::optional<DirectoryHandle> handle;  // opened at the issue's first file
+        std::optional<FolderStats> stats;
         for (int j = 0; j < visited; ++j) {
           const std::string_view link = issue.articles.Link(static_cast<size_t>(j));
           if (SkippedArticleLink(link)) {
@@ -587,12 +639,13 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
           if (!handle) {
             folders[static_cast<size_t>(i)] = MapPath(cat.FolderPath(i));
             handle.emplace(folders[static_cast<size_t>(i)]);
+            stats.emplace(*handle);
           }
           Task task;
           task.slot = j;
           if (const std::optional<std::string> relative =
                   PathBelowIssueFolder(LinkPathTail(cat.folderNames[static_cast<size_t>(i)], link))) {
-            task.stamped = handle->Stat(*relative, &task.stamp).ok();
+            task.stamped = handle->valid() && stats->Stat(*relative, &task.stamp);
           }
           tasks[static_cast<size_t>(i)].push_back(task);
         }
@@ -604,20 +657,34 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
     return false;
   }
 
-  // Each file once, however many links name it (the first link in catalogue order reads it).
-  TextIndexProgress totals;
-  std::set<FileStamp, IdentityOrder> planned = s.identities;
-  for (auto& list : tasks) {
-    std::vector<Task> kept;
-    for (const Task& t : list) {
-      if (t.stamped && !planned.insert(t.stamp).second) {
-        continue;
+  // Each file once, however many links name it: the first link in catalogue order reads it, and
+  // none that names a file an earlier catalogue added.
+  std::vector<std::pair<Identity, std::pair<int, int>>> named;  // identity, (issue, task)
+  for (int i = 0; i < count; ++i) {
+    const std::vector<Task>& list = tasks[static_cast<size_t>(i)];
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k].stamped) {
+        named.push_back({IdentityOf(list[k].stamp), {i, static_cast<int>(k)}});
       }
-      kept.push_back(t);
+    }
+  }
+  std::sort(named.begin(), named.end());
+  std::vector<Identity> planned;  // of this call's stamped files, sorted
+  for (size_t n = 0; n < named.size(); ++n) {
+    const auto& [id, at] = named[n];
+    if ((n > 0 && named[n - 1].first == id) || Holds(s.identities, id)) {
+      tasks[static_cast<size_t>(at.first)][static_cast<size_t>(at.second)].duplicate = true;
+    } else {
+      planned.push_back(id);
+    }
+  }
+  TextIndexProgress totals;
+  for (auto& list : tasks) {
+    std::erase_if(list, [](const Task& t) { return t.duplicate; });
+    totals.filesTotal += list.size();
+    for (const Task& t : list) {
       totals.bytesTotal += t.stamped ? t.stamp.size : 0;
     }
-    totals.filesTotal += kept.size();
-    list = std::move(kept);
   }
 
   std::atomic<uint64_t> filesDone{0};
@@ -645,28 +712,42 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
         thread_local SignatureMaker maker;
         thread_local std::vector<char> input;
         const std::string& folder = folders[static_cast<size_t>(i)];
-        const DirectoryHandle handle(folder);
+        std::optional<DirectoryHandle> handle;  // opened at the first file read
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
+        std::vector<Entry>& out = made[static_cast<size_t>(i)];
+        out.reserve(list.size());
         for (const Task& t : list) {
           if (cancel.load(std::memory_order_relaxed)) {
             return;
           }
           Entry e;
-          if (t.stamped && s.old != nullptr && s.old->ReadSignature(t.stamp, &e.words, &e.checksum)) {
+          e.stamped = t.stamped;
+          TextIndex::Signature kept;
+          if (t.stamped && s.old != nullptr) {
+            kept = s.old->KeptSignature(t.stamp);
+          }
+          if (kept.words != nullptr) {
             e.stamp = t.stamp;
-            made[static_cast<size_t>(i)].push_back(std::move(e));
+            e.kept = kept.words;
+            e.words = kept.count;
+            e.checksum = kept.checksum;
+            out.push_back(std::move(e));
             filesKept.fetch_add(1, std::memory_order_relaxed);
           } else {
+            if (!handle) {
+              handle.emplace(folder);
+            }
             size_t size = 0;
             const bool read = ReadArticle(cat, i, issue.articles.Link(static_cast<size_t>(t.slot)), folder,
-                                          handle, &input, &size, &e.stamp);
+                                          *handle, &input, &size, &e.stamp);
             // Recorded only when the file read is the one looked at (or one no stamp was taken
             // of), and its times leave no doubt that a later change will show.
             if (!read || (t.stamped && !(e.stamp == t.stamp)) || NowNs() - kRacyNs < e.stamp.mtimeNs) {
               filesUnrecorded.fetch_add(1, std::memory_order_relaxed);
             } else {
-              maker.Make(input.data(), size, &e.words, &e.checksum);
-              made[static_cast<size_t>(i)].push_back(std::move(e));
+              maker.Make(input.data(), size, &e.made, &e.checksum);
+              e.words = static_cast<uint32_t>(e.made.size());
+              out.push_back(std::move(e));
               filesRead.fetch_add(1, std::memory_order_relaxed);
             }
             bytesRead.fetch_add(size, std::memory_order_relaxed);
@@ -685,14 +766,40 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
     s.result.message = "the text index build was cancelled";
     return false;
   }
+  // The stamped files are each one file already; a file reached by another route (no stamp
+  // taken first) may be one of them, or reached twice: the first in catalogue order is kept.
+  std::vector<Entry> window;
   for (auto& list : made) {
     for (Entry& e : list) {
-      // A file reached by two routes (no stamp taken first) is recorded once.
-      if (s.identities.insert(e.stamp).second) {
-        s.entries.push_back(std::move(e));
-      }
+      window.push_back(std::move(e));
     }
   }
+  std::vector<std::pair<Identity, size_t>> loose;
+  for (size_t k = 0; k < window.size(); ++k) {
+    if (!window[k].stamped) {
+      loose.emplace_back(IdentityOf(window[k].stamp), k);
+    }
+  }
+  std::sort(loose.begin(), loose.end());
+  std::vector<bool> dropped(window.size(), false);
+  for (size_t n = 0; n < loose.size(); ++n) {
+    const auto& [id, k] = loose[n];
+    if ((n > 0 && loose[n - 1].first == id) || Holds(planned, id) || Holds(s.identities, id)) {
+      dropped[k] = true;
+    }
+  }
+  std::vector<Identity> added;  // of the entries this call adds (files unrecorded have none)
+  for (size_t k = 0; k < window.size(); ++k) {
+    if (!dropped[k]) {
+      added.push_back(IdentityOf(window[k].stamp));
+      s.entries.push_back(std::move(window[k]));
+    }
+  }
+  std::sort(added.begin(), added.end());
+  std::vector<Identity> all;
+  all.reserve(s.identities.size() + added.size());
+  std::merge(s.identities.begin(), s.identities.end(), added.begin(), added.end(), std::back_inserter(all));
+  s.identities = std::move(all);
   s.result.filesRead += filesRead.load();
   s.result.filesKept += filesKept.load();
   s.result.filesUnrecorded += filesUnrecorded.load();
@@ -716,39 +823,50 @@ TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
             [](const Entry& a, const Entry& b) { return IdentityLess(a.stamp, b.stamp); });
   uint64_t signatureWords = 0;
   for (const Entry& e : s.entries) {
-    signatureWords += e.words.size();
+    signatureWords += e.words;
   }
+  // The header, path and records are made here; the signatures are written from where they are.
   const size_t dirLength = s.realDir.size();
   const size_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
   const size_t signaturesAt = recordsAt + s.entries.size() * kRecordSize;
-  std::string bytes(signaturesAt + signatureWords * 8, '\0');
-  std::memcpy(bytes.data() + kHeaderSize, s.realDir.data(), dirLength);
+  std::string head(signaturesAt, '\0');
+  std::memcpy(head.data() + kHeaderSize, s.realDir.data(), dirLength);
+  std::vector<std::string_view> pieces;
+  pieces.push_back(head);
   uint64_t first = 0;
   for (size_t k = 0; k < s.entries.size(); ++k) {
     const Entry& e = s.entries[k];
-    char* r = bytes.data() + recordsAt + k * kRecordSize;
+    char* r = head.data() + recordsAt + k * kRecordSize;
     Put64(r, e.stamp.device);
     Put64(r + 8, e.stamp.inode);
     Put64(r + 16, e.stamp.size);
     Put64(r + 24, static_cast<uint64_t>(e.stamp.mtimeNs));
     Put64(r + 32, static_cast<uint64_t>(e.stamp.ctimeNs));
     Put64(r + 40, first);
-    Put32(r + 48, static_cast<uint32_t>(e.words.size()));
+    Put32(r + 48, e.words);
     Put32(r + 52, e.checksum);
-    // The words are kept in the host's order, as the checksum reads them.
-    std::memcpy(bytes.data() + signaturesAt + first * 8, e.words.data(), e.words.size() * 8);
-    first += e.words.size();
+    // The words are kept in the host's order, as the checksum reads them. Signatures that follow
+    // each other in memory (those kept from the old file, mostly) go out as one piece.
+    const auto* bytes = reinterpret_cast<const char*>(e.data());
+    const size_t size = size_t{e.words} * 8;
+    if (pieces.size() > 1 && pieces.back().data() + pieces.back().size() == bytes) {
+      pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + size);
+    } else {
+      pieces.emplace_back(bytes, size);
+    }
+    first += e.words;
   }
-  char* h = bytes.data();
+  char* h = head.data();
   std::memcpy(h, kMagic, sizeof kMagic);
   Put32(h + 8, kVersion);
   Put32(h + 12, static_cast<uint32_t>(dirLength));
   Put64(h + 16, s.entries.size());
   Put64(h + 24, signatureWords);
-  Put64(h + 32, Checksum(bytes.data() + recordsAt, s.entries.size() * kRecordSize));
+  Put64(h + 32, Checksum(head.data() + recordsAt, s.entries.size() * kRecordSize));
   Put64(h + 40, Checksum(s.realDir.data(), dirLength, Checksum(h, 40)));
+  const Status written = WriteNativeCacheFileAtomic(s.path, pieces);
+  s.entries.clear();
   s.old.reset();
-  const Status written = WriteNativeFileAtomic(s.path, bytes);
   s.lock.reset();
   if (!written.ok()) {
     s.result.code = TextIndexResult::Code::kIOError;

@@ -92,9 +92,17 @@ class TextIndex {
 
   size_t fileCount() const { return recordCount_; }
 
-  // The signature recorded for the file whose stamp is `stamp` (for a builder that keeps the
-  // records of unchanged files): false when there is no such record or it fails its checksum.
-  bool ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words, uint32_t* checksum) const;
+  // The signature recorded for the file whose stamp is `stamp`, for a builder that keeps the
+  // records of unchanged files and writes them out as they are: its words, in memory this object
+  // keeps while it lives (the blocks it lies in are read whole, waiting for a read another thread
+  // has begun). Words null when there is no such record, it cannot be read or it fails its
+  // checksum.
+  struct Signature {
+    const uint64_t* words = nullptr;
+    uint32_t count = 0;
+    uint32_t checksum = 0;
+  };
+  Signature KeptSignature(const FileStamp& stamp) const;
 
   struct Record {
     FileStamp stamp;
@@ -114,11 +122,15 @@ class TextIndex {
   Record RecordAt(size_t k) const;
   // The record of the file whose stamp is `stamp`: its identity looked for, the rest compared.
   std::optional<Record> Find(const FileStamp& stamp) const;
-  // The words of `record`'s signature: in its block of the file when that has been read whole,
-  // else read alone into `scratch`. A block is read whole by the first thread to ask about it
-  // once it has been asked about often enough (the signatures of files of one folder lie near
-  // each other); no thread ever waits for another's read. Null when they cannot be read.
-  const uint64_t* Words(const Record& record, std::vector<uint64_t>* scratch) const;
+  // The words of `record`'s signature: in the blocks of the file it lies in when those have been
+  // read whole, else read alone into `scratch`. A block is read whole by the first thread to ask
+  // about it once it has been asked about often enough (the signatures of files of one folder lie
+  // near each other), and then kept; no thread ever waits for another's read. With `whole`, the
+  // blocks are always read (waiting for a read another thread has begun) and `scratch` is not
+  // used. Null when they cannot be read.
+  const uint64_t* Words(const Record& record, std::vector<uint64_t>* scratch, bool whole = false) const;
+  // Whether block `k` is read (reading it when asked often enough, or always with `whole`).
+  bool BlockReady(uint64_t k, bool whole) const;
 
   struct Block {
     enum State : int { kEmpty, kReading, kReady, kFailed };
