@@ -262,6 +262,7 @@ TextIndex::Record TextIndex::RecordAt(size_t k) const {
   rec.offset = signaturesAt_ + Get64(r + 40) * 8;
   rec.words = Get32(r + 48);
   rec.checksum = Get32(r + 52);
+  rec.index = k;
   return rec;
 }
 
@@ -363,7 +364,7 @@ TextIndex::Signature TextIndex::KeptSignature(const FileStamp& stamp) const {
   if (words == nullptr || SignatureChecksum(words, record->words) != record->checksum) {
     return {};
   }
-  return {words, record->words, record->checksum};
+  return {words, record->words, record->checksum, record->index};
 }
 
 TextIndex::~TextIndex() = default;
@@ -496,6 +497,8 @@ struct Entry {
   uint32_t words = 0;
   uint32_t checksum = 0;
   bool stamped = false;  // of a file looked at before it was read (Task::stamped)
+  bool dropped = false;  // a file another entry records already
+  size_t oldRecord = 0;  // with `kept`: the index of its record in the old index
   const uint64_t* data() const { return kept != nullptr ? kept : made.data(); }
 };
 
@@ -519,25 +522,33 @@ struct Task {
   FileStamp stamp;
 };
 
-// Runs fn(k) for k in [0, count) on `threads` threads (the caller's among them), the caller
-// calling `tick` after each item of its own.
+// Runs fn(k, t) for k in [0, count) on `threads` threads (the caller's among them), t telling
+// which of them (0 the caller's), the caller calling `tick` after each item of its own.
 template <typename Fn, typename Tick>
 void Parallel(int count, int threads, const Fn& fn, const Tick& tick) {
   std::atomic<int> next{0};
-  auto work = [&](bool caller) {
+  auto work = [&](int thread) {
     for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-      fn(k);
-      if (caller) {
+      fn(k, thread);
+      if (thread == 0) {
         tick();
       }
     }
   };
   std::vector<std::jthread> helpers;
   for (int t = 1; t < threads; ++t) {
-    helpers.emplace_back([&work] { work(false); });
+    helpers.emplace_back([&work, t] { work(t); });
   }
-  work(true);
+  work(0);
 }
+
+// What a thread that makes signatures works in, kept from one call of Add to the next (its
+// threads are new each time): two megabytes cleared for each would cost an update more than
+// the few files it reads.
+struct Workspace {
+  SignatureMaker maker;
+  std::vector<char> input;
+};
 
 // Looks at the files below one issue folder, holding open the folder below it that the last one
 // was in (article files of an issue mostly share one), so that each look walks one name.
@@ -572,8 +583,10 @@ struct TextIndexBuilder::State {
   std::unique_ptr<FileLock> lock;
   std::shared_ptr<const TextIndex> old;  // kept until the new file is written: entries point into it
   TextIndexResult result;
-  std::vector<Entry> entries;
-  std::vector<Identity> identities;  // of `entries`, sorted
+  // The entries, as the calls of Add made them (an issue's each), those marked dropped aside.
+  std::vector<std::vector<Entry>> entries;
+  std::vector<Identity> identities;                    // of the entries, sorted
+  std::vector<std::unique_ptr<Workspace>> workspaces;  // one per thread of Add, made when needed
 };
 
 TextIndexBuilder::TextIndexBuilder(std::string path, std::string realDir)
@@ -623,7 +636,7 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   // unchanged since the last build are kept as they are.
   Parallel(
       count, threads,
-      [&](int i) {
+      [&](int i, int /*thread*/) {
         if (cancel.load(std::memory_order_relaxed)) {
           return;
         }
@@ -694,6 +707,9 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   std::atomic<uint64_t> filesUnrecorded{0};
   std::atomic<uint64_t> bytesRead{0};
   std::vector<std::vector<Entry>> made(static_cast<size_t>(count));
+  if (s.workspaces.size() < static_cast<size_t>(threads)) {
+    s.workspaces.resize(static_cast<size_t>(threads));
+  }
   auto report = [&] {
     if (progress) {
       TextIndexProgress now = totals;
@@ -704,13 +720,12 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   };
   Parallel(
       count, threads,
-      [&](int i) {
+      [&](int i, int thread) {
         std::vector<Task>& list = tasks[static_cast<size_t>(i)];
         if (list.empty()) {
           return;
         }
-        thread_local SignatureMaker maker;
-        thread_local std::vector<char> input;
+        std::unique_ptr<Workspace>& space = s.workspaces[static_cast<size_t>(thread)];
         const std::string& folder = folders[static_cast<size_t>(i)];
         std::optional<DirectoryHandle> handle;  // opened at the first file read
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
@@ -731,12 +746,17 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
             e.kept = kept.words;
             e.words = kept.count;
             e.checksum = kept.checksum;
+            e.oldRecord = kept.record;
             out.push_back(std::move(e));
             filesKept.fetch_add(1, std::memory_order_relaxed);
           } else {
             if (!handle) {
               handle.emplace(folder);
             }
+            if (space == nullptr) {
+              space = std::make_unique<Workspace>();
+            }
+            std::vector<char>& input = space->input;
             size_t size = 0;
             const bool read = ReadArticle(cat, i, issue.articles.Link(static_cast<size_t>(t.slot)), folder,
                                           *handle, &input, &size, &e.stamp);
@@ -745,7 +765,7 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
             if (!read || (t.stamped && !(e.stamp == t.stamp)) || NowNs() - kRacyNs < e.stamp.mtimeNs) {
               filesUnrecorded.fetch_add(1, std::memory_order_relaxed);
             } else {
-              maker.Make(input.data(), size, &e.made, &e.checksum);
+              space->maker.Make(input.data(), size, &e.made, &e.checksum);
               e.words = static_cast<uint32_t>(e.made.size());
               out.push_back(std::move(e));
               filesRead.fetch_add(1, std::memory_order_relaxed);
@@ -768,32 +788,31 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   }
   // The stamped files are each one file already; a file reached by another route (no stamp
   // taken first) may be one of them, or reached twice: the first in catalogue order is kept.
-  std::vector<Entry> window;
+  std::vector<std::pair<Identity, Entry*>> loose;
   for (auto& list : made) {
     for (Entry& e : list) {
-      window.push_back(std::move(e));
+      if (!e.stamped) {
+        loose.emplace_back(IdentityOf(e.stamp), &e);
+      }
     }
   }
-  std::vector<std::pair<Identity, size_t>> loose;
-  for (size_t k = 0; k < window.size(); ++k) {
-    if (!window[k].stamped) {
-      loose.emplace_back(IdentityOf(window[k].stamp), k);
-    }
-  }
-  std::sort(loose.begin(), loose.end());
-  std::vector<bool> dropped(window.size(), false);
+  // In catalogue order among those of one file.
+  std::stable_sort(loose.begin(), loose.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t n = 0; n < loose.size(); ++n) {
-    const auto& [id, k] = loose[n];
+    const Identity& id = loose[n].first;
     if ((n > 0 && loose[n - 1].first == id) || Holds(planned, id) || Holds(s.identities, id)) {
-      dropped[k] = true;
+      loose[n].second->dropped = true;
     }
   }
   std::vector<Identity> added;  // of the entries this call adds (files unrecorded have none)
-  for (size_t k = 0; k < window.size(); ++k) {
-    if (!dropped[k]) {
-      added.push_back(IdentityOf(window[k].stamp));
-      s.entries.push_back(std::move(window[k]));
+  for (auto& list : made) {
+    for (const Entry& e : list) {
+      if (!e.dropped) {
+        added.push_back(IdentityOf(e.stamp));
+      }
     }
+    s.entries.push_back(std::move(list));
   }
   std::sort(added.begin(), added.end());
   std::vector<Identity> all;
@@ -819,23 +838,46 @@ TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
     s.lock.reset();
     return s.result;
   }
-  std::sort(s.entries.begin(), s.entries.end(),
-            [](const Entry& a, const Entry& b) { return IdentityLess(a.stamp, b.stamp); });
+  // In (device, inode) order: the kept ones are in the order of their old records already, the
+  // others are sorted and merged in.
+  std::vector<const Entry*> kept(s.old != nullptr ? s.old->fileCount() : 0, nullptr);
+  std::vector<const Entry*> fresh;
+  for (const auto& list : s.entries) {
+    for (const Entry& e : list) {
+      if (e.dropped) {
+        continue;
+      }
+      if (e.kept != nullptr) {
+        kept[e.oldRecord] = &e;
+      } else {
+        fresh.push_back(&e);
+      }
+    }
+  }
+  std::sort(fresh.begin(), fresh.end(),
+            [](const Entry* a, const Entry* b) { return IdentityLess(a->stamp, b->stamp); });
+  std::erase(kept, nullptr);
+  std::vector<const Entry*> entries;
+  entries.reserve(kept.size() + fresh.size());
+  std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(entries),
+             [](const Entry* a, const Entry* b) { return IdentityLess(a->stamp, b->stamp); });
+  kept = {};
+  fresh = {};
   uint64_t signatureWords = 0;
-  for (const Entry& e : s.entries) {
-    signatureWords += e.words;
+  for (const Entry* e : entries) {
+    signatureWords += e->words;
   }
   // The header, path and records are made here; the signatures are written from where they are.
   const size_t dirLength = s.realDir.size();
   const size_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
-  const size_t signaturesAt = recordsAt + s.entries.size() * kRecordSize;
+  const size_t signaturesAt = recordsAt + entries.size() * kRecordSize;
   std::string head(signaturesAt, '\0');
   std::memcpy(head.data() + kHeaderSize, s.realDir.data(), dirLength);
   std::vector<std::string_view> pieces;
   pieces.push_back(head);
   uint64_t first = 0;
-  for (size_t k = 0; k < s.entries.size(); ++k) {
-    const Entry& e = s.entries[k];
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Entry& e = *entries[k];
     char* r = head.data() + recordsAt + k * kRecordSize;
     Put64(r, e.stamp.device);
     Put64(r + 8, e.stamp.inode);
@@ -860,9 +902,9 @@ TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
   std::memcpy(h, kMagic, sizeof kMagic);
   Put32(h + 8, kVersion);
   Put32(h + 12, static_cast<uint32_t>(dirLength));
-  Put64(h + 16, s.entries.size());
+  Put64(h + 16, entries.size());
   Put64(h + 24, signatureWords);
-  Put64(h + 32, Checksum(head.data() + recordsAt, s.entries.size() * kRecordSize));
+  Put64(h + 32, Checksum(head.data() + recordsAt, entries.size() * kRecordSize));
   Put64(h + 40, Checksum(s.realDir.data(), dirLength, Checksum(h, 40)));
   const Status written = WriteNativeCacheFileAtomic(s.path, pieces);
   s.entries.clear();

@@ -101,6 +101,7 @@ class TextIndex {
     const uint64_t* words = nullptr;
     uint32_t count = 0;
     uint32_t checksum = 0;
+    size_t record = 0;  // the index of its record: records are in (device, inode) order
   };
   Signature KeptSignature(const FileStamp& stamp) const;
 
@@ -109,6 +110,7 @@ class TextIndex {
     uint64_t offset = 0;  // of the signature in the index file, in bytes
     uint32_t words = 0;   // 64-bit words of the signature
     uint32_t checksum = 0;
+    size_t index = 0;  // of the record in the table, which is in (device, inode) order
   };
 
   TextIndex(const TextIndex&) = delete;
