@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -51,14 +52,16 @@ const uint64_t kMaxSignatureWords =
 constexpr int64_t kRacyNs = int64_t{2} * 1000 * 1000 * 1000;
 
 void Put32(char* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) {
-    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
   }
+  std::memcpy(p, &v, sizeof v);
 }
 void Put64(char* p, uint64_t v) {
-  for (int k = 0; k < 8; ++k) {
-    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap64(v);
   }
+  std::memcpy(p, &v, sizeof v);
 }
 // The table's numbers are read a record at a time as a search looks for one: a load each.
 uint32_t Get32(const char* p) {
@@ -871,10 +874,19 @@ TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
   const size_t dirLength = s.realDir.size();
   const size_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
   const size_t signaturesAt = recordsAt + entries.size() * kRecordSize;
-  std::string head(signaturesAt, '\0');
+  // In large pages, as the old index's table: a fault for each small page of it cost as much as
+  // filling it.
+  const LargeBlock headBlock = MapLargeBlock(LargePieces(signaturesAt));
+  if (headBlock.data == nullptr) {
+    s.result.code = TextIndexResult::Code::kIOError;
+    s.result.message = "cannot write the text index: out of memory";
+    s.lock.reset();
+    return s.result;
+  }
+  const std::span<char> head(reinterpret_cast<char*>(headBlock.data.get()), signaturesAt);  // reads as zero
   std::memcpy(head.data() + kHeaderSize, s.realDir.data(), dirLength);
   std::vector<std::string_view> pieces;
-  pieces.push_back(head);
+  pieces.emplace_back(head.data(), head.size());
   uint64_t first = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
     const Entry& e = *entries[k];
