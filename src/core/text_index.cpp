@@ -513,9 +513,64 @@ struct Identity {
 Identity IdentityOf(const FileStamp& stamp) {
   return {stamp.device, stamp.inode};
 }
-bool Holds(const std::vector<Identity>& sorted, const Identity& id) {
-  return std::binary_search(sorted.begin(), sorted.end(), id);
-}
+// A set of identities (open addressing, linear probing): a build adds a whole catalogue's at
+// once, and a search tree's allocation per file cost more than the look at the file.
+class IdentitySet {
+ public:
+  bool Contains(const Identity& id) const {
+    if (used_.empty()) {
+      return false;
+    }
+    for (size_t k = Slot(id);; k = (k + 1) & (used_.size() - 1)) {
+      if (used_[k] == 0) {
+        return false;
+      }
+      if (slots_[k] == id) {
+        return true;
+      }
+    }
+  }
+  // True when `id` was not in the set (and now is).
+  bool Insert(const Identity& id) {
+    if (2 * (count_ + 1) > used_.size()) {
+      Grow();
+    }
+    for (size_t k = Slot(id);; k = (k + 1) & (used_.size() - 1)) {
+      if (used_[k] == 0) {
+        used_[k] = 1;
+        slots_[k] = id;
+        ++count_;
+        return true;
+      }
+      if (slots_[k] == id) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  size_t Slot(const Identity& id) const {
+    const uint64_t h = (id.inode * 0x9E3779B97F4A7C15ULL) ^ (id.device * 0xC2B2AE3D27D4EB4FULL);
+    return static_cast<size_t>(h ^ (h >> 29)) & (used_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Identity> slots = std::move(slots_);
+    std::vector<uint8_t> used = std::move(used_);
+    const size_t size = std::max<size_t>(1024, 2 * used.size());
+    slots_.assign(size, Identity{});
+    used_.assign(size, 0);
+    count_ = 0;
+    for (size_t k = 0; k < used.size(); ++k) {
+      if (used[k] != 0) {
+        Insert(slots[k]);
+      }
+    }
+  }
+
+  std::vector<Identity> slots_;
+  std::vector<uint8_t> used_;  // a power of two of them, or none
+  size_t count_ = 0;
+};
 
 // One article file of one issue to index.
 struct Task {
@@ -588,7 +643,7 @@ struct TextIndexBuilder::State {
   TextIndexResult result;
   // The entries, as the calls of Add made them (an issue's each), those marked dropped aside.
   std::vector<std::vector<Entry>> entries;
-  std::vector<Identity> identities;                    // of the entries, sorted
+  IdentitySet identities;                              // of the entries
   std::vector<std::unique_ptr<Workspace>> workspaces;  // one per thread of Add, made when needed
 };
 
@@ -675,23 +730,13 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
 
   // Each file once, however many links name it: the first link in catalogue order reads it, and
   // none that names a file an earlier catalogue added.
-  std::vector<std::pair<Identity, std::pair<int, int>>> named;  // identity, (issue, task)
-  for (int i = 0; i < count; ++i) {
-    const std::vector<Task>& list = tasks[static_cast<size_t>(i)];
-    for (size_t k = 0; k < list.size(); ++k) {
-      if (list[k].stamped) {
-        named.push_back({IdentityOf(list[k].stamp), {i, static_cast<int>(k)}});
+  IdentitySet planned;  // of this call's stamped files
+  for (auto& list : tasks) {
+    for (Task& t : list) {
+      if (t.stamped) {
+        const Identity id = IdentityOf(t.stamp);
+        t.duplicate = s.identities.Contains(id) || !planned.Insert(id);
       }
-    }
-  }
-  std::sort(named.begin(), named.end());
-  std::vector<Identity> planned;  // of this call's stamped files, sorted
-  for (size_t n = 0; n < named.size(); ++n) {
-    const auto& [id, at] = named[n];
-    if ((n > 0 && named[n - 1].first == id) || Holds(s.identities, id)) {
-      tasks[static_cast<size_t>(at.first)][static_cast<size_t>(at.second)].duplicate = true;
-    } else {
-      planned.push_back(id);
     }
   }
   TextIndexProgress totals;
@@ -791,37 +836,23 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   }
   // The stamped files are each one file already; a file reached by another route (no stamp
   // taken first) may be one of them, or reached twice: the first in catalogue order is kept.
-  std::vector<std::pair<Identity, Entry*>> loose;
+  IdentitySet loose;
   for (auto& list : made) {
     for (Entry& e : list) {
       if (!e.stamped) {
-        loose.emplace_back(IdentityOf(e.stamp), &e);
+        const Identity id = IdentityOf(e.stamp);
+        e.dropped = planned.Contains(id) || s.identities.Contains(id) || !loose.Insert(id);
       }
     }
   }
-  // In catalogue order among those of one file.
-  std::stable_sort(loose.begin(), loose.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t n = 0; n < loose.size(); ++n) {
-    const Identity& id = loose[n].first;
-    if ((n > 0 && loose[n - 1].first == id) || Holds(planned, id) || Holds(s.identities, id)) {
-      loose[n].second->dropped = true;
-    }
-  }
-  std::vector<Identity> added;  // of the entries this call adds (files unrecorded have none)
   for (auto& list : made) {
     for (const Entry& e : list) {
       if (!e.dropped) {
-        added.push_back(IdentityOf(e.stamp));
+        s.identities.Insert(IdentityOf(e.stamp));
       }
     }
     s.entries.push_back(std::move(list));
   }
-  std::sort(added.begin(), added.end());
-  std::vector<Identity> all;
-  all.reserve(s.identities.size() + added.size());
-  std::merge(s.identities.begin(), s.identities.end(), added.begin(), added.end(), std::back_inserter(all));
-  s.identities = std::move(all);
   s.result.filesRead += filesRead.load();
   s.result.filesKept += filesKept.load();
   s.result.filesUnrecorded += filesUnrecorded.load();

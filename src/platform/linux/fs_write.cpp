@@ -132,6 +132,15 @@ Status WriteAtomic(const std::string& path_given, std::span<const std::string_vi
   if (keep_mode && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
     return fail("chmod " + temp, errno);
   }
+  if (!durable) {
+    // Room taken at once: a file system that allocates at writeback (ext4) otherwise allocates
+    // when the rename replaces the old file, and the rename waits for it. Only advice.
+    size_t total = 0;
+    for (const std::string_view piece : pieces) {
+      total += piece.size();
+    }
+    (void)::fallocate(fd.get(), 0, 0, static_cast<off_t>(total));
+  }
   if (!WritePieces(fd.get(), pieces)) {
     return fail("write " + temp, errno);
   }
