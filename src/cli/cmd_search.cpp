@@ -143,9 +143,10 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   // The text index narrows the files read, never what is found; one that cannot be used is
   // ignored, with a line telling why unless there is none.
-  // It is loaded beside the reading of the first issues' contents pages and never waited for:
-  // the search reads every file until it is there (a phrase found nearly everywhere then costs
-  // what it costs without the index), and asks it for the files after.
+  // It is loaded beside the reading of the first issues' contents pages and not waited for (but
+  // in a catalogue of one window, below): the search reads every file until it is there (a
+  // phrase found nearly everywhere then costs what it costs without the index), and asks it for
+  // the files after.
   PendingTextIndex index;
   std::string reason;  // before the thread, which may still write it as it ends
   std::jthread loading;
@@ -174,6 +175,12 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       std::vector<int> hits;
       if (inText) {
         const std::atomic<bool> never{false};
+        // A catalogue searched in one window is small, and so is its index, which then loads in
+        // about the time the contents pages take: it is waited for, so that every file it does
+        // not hold as it is now is read and counted as such.
+        if (first == 0 && part.issueCount >= cat.issueCount && loading.joinable()) {
+          loading.join();
+        }
         if (!problems.outOfDescriptors) {
           FullTextCallbacks callbacks;
           if (context) {
