@@ -115,6 +115,21 @@ void BM_SearchIndexed(benchmark::State& state) {
 BENCHMARK(BM_SearchScan)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchIndexed)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Loading the index (header and record table read and checked), as every indexed search begins.
+void BM_Load(benchmark::State& state) {
+  Collection* c = Load();
+  if (c == nullptr) {
+    state.SkipWithError("set PERISCANS_INDEX_BENCH_DIR to a generated collection with articles");
+    return;
+  }
+  std::string reason;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(LoadTextIndex(c->indexPath, c->realDir, &reason));
+  }
+  state.counters["files"] = static_cast<double>(c->index->fileCount());
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A full build on one thread (range 0: 1) or one per processor (0).
 void BM_Build(benchmark::State& state) {
   Collection* c = Load();

@@ -1,15 +1,17 @@
 #include <atomic>
-#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/json_stream.h"
+#include "core/full_text_search.h"
 #include "core/search.h"
 #include "core/text_index.h"
 #include "platform/codepage.h"
@@ -141,26 +143,22 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   // The text index narrows the files read, never what is found; one that cannot be used is
   // ignored, with a line telling why unless there is none.
-  // It is loaded beside the reading of the first issues' contents pages and waited for only when
-  // the first issues are searched: a phrase found nearly everywhere then costs what it costs
-  // without the index.
-  std::shared_ptr<const TextIndex> index;
-  std::string reason;  // before the future, which may still write it as it is destroyed
-  std::future<std::shared_ptr<const TextIndex>> loading;
+  // It is loaded beside the reading of the first issues' contents pages and not waited for (but
+  // in a catalogue of one window, below): the search reads every file until it is there (a
+  // phrase found nearly everywhere then costs what it costs without the index), and asks it for
+  // the files after.
+  PendingTextIndex index;
+  std::string reason;  // before the thread, which may still write it as it ends
+  std::jthread loading;
   if (inText && !noIndex && query.phrase.size() >= kIndexedPhraseMin) {
-    loading = std::async(std::launch::async, [file = CliTextIndexFile(positional[0]), &reason] {
-      return LoadTextIndex(file.path, file.realDir, &reason);
-    });
-  }
-  auto loadedIndex = [&]() -> const TextIndex* {
-    if (loading.valid()) {
-      index = loading.get();
-      if (index == nullptr && reason != kNoTextIndexYet) {
-        err << "periscans-cli: text index not used: " << reason << "\n";
-      }
+    const TextIndexFile file = CliTextIndexFile(positional[0]);
+    auto load = [file, &reason, &index] { index.Set(LoadTextIndex(file.path, file.realDir, &reason)); };
+    try {
+      loading = std::jthread(load);
+    } catch (const std::system_error&) {
+      load();  // no thread to be had: loaded here, before the search
     }
-    return index.get();
-  };
+  }
 
   // Printed as the issues are searched, a window at a time. Keys in the documented order: "phrase"
   // before "issues"; "index", "displayName", "found"
@@ -177,6 +175,12 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       std::vector<int> hits;
       if (inText) {
         const std::atomic<bool> never{false};
+        // A catalogue searched in one window is small, and so is its index, which then loads in
+        // about the time the contents pages take: it is waited for, so that every file it does
+        // not hold as it is now is read and counted as such.
+        if (first == 0 && part.issueCount >= cat.issueCount && loading.joinable()) {
+          loading.join();
+        }
         if (!problems.outOfDescriptors) {
           FullTextCallbacks callbacks;
           if (context) {
@@ -195,7 +199,7 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
             };
             callbacks.encodedFoundText = [&json](int, std::string&& printed) { json.Raw(printed); };
           }
-          hits = FullTextSearch(part, query, never, callbacks, 0, &problems, loadedIndex());
+          hits = FullTextSearch(part, query, never, callbacks, 0, &problems, index);
           if (context) {
             return;
           }
@@ -211,11 +215,17 @@ int CmdSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   json.EndArray();
   json.EndObject();
   json.EndLine();
+  if (loading.joinable()) {
+    loading.join();
+  }
+  if (index.Get() == nullptr && !reason.empty() && reason != kNoTextIndexYet) {
+    err << "periscans-cli: text index not used: " << reason << "\n";
+  }
   if (problems.outOfDescriptors) {
     err << "periscans-cli: out of file descriptors (ulimit -n): the text search ended early\n";
     return 1;
   }
-  if (index != nullptr && problems.notIndexed > 0) {
+  if (index.Get() != nullptr && problems.notIndexed > 0) {
     err << "periscans-cli: " << problems.notIndexed
         << " article file(s) not in the text index as they are now were read directly"
            " (periscans-cli index DIR brings it up to date)\n";

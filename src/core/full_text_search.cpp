@@ -68,35 +68,49 @@ TextIndex::Verdict AskIndex(const TextIndex& index, const TextIndex::Probe& prob
 // (its stamp) that reading it repeats, so once the index turns out to rule out almost none of
 // the files asked about (a phrase in nearly every file, an index of another state of the
 // collection), it is asked no more in this search: what is found stays the same either way.
+// An index handed over while the search runs is asked from then on; the tally of one handed over
+// is kept with it, for the next call of the same search.
 class IndexUse {
  public:
-  IndexUse(const TextIndex* index, const SearchQuery& query) {
-    if (index != nullptr) {
-      probe_ = TextIndex::MakeProbe(query);
-      index_ = probe_.usable() ? index : nullptr;
+  IndexUse(const TextIndex* index, const PendingTextIndex* pending, const SearchQuery& query)
+      : probe_(TextIndex::MakeProbe(query)) {
+    if (probe_.usable()) {
+      index_ = index;
+      pending_ = pending;
+    }
+    if (pending != nullptr) {
+      tally_ = &pending->tally();
     }
   }
-  // Null once the index is no longer asked.
-  const TextIndex* index() const { return givenUp_.load(std::memory_order_relaxed) ? nullptr : index_; }
+  IndexUse(const IndexUse&) = delete;
+  IndexUse& operator=(const IndexUse&) = delete;
+
+  // Null until there is an index, and once it is no longer asked.
+  const TextIndex* index() const {
+    if (tally_->givenUp.load(std::memory_order_relaxed)) {
+      return nullptr;
+    }
+    return pending_ != nullptr ? pending_->Get() : index_;
+  }
   const TextIndex::Probe& probe() const { return probe_; }
   void Note(TextIndex::Verdict verdict) const {
     constexpr int kTrial = 256;  // files asked about before the index may be given up
     constexpr int kShare = 8;    // given up when it rules out fewer than one file in this many
-    const int asked = asked_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int asked = tally_->asked.fetch_add(1, std::memory_order_relaxed) + 1;
     const int ruled = verdict == TextIndex::Verdict::kAbsent
-                          ? ruled_.fetch_add(1, std::memory_order_relaxed) + 1
-                          : ruled_.load(std::memory_order_relaxed);
+                          ? tally_->ruledOut.fetch_add(1, std::memory_order_relaxed) + 1
+                          : tally_->ruledOut.load(std::memory_order_relaxed);
     if (asked >= kTrial && ruled * kShare < asked) {
-      givenUp_.store(true, std::memory_order_relaxed);
+      tally_->givenUp.store(true, std::memory_order_relaxed);
     }
   }
 
  private:
   const TextIndex* index_ = nullptr;
+  const PendingTextIndex* pending_ = nullptr;
   TextIndex::Probe probe_;
-  mutable std::atomic<int> asked_{0};
-  mutable std::atomic<int> ruled_{0};
-  mutable std::atomic<bool> givenUp_{false};
+  mutable PendingTextIndex::Tally ownTally_;
+  PendingTextIndex::Tally* tally_ = &ownTally_;
 };
 
 // A buffer grown past this by an unusually large article is given back after it.
@@ -206,10 +220,11 @@ std::optional<std::string> ArticleFilePath(const Catalogue& cat, int issue, std:
   return file ? std::optional<std::string>(file->path) : std::nullopt;
 }
 
-std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
-                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
-                                const TextIndex* index) {
-  const IndexUse use(index, query);
+namespace {
+
+std::vector<int> SearchIssues(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
+                              const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                              const IndexUse& use) {
   // Every directory the article paths need listed is listed once for the whole search.
   const ListingCacheScope listings;
   const TextScanner scanner(query);
@@ -269,6 +284,25 @@ std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const 
     report(i, pool.Take(i));
   }
   return hits;
+}
+
+}  // namespace
+
+void PendingTextIndex::Set(std::shared_ptr<const TextIndex> index) {
+  held_ = std::move(index);
+  ready_.store(held_.get(), std::memory_order_release);
+}
+
+std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                                const TextIndex* index) {
+  return SearchIssues(cat, query, cancel, callbacks, threads, problems, IndexUse(index, nullptr, query));
+}
+
+std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                                const PendingTextIndex& index) {
+  return SearchIssues(cat, query, cancel, callbacks, threads, problems, IndexUse(nullptr, &index, query));
 }
 
 }  // namespace periscans

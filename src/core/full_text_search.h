@@ -9,6 +9,7 @@
 // the marks (they are Relaxed) and set the cancel flag.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,42 @@ struct FullTextProblems {
 
 class TextIndex;
 
+// A text index that arrives while a search already runs: loaded on another thread (LoadTextIndex
+// reads its whole record table) and handed over when it is there, so that the search never waits
+// for it. Until then the search reads every file, as without an index; it asks the index from the
+// next file on. Any thread may hand it over while the search runs; it is handed over at most once.
+//
+// One object serves one search (one query), which may be made of several calls, one per part of
+// the catalogue (as the command line searches a window of issues at a time): what the index has
+// ruled out so far is kept here across them, so that an index found to rule out almost nothing
+// is given up once, not again in every call.
+class PendingTextIndex {
+ public:
+  PendingTextIndex() = default;
+  PendingTextIndex(const PendingTextIndex&) = delete;
+  PendingTextIndex& operator=(const PendingTextIndex&) = delete;
+
+  // Hands the loaded index over and keeps it for this object's life. Null (no index to be had)
+  // leaves every search reading every file. At most once.
+  void Set(std::shared_ptr<const TextIndex> index);
+  // The index once handed over, else null. Never waits.
+  const TextIndex* Get() const { return ready_.load(std::memory_order_acquire); }
+
+  // The files the search has asked the index about and how many it ruled out, and whether it has
+  // stopped asking; kept by FullTextSearch, on any of its threads.
+  struct Tally {
+    std::atomic<int> asked{0};
+    std::atomic<int> ruledOut{0};
+    std::atomic<bool> givenUp{false};
+  };
+  Tally& tally() const { return tally_; }
+
+ private:
+  std::shared_ptr<const TextIndex> held_;
+  std::atomic<const TextIndex*> ready_{nullptr};
+  mutable Tally tally_;
+};
+
 // `index` (optional): a loaded text index of the working directory. It changes what is read,
 // never what is found: every file it does not rule out is read and scanned as without it, so
 // results, marks, found text and `unreadable` are those of the search without it. Null, or a
@@ -99,5 +136,12 @@ class TextIndex;
 std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
                                 const FullTextCallbacks& callbacks = {}, int threads = 0,
                                 FullTextProblems* problems = nullptr, const TextIndex* index = nullptr);
+
+// The same with an index that may be handed over while the search runs (`index.Set` on any
+// thread): the files read before are read and scanned as without an index, those after are
+// asked. What is found is the same whenever it comes, or if it never does.
+std::vector<int> FullTextSearch(Catalogue& cat, const SearchQuery& query, const std::atomic<bool>& cancel,
+                                const FullTextCallbacks& callbacks, int threads, FullTextProblems* problems,
+                                const PendingTextIndex& index);
 
 }  // namespace periscans

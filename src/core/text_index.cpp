@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "core/links.h"
 #include "core/text.h"
 #include "platform/file_lock.h"
+#include "platform/memory.h"
 
 namespace periscans {
 namespace {
@@ -37,8 +39,9 @@ constexpr uint32_t kVersion = std::endian::native == std::endian::little ? 1 : 0
 constexpr size_t kHeaderSize = 48;
 constexpr size_t kRecordSize = 56;
 constexpr size_t kMaxDirLength = 1 << 16;
-// Signatures are read 256 KiB at a time.
+// Signatures are read 256 KiB at a time, once this many of a block's have been read alone.
 constexpr uint64_t kBlockWords = 32768;
+constexpr uint32_t kAloneBeforeBlock = 64;
 // A file of kMaxReadFileSize bytes has fewer trigrams than bytes.
 const uint64_t kMaxSignatureWords =
     static_cast<uint64_t>(std::ceil(static_cast<double>(kMaxReadFileSize) * kSignatureBitsPerTrigram / 64)) +
@@ -49,26 +52,31 @@ const uint64_t kMaxSignatureWords =
 constexpr int64_t kRacyNs = int64_t{2} * 1000 * 1000 * 1000;
 
 void Put32(char* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) {
-    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
   }
+  std::memcpy(p, &v, sizeof v);
 }
 void Put64(char* p, uint64_t v) {
-  for (int k = 0; k < 8; ++k) {
-    p[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap64(v);
   }
+  std::memcpy(p, &v, sizeof v);
 }
+// The table's numbers are read a record at a time as a search looks for one: a load each.
 uint32_t Get32(const char* p) {
   uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) {
-    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
   }
   return v;
 }
 uint64_t Get64(const char* p) {
   uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) {
-    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap64(v);
   }
   return v;
 }
@@ -95,6 +103,11 @@ uint64_t Checksum(const void* data, size_t n, uint64_t seed = 0) {
   h *= kMul1;
   h ^= h >> 32;
   return h;
+}
+
+// `bytes` rounded up to whole large pages (at least one).
+size_t LargePieces(size_t bytes) {
+  return std::max<size_t>(1, (bytes + kLargeBlockSize - 1) / kLargeBlockSize) * kLargeBlockSize;
 }
 
 uint32_t SignatureChecksum(const uint64_t* words, size_t n) {
@@ -241,37 +254,91 @@ TextIndex::Probe TextIndex::MakeProbe(const SearchQuery& query) {
   return probe;
 }
 
-const TextIndex::Record* TextIndex::Find(const FileStamp& stamp) const {
-  const auto it =
-      std::lower_bound(records_.begin(), records_.end(), stamp,
-                       [](const Record& r, const FileStamp& s) { return IdentityLess(r.stamp, s); });
-  if (it == records_.end() || !(it->stamp == stamp)) {
-    return nullptr;
-  }
-  return &*it;
+TextIndex::Record TextIndex::RecordAt(size_t k) const {
+  const char* r = records_ + k * kRecordSize;
+  Record rec;
+  rec.stamp.device = Get64(r);
+  rec.stamp.inode = Get64(r + 8);
+  rec.stamp.size = Get64(r + 16);
+  rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
+  rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+  rec.offset = signaturesAt_ + Get64(r + 40) * 8;
+  rec.words = Get32(r + 48);
+  rec.checksum = Get32(r + 52);
+  rec.index = k;
+  return rec;
 }
 
-const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch) const {
-  const uint64_t first = (record.offset - signaturesAt_) / 8;
-  const uint64_t block = first / kBlockWords;
-  if ((first + record.words - 1) / kBlockWords != block) {
-    scratch->resize(record.words);
-    return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
-                                                                                          : nullptr;
+std::optional<TextIndex::Record> TextIndex::Find(const FileStamp& stamp) const {
+  // The first record whose identity is not below the stamp's.
+  size_t low = 0;
+  size_t count = recordCount_;
+  while (count > 0) {
+    const size_t half = count / 2;
+    const char* r = records_ + (low + half) * kRecordSize;
+    const uint64_t device = Get64(r);
+    if (device < stamp.device || (device == stamp.device && Get64(r + 8) < stamp.inode)) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
   }
-  Block& b = blocks_[block];
-  std::call_once(b.once, [&] {
-    const uint64_t begin = block * kBlockWords;
+  if (low == recordCount_) {
+    return std::nullopt;
+  }
+  Record record = RecordAt(low);
+  if (!(record.stamp == stamp)) {
+    return std::nullopt;
+  }
+  return record;
+}
+
+bool TextIndex::BlockReady(uint64_t k, bool whole) const {
+  Block& b = blocks_[k];
+  int state = b.state.load(std::memory_order_acquire);
+  // A search that asks about few files (a phrase found nearly everywhere gives the index up
+  // after a trial) reads their signatures alone: reading whole blocks for them, while every
+  // thread reads article files too, costs more than it saves.
+  if (state == Block::kEmpty &&
+      (whole || b.asked.fetch_add(1, std::memory_order_relaxed) + 1 >= kAloneBeforeBlock) &&
+      b.state.compare_exchange_strong(state, Block::kReading, std::memory_order_acquire)) {
+    const uint64_t begin = k * kBlockWords;
     const uint64_t n = std::min(kBlockWords, signatureWords_ - begin);
-    b.words.resize(n);
-    b.ok = file_->ReadAt(signaturesAt_ + begin * 8, b.words.data(), n * sizeof(uint64_t));
-  });
-  return b.ok ? b.words.data() + (first - block * kBlockWords) : nullptr;
+    state = file_->ReadAt(signaturesAt_ + begin * 8, words_.get() + begin, n * sizeof(uint64_t))
+                ? Block::kReady
+                : Block::kFailed;
+    b.state.store(state, std::memory_order_release);
+    b.state.notify_all();
+  }
+  while (whole && state == Block::kReading) {
+    b.state.wait(Block::kReading, std::memory_order_acquire);
+    state = b.state.load(std::memory_order_acquire);
+  }
+  return state == Block::kReady;
+}
+
+const uint64_t* TextIndex::Words(const Record& record, std::vector<uint64_t>* scratch, bool whole) const {
+  // The blocks hold the words at their places in the file: a signature over two is whole in them.
+  const uint64_t first = (record.offset - signaturesAt_) / 8;
+  bool ready = true;
+  for (uint64_t k = first / kBlockWords; ready && k <= (first + record.words - 1) / kBlockWords; ++k) {
+    ready = BlockReady(k, whole);
+  }
+  if (ready) {
+    return words_.get() + first;
+  }
+  if (whole) {
+    return nullptr;
+  }
+  scratch->resize(record.words);
+  return file_->ReadAt(record.offset, scratch->data(), record.words * sizeof(uint64_t)) ? scratch->data()
+                                                                                        : nullptr;
 }
 
 TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) const {
-  const Record* record = Find(stamp);
-  if (record == nullptr) {
+  const std::optional<Record> record = Find(stamp);
+  if (!record) {
     return Verdict::kNotIndexed;
   }
   thread_local std::vector<uint64_t> scratch;
@@ -291,20 +358,16 @@ TextIndex::Verdict TextIndex::Check(const FileStamp& stamp, const Probe& probe) 
   return Verdict::kCandidate;
 }
 
-bool TextIndex::ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words,
-                              uint32_t* checksum) const {
-  const Record* record = Find(stamp);
-  if (record == nullptr) {
-    return false;
+TextIndex::Signature TextIndex::KeptSignature(const FileStamp& stamp) const {
+  const std::optional<Record> record = Find(stamp);
+  if (!record) {
+    return {};
   }
-  thread_local std::vector<uint64_t> scratch;
-  const uint64_t* found = Words(*record, &scratch);
-  if (found == nullptr || SignatureChecksum(found, record->words) != record->checksum) {
-    return false;
+  const uint64_t* words = Words(*record, nullptr, true);
+  if (words == nullptr || SignatureChecksum(words, record->words) != record->checksum) {
+    return {};
   }
-  words->assign(found, found + record->words);
-  *checksum = record->checksum;
-  return true;
+  return {words, record->words, record->checksum, record->index};
 }
 
 TextIndex::~TextIndex() = default;
@@ -352,13 +415,20 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
       *reason = damaged + (signaturesAt + signatureWords * 8 > size ? " (truncated)" : " (wrong size)");
       return nullptr;
     }
-    std::vector<char> table(static_cast<size_t>(signaturesAt - kHeaderSize));
-    if (!file->ReadAt(kHeaderSize, table.data(), table.size())) {
+    // Taken in large pieces (platform/memory.h): the table is read while the search's first
+    // contents pages are, and a fault for each of its pages held those threads up.
+    const auto tableSize = static_cast<size_t>(signaturesAt - kHeaderSize);
+    const LargeBlock block = MapLargeBlock(LargePieces(tableSize));
+    if (block.data == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::shared_ptr<char> table(block.data, reinterpret_cast<char*>(block.data.get()));
+    if (!file->ReadAt(kHeaderSize, table.get(), tableSize)) {
       *reason = damaged + " (truncated)";
       return nullptr;
     }
-    const std::string_view dir(table.data(), static_cast<size_t>(dirLength));
-    const std::string_view padding(table.data() + dirLength,
+    const std::string_view dir(table.get(), static_cast<size_t>(dirLength));
+    const std::string_view padding(table.get() + dirLength,
                                    static_cast<size_t>(recordsAt - kHeaderSize - dirLength));
     if (padding.find_first_not_of('\0') != std::string_view::npos) {
       *reason = damaged + " (bad padding)";
@@ -372,38 +442,43 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
       *reason = "the text index was made for another folder";
       return nullptr;
     }
-    const char* records = table.data() + (recordsAt - kHeaderSize);
+    const char* records = table.get() + (recordsAt - kHeaderSize);
     if (Checksum(records, static_cast<size_t>(recordCount * kRecordSize)) != recordsChecksum) {
       *reason = damaged + " (bad checksum)";
       return nullptr;
     }
-    std::shared_ptr<TextIndex> index(new TextIndex());
-    index->records_.reserve(static_cast<size_t>(recordCount));
+    // The records are used where they were read; each is checked here once.
+    uint64_t lastDevice = 0;
+    uint64_t lastInode = 0;
     for (uint64_t k = 0; k < recordCount; ++k) {
       const char* r = records + k * kRecordSize;
-      TextIndex::Record rec;
-      rec.stamp.device = Get64(r);
-      rec.stamp.inode = Get64(r + 8);
-      rec.stamp.size = Get64(r + 16);
-      rec.stamp.mtimeNs = static_cast<int64_t>(Get64(r + 24));
-      rec.stamp.ctimeNs = static_cast<int64_t>(Get64(r + 32));
+      const uint64_t device = Get64(r);
+      const uint64_t inode = Get64(r + 8);
       const uint64_t first = Get64(r + 40);
-      rec.words = Get32(r + 48);
-      rec.checksum = Get32(r + 52);
-      if (rec.words == 0 || rec.words > kMaxSignatureWords || first > signatureWords ||
-          rec.words > signatureWords - first ||
-          (!index->records_.empty() && !IdentityLess(index->records_.back().stamp, rec.stamp))) {
+      const uint32_t words = Get32(r + 48);
+      if (words == 0 || words > kMaxSignatureWords || first > signatureWords ||
+          words > signatureWords - first ||
+          (k > 0 && !(lastDevice < device || (lastDevice == device && lastInode < inode)))) {
         *reason = damaged + " (bad record)";
         return nullptr;
       }
-      rec.offset = signaturesAt + first * 8;
-      index->records_.push_back(rec);
+      lastDevice = device;
+      lastInode = inode;
     }
+    std::shared_ptr<TextIndex> index(new TextIndex());
+    index->table_ = std::move(table);
+    index->records_ = records;
+    index->recordCount_ = static_cast<size_t>(recordCount);
     index->file_ = std::move(file);
     index->signaturesAt_ = signaturesAt;
     index->signatureWords_ = signatureWords;
     index->blocks_ = std::make_unique<TextIndex::Block[]>(
         static_cast<size_t>((signatureWords + kBlockWords - 1) / kBlockWords));
+    const LargeBlock words = MapLargeBlock(LargePieces(static_cast<size_t>(signatureWords * 8)));
+    if (words.data == nullptr) {
+      throw std::bad_alloc();
+    }
+    index->words_ = std::shared_ptr<uint64_t>(words.data, reinterpret_cast<uint64_t*>(words.data.get()));
     reason->clear();
     return index;
   } catch (const std::bad_alloc&) {
@@ -416,42 +491,147 @@ std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const st
 
 namespace {
 
+// A file's record to be written: its signature either kept from the old index (`kept`, in memory
+// the old index holds) or made now (`made`).
 struct Entry {
   FileStamp stamp;
-  std::vector<uint64_t> words;
+  const uint64_t* kept = nullptr;
+  std::vector<uint64_t> made;
+  uint32_t words = 0;
   uint32_t checksum = 0;
+  bool stamped = false;  // of a file looked at before it was read (Task::stamped)
+  bool dropped = false;  // a file another entry records already
+  size_t oldRecord = 0;  // with `kept`: the index of its record in the old index
+  const uint64_t* data() const { return kept != nullptr ? kept : made.data(); }
 };
 
-struct IdentityOrder {
-  bool operator()(const FileStamp& a, const FileStamp& b) const { return IdentityLess(a, b); }
+struct Identity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  auto operator<=>(const Identity&) const = default;
+};
+Identity IdentityOf(const FileStamp& stamp) {
+  return {stamp.device, stamp.inode};
+}
+// A set of identities (open addressing, linear probing): a build adds a whole catalogue's at
+// once, and a search tree's allocation per file cost more than the look at the file.
+class IdentitySet {
+ public:
+  bool Contains(const Identity& id) const {
+    if (used_.empty()) {
+      return false;
+    }
+    for (size_t k = Slot(id);; k = (k + 1) & (used_.size() - 1)) {
+      if (used_[k] == 0) {
+        return false;
+      }
+      if (slots_[k] == id) {
+        return true;
+      }
+    }
+  }
+  // True when `id` was not in the set (and now is).
+  bool Insert(const Identity& id) {
+    if (2 * (count_ + 1) > used_.size()) {
+      Grow();
+    }
+    for (size_t k = Slot(id);; k = (k + 1) & (used_.size() - 1)) {
+      if (used_[k] == 0) {
+        used_[k] = 1;
+        slots_[k] = id;
+        ++count_;
+        return true;
+      }
+      if (slots_[k] == id) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  size_t Slot(const Identity& id) const {
+    const uint64_t h = (id.inode * 0x9E3779B97F4A7C15ULL) ^ (id.device * 0xC2B2AE3D27D4EB4FULL);
+    return static_cast<size_t>(h ^ (h >> 29)) & (used_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Identity> slots = std::move(slots_);
+    std::vector<uint8_t> used = std::move(used_);
+    const size_t size = std::max<size_t>(1024, 2 * used.size());
+    slots_.assign(size, Identity{});
+    used_.assign(size, 0);
+    count_ = 0;
+    for (size_t k = 0; k < used.size(); ++k) {
+      if (used[k] != 0) {
+        Insert(slots[k]);
+      }
+    }
+  }
+
+  std::vector<Identity> slots_;
+  std::vector<uint8_t> used_;  // a power of two of them, or none
+  size_t count_ = 0;
 };
 
 // One article file of one issue to index.
 struct Task {
   int slot = 0;
-  bool stamped = false;  // `stamp` is that of the file below the issue folder (Stat)
+  bool stamped = false;    // `stamp` is that of the file below the issue folder (Stat)
+  bool duplicate = false;  // a file an earlier link names too: not indexed twice
   FileStamp stamp;
 };
 
-// Runs fn(k) for k in [0, count) on `threads` threads (the caller's among them), the caller
-// calling `tick` after each item of its own.
+// Runs fn(k, t) for k in [0, count) on `threads` threads (the caller's among them), t telling
+// which of them (0 the caller's), the caller calling `tick` after each item of its own.
 template <typename Fn, typename Tick>
 void Parallel(int count, int threads, const Fn& fn, const Tick& tick) {
   std::atomic<int> next{0};
-  auto work = [&](bool caller) {
+  auto work = [&](int thread) {
     for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-      fn(k);
-      if (caller) {
+      fn(k, thread);
+      if (thread == 0) {
         tick();
       }
     }
   };
   std::vector<std::jthread> helpers;
   for (int t = 1; t < threads; ++t) {
-    helpers.emplace_back([&work] { work(false); });
+    helpers.emplace_back([&work, t] { work(t); });
   }
-  work(true);
+  work(0);
 }
+
+// What a thread that makes signatures works in, kept from one call of Add to the next (its
+// threads are new each time): two megabytes cleared for each would cost an update more than
+// the few files it reads.
+struct Workspace {
+  SignatureMaker maker;
+  std::vector<char> input;
+};
+
+// Looks at the files below one issue folder, holding open the folder below it that the last one
+// was in (article files of an issue mostly share one), so that each look walks one name.
+class FolderStats {
+ public:
+  explicit FolderStats(const DirectoryHandle& folder) : folder_(folder) {}
+
+  bool Stat(const std::string& relative, FileStamp* stamp) {
+    const size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) {
+      return folder_.Stat(relative, stamp).ok();
+    }
+    const std::string_view dir(relative.data(), slash);
+    if (!sub_ || subName_ != dir) {
+      subName_.assign(dir);
+      sub_.emplace(folder_, subName_);
+    }
+    return sub_->Stat(relative.substr(slash + 1), stamp).ok();
+  }
+
+ private:
+  const DirectoryHandle& folder_;
+  std::string subName_;
+  std::optional<DirectoryHandle> sub_;
+};
 
 }  // namespace
 
@@ -459,10 +639,12 @@ struct TextIndexBuilder::State {
   std::string path;
   std::string realDir;
   std::unique_ptr<FileLock> lock;
-  std::shared_ptr<const TextIndex> old;
+  std::shared_ptr<const TextIndex> old;  // kept until the new file is written: entries point into it
   TextIndexResult result;
-  std::vector<Entry> entries;
-  std::set<FileStamp, IdentityOrder> identities;  // of `entries`
+  // The entries, as the calls of Add made them (an issue's each), those marked dropped aside.
+  std::vector<std::vector<Entry>> entries;
+  IdentitySet identities;                              // of the entries
+  std::vector<std::unique_ptr<Workspace>> workspaces;  // one per thread of Add, made when needed
 };
 
 TextIndexBuilder::TextIndexBuilder(std::string path, std::string realDir)
@@ -512,13 +694,14 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   // unchanged since the last build are kept as they are.
   Parallel(
       count, threads,
-      [&](int i) {
+      [&](int i, int /*thread*/) {
         if (cancel.load(std::memory_order_relaxed)) {
           return;
         }
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
         const int visited = issue.WalkCount();
         std::optional<DirectoryHandle> handle;  // opened at the issue's first file
+        std::optional<FolderStats> stats;
         for (int j = 0; j < visited; ++j) {
           const std::string_view link = issue.articles.Link(static_cast<size_t>(j));
           if (SkippedArticleLink(link)) {
@@ -527,12 +710,13 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
           if (!handle) {
             folders[static_cast<size_t>(i)] = MapPath(cat.FolderPath(i));
             handle.emplace(folders[static_cast<size_t>(i)]);
+            stats.emplace(*handle);
           }
           Task task;
           task.slot = j;
           if (const std::optional<std::string> relative =
                   PathBelowIssueFolder(LinkPathTail(cat.folderNames[static_cast<size_t>(i)], link))) {
-            task.stamped = handle->Stat(*relative, &task.stamp).ok();
+            task.stamped = handle->valid() && stats->Stat(*relative, &task.stamp);
           }
           tasks[static_cast<size_t>(i)].push_back(task);
         }
@@ -544,20 +728,24 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
     return false;
   }
 
-  // Each file once, however many links name it (the first link in catalogue order reads it).
-  TextIndexProgress totals;
-  std::set<FileStamp, IdentityOrder> planned = s.identities;
+  // Each file once, however many links name it: the first link in catalogue order reads it, and
+  // none that names a file an earlier catalogue added.
+  IdentitySet planned;  // of this call's stamped files
   for (auto& list : tasks) {
-    std::vector<Task> kept;
-    for (const Task& t : list) {
-      if (t.stamped && !planned.insert(t.stamp).second) {
-        continue;
+    for (Task& t : list) {
+      if (t.stamped) {
+        const Identity id = IdentityOf(t.stamp);
+        t.duplicate = s.identities.Contains(id) || !planned.Insert(id);
       }
-      kept.push_back(t);
+    }
+  }
+  TextIndexProgress totals;
+  for (auto& list : tasks) {
+    std::erase_if(list, [](const Task& t) { return t.duplicate; });
+    totals.filesTotal += list.size();
+    for (const Task& t : list) {
       totals.bytesTotal += t.stamped ? t.stamp.size : 0;
     }
-    totals.filesTotal += kept.size();
-    list = std::move(kept);
   }
 
   std::atomic<uint64_t> filesDone{0};
@@ -567,6 +755,9 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   std::atomic<uint64_t> filesUnrecorded{0};
   std::atomic<uint64_t> bytesRead{0};
   std::vector<std::vector<Entry>> made(static_cast<size_t>(count));
+  if (s.workspaces.size() < static_cast<size_t>(threads)) {
+    s.workspaces.resize(static_cast<size_t>(threads));
+  }
   auto report = [&] {
     if (progress) {
       TextIndexProgress now = totals;
@@ -577,36 +768,54 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
   };
   Parallel(
       count, threads,
-      [&](int i) {
+      [&](int i, int thread) {
         std::vector<Task>& list = tasks[static_cast<size_t>(i)];
         if (list.empty()) {
           return;
         }
-        thread_local SignatureMaker maker;
-        thread_local std::vector<char> input;
+        std::unique_ptr<Workspace>& space = s.workspaces[static_cast<size_t>(thread)];
         const std::string& folder = folders[static_cast<size_t>(i)];
-        const DirectoryHandle handle(folder);
+        std::optional<DirectoryHandle> handle;  // opened at the first file read
         const IssueRecord& issue = cat.issues[static_cast<size_t>(i)];
+        std::vector<Entry>& out = made[static_cast<size_t>(i)];
+        out.reserve(list.size());
         for (const Task& t : list) {
           if (cancel.load(std::memory_order_relaxed)) {
             return;
           }
           Entry e;
-          if (t.stamped && s.old != nullptr && s.old->ReadSignature(t.stamp, &e.words, &e.checksum)) {
+          e.stamped = t.stamped;
+          TextIndex::Signature kept;
+          if (t.stamped && s.old != nullptr) {
+            kept = s.old->KeptSignature(t.stamp);
+          }
+          if (kept.words != nullptr) {
             e.stamp = t.stamp;
-            made[static_cast<size_t>(i)].push_back(std::move(e));
+            e.kept = kept.words;
+            e.words = kept.count;
+            e.checksum = kept.checksum;
+            e.oldRecord = kept.record;
+            out.push_back(std::move(e));
             filesKept.fetch_add(1, std::memory_order_relaxed);
           } else {
+            if (!handle) {
+              handle.emplace(folder);
+            }
+            if (space == nullptr) {
+              space = std::make_unique<Workspace>();
+            }
+            std::vector<char>& input = space->input;
             size_t size = 0;
             const bool read = ReadArticle(cat, i, issue.articles.Link(static_cast<size_t>(t.slot)), folder,
-                                          handle, &input, &size, &e.stamp);
+                                          *handle, &input, &size, &e.stamp);
             // Recorded only when the file read is the one looked at (or one no stamp was taken
             // of), and its times leave no doubt that a later change will show.
             if (!read || (t.stamped && !(e.stamp == t.stamp)) || NowNs() - kRacyNs < e.stamp.mtimeNs) {
               filesUnrecorded.fetch_add(1, std::memory_order_relaxed);
             } else {
-              maker.Make(input.data(), size, &e.words, &e.checksum);
-              made[static_cast<size_t>(i)].push_back(std::move(e));
+              space->maker.Make(input.data(), size, &e.made, &e.checksum);
+              e.words = static_cast<uint32_t>(e.made.size());
+              out.push_back(std::move(e));
               filesRead.fetch_add(1, std::memory_order_relaxed);
             }
             bytesRead.fetch_add(size, std::memory_order_relaxed);
@@ -625,13 +834,24 @@ bool TextIndexBuilder::Add(const Catalogue& cat, const std::atomic<bool>& cancel
     s.result.message = "the text index build was cancelled";
     return false;
   }
+  // The stamped files are each one file already; a file reached by another route (no stamp
+  // taken first) may be one of them, or reached twice: the first in catalogue order is kept.
+  IdentitySet loose;
   for (auto& list : made) {
     for (Entry& e : list) {
-      // A file reached by two routes (no stamp taken first) is recorded once.
-      if (s.identities.insert(e.stamp).second) {
-        s.entries.push_back(std::move(e));
+      if (!e.stamped) {
+        const Identity id = IdentityOf(e.stamp);
+        e.dropped = planned.Contains(id) || s.identities.Contains(id) || !loose.Insert(id);
       }
     }
+  }
+  for (auto& list : made) {
+    for (const Entry& e : list) {
+      if (!e.dropped) {
+        s.identities.Insert(IdentityOf(e.stamp));
+      }
+    }
+    s.entries.push_back(std::move(list));
   }
   s.result.filesRead += filesRead.load();
   s.result.filesKept += filesKept.load();
@@ -652,43 +872,86 @@ TextIndexResult TextIndexBuilder::Finish(const std::atomic<bool>& cancel) {
     s.lock.reset();
     return s.result;
   }
-  std::sort(s.entries.begin(), s.entries.end(),
-            [](const Entry& a, const Entry& b) { return IdentityLess(a.stamp, b.stamp); });
-  uint64_t signatureWords = 0;
-  for (const Entry& e : s.entries) {
-    signatureWords += e.words.size();
+  // In (device, inode) order: the kept ones are in the order of their old records already, the
+  // others are sorted and merged in.
+  std::vector<const Entry*> kept(s.old != nullptr ? s.old->fileCount() : 0, nullptr);
+  std::vector<const Entry*> fresh;
+  for (const auto& list : s.entries) {
+    for (const Entry& e : list) {
+      if (e.dropped) {
+        continue;
+      }
+      if (e.kept != nullptr) {
+        kept[e.oldRecord] = &e;
+      } else {
+        fresh.push_back(&e);
+      }
+    }
   }
+  std::sort(fresh.begin(), fresh.end(),
+            [](const Entry* a, const Entry* b) { return IdentityLess(a->stamp, b->stamp); });
+  std::erase(kept, nullptr);
+  std::vector<const Entry*> entries;
+  entries.reserve(kept.size() + fresh.size());
+  std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(entries),
+             [](const Entry* a, const Entry* b) { return IdentityLess(a->stamp, b->stamp); });
+  kept = {};
+  fresh = {};
+  uint64_t signatureWords = 0;
+  for (const Entry* e : entries) {
+    signatureWords += e->words;
+  }
+  // The header, path and records are made here; the signatures are written from where they are.
   const size_t dirLength = s.realDir.size();
   const size_t recordsAt = kHeaderSize + ((dirLength + 7) / 8) * 8;
-  const size_t signaturesAt = recordsAt + s.entries.size() * kRecordSize;
-  std::string bytes(signaturesAt + signatureWords * 8, '\0');
-  std::memcpy(bytes.data() + kHeaderSize, s.realDir.data(), dirLength);
+  const size_t signaturesAt = recordsAt + entries.size() * kRecordSize;
+  // In large pages, as the old index's table: a fault for each small page of it cost as much as
+  // filling it.
+  const LargeBlock headBlock = MapLargeBlock(LargePieces(signaturesAt));
+  if (headBlock.data == nullptr) {
+    s.result.code = TextIndexResult::Code::kIOError;
+    s.result.message = "cannot write the text index: out of memory";
+    s.lock.reset();
+    return s.result;
+  }
+  const std::span<char> head(reinterpret_cast<char*>(headBlock.data.get()), signaturesAt);  // reads as zero
+  std::memcpy(head.data() + kHeaderSize, s.realDir.data(), dirLength);
+  std::vector<std::string_view> pieces;
+  pieces.emplace_back(head.data(), head.size());
   uint64_t first = 0;
-  for (size_t k = 0; k < s.entries.size(); ++k) {
-    const Entry& e = s.entries[k];
-    char* r = bytes.data() + recordsAt + k * kRecordSize;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Entry& e = *entries[k];
+    char* r = head.data() + recordsAt + k * kRecordSize;
     Put64(r, e.stamp.device);
     Put64(r + 8, e.stamp.inode);
     Put64(r + 16, e.stamp.size);
     Put64(r + 24, static_cast<uint64_t>(e.stamp.mtimeNs));
     Put64(r + 32, static_cast<uint64_t>(e.stamp.ctimeNs));
     Put64(r + 40, first);
-    Put32(r + 48, static_cast<uint32_t>(e.words.size()));
+    Put32(r + 48, e.words);
     Put32(r + 52, e.checksum);
-    // The words are kept in the host's order, as the checksum reads them.
-    std::memcpy(bytes.data() + signaturesAt + first * 8, e.words.data(), e.words.size() * 8);
-    first += e.words.size();
+    // The words are kept in the host's order, as the checksum reads them. Signatures that follow
+    // each other in memory (those kept from the old file, mostly) go out as one piece.
+    const auto* bytes = reinterpret_cast<const char*>(e.data());
+    const size_t size = size_t{e.words} * 8;
+    if (pieces.size() > 1 && pieces.back().data() + pieces.back().size() == bytes) {
+      pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + size);
+    } else {
+      pieces.emplace_back(bytes, size);
+    }
+    first += e.words;
   }
-  char* h = bytes.data();
+  char* h = head.data();
   std::memcpy(h, kMagic, sizeof kMagic);
   Put32(h + 8, kVersion);
   Put32(h + 12, static_cast<uint32_t>(dirLength));
-  Put64(h + 16, s.entries.size());
+  Put64(h + 16, entries.size());
   Put64(h + 24, signatureWords);
-  Put64(h + 32, Checksum(bytes.data() + recordsAt, s.entries.size() * kRecordSize));
+  Put64(h + 32, Checksum(head.data() + recordsAt, entries.size() * kRecordSize));
   Put64(h + 40, Checksum(s.realDir.data(), dirLength, Checksum(h, 40)));
+  const Status written = WriteNativeCacheFileAtomic(s.path, pieces);
+  s.entries.clear();
   s.old.reset();
-  const Status written = WriteNativeFileAtomic(s.path, bytes);
   s.lock.reset();
   if (!written.ok()) {
     s.result.code = TextIndexResult::Code::kIOError;

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ struct TextIndexFile {
 TextIndexFile TextIndexFileOf(const CacheFolder& cache, const std::string& dir);
 
 // A loaded index. Any thread may use it at once: the signatures are read from the index file,
-// which stays open while the object lives, a block at a time when first needed, and kept.
+// which stays open while the object lives, each alone when first needed, and a block at a time,
+// kept, once a block has been asked about often enough.
 class TextIndex {
  public:
   // A phrase prepared for look-ups: the hashes of its trigrams (lower-cased, for either case
@@ -88,17 +90,27 @@ class TextIndex {
   // that cannot be read or fails its checksum gives kNotIndexed.
   Verdict Check(const FileStamp& stamp, const Probe& probe) const;
 
-  size_t fileCount() const { return records_.size(); }
+  size_t fileCount() const { return recordCount_; }
 
-  // The signature recorded for the file whose stamp is `stamp` (for a builder that keeps the
-  // records of unchanged files): false when there is no such record or it fails its checksum.
-  bool ReadSignature(const FileStamp& stamp, std::vector<uint64_t>* words, uint32_t* checksum) const;
+  // The signature recorded for the file whose stamp is `stamp`, for a builder that keeps the
+  // records of unchanged files and writes them out as they are: its words, in memory this object
+  // keeps while it lives (the blocks it lies in are read whole, waiting for a read another thread
+  // has begun). Words null when there is no such record, it cannot be read or it fails its
+  // checksum.
+  struct Signature {
+    const uint64_t* words = nullptr;
+    uint32_t count = 0;
+    uint32_t checksum = 0;
+    size_t record = 0;  // the index of its record: records are in (device, inode) order
+  };
+  Signature KeptSignature(const FileStamp& stamp) const;
 
   struct Record {
     FileStamp stamp;
     uint64_t offset = 0;  // of the signature in the index file, in bytes
     uint32_t words = 0;   // 64-bit words of the signature
     uint32_t checksum = 0;
+    size_t index = 0;  // of the record in the table, which is in (device, inode) order
   };
 
   TextIndex(const TextIndex&) = delete;
@@ -109,23 +121,38 @@ class TextIndex {
   friend std::shared_ptr<const TextIndex> LoadTextIndex(const std::string& path, const std::string& realDir,
                                                         std::string* reason);
   TextIndex() = default;
-  const Record* Find(const FileStamp& stamp) const;
-  // The words of `record`'s signature: in a block read whole the first time it is needed (the
-  // signatures of files of one folder lie near each other), or, for one that spans two blocks,
-  // read into `scratch`. Null when they cannot be read.
-  const uint64_t* Words(const Record& record, std::vector<uint64_t>* scratch) const;
+  Record RecordAt(size_t k) const;
+  // The record of the file whose stamp is `stamp`: its identity looked for, the rest compared.
+  std::optional<Record> Find(const FileStamp& stamp) const;
+  // The words of `record`'s signature: in the blocks of the file it lies in when those have been
+  // read whole, else read alone into `scratch`. A block is read whole by the first thread to ask
+  // about it once it has been asked about often enough (the signatures of files of one folder lie
+  // near each other), and then kept; no thread ever waits for another's read. With `whole`, the
+  // blocks are always read (waiting for a read another thread has begun) and `scratch` is not
+  // used. Null when they cannot be read.
+  const uint64_t* Words(const Record& record, std::vector<uint64_t>* scratch, bool whole = false) const;
+  // Whether block `k` is read (reading it when asked often enough, or always with `whole`).
+  bool BlockReady(uint64_t k, bool whole) const;
 
   struct Block {
-    std::once_flag once;
-    std::vector<uint64_t> words;
-    bool ok = false;
+    enum State : int { kEmpty, kReading, kReady, kFailed };
+    std::atomic<int> state{kEmpty};
+    std::atomic<uint32_t> asked{0};  // signatures read alone from it
   };
 
   std::unique_ptr<RandomAccessFile> file_;
-  std::vector<Record> records_;  // sorted by (device, inode), no two alike
+  // The path and record table as read from the file: `recordCount_` records of the file's
+  // layout at `records_`, sorted by (device, inode), no two alike.
+  std::shared_ptr<char> table_;
+  const char* records_ = nullptr;
+  size_t recordCount_ = 0;
   uint64_t signaturesAt_ = 0;
   uint64_t signatureWords_ = 0;
   std::unique_ptr<Block[]> blocks_;
+  // Room for every signature word at its place in the file, taken at once and given pages as
+  // blocks are read into it; a block's words are written before its state turns kReady, and
+  // read only after.
+  std::shared_ptr<uint64_t> words_;
 };
 
 // The checksum the index file's parts carry (header and path: seeded with the checksum of the

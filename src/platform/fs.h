@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,11 @@ class ListingCacheScope {
 // as the functions above.
 Status ReadNativeFile(const std::string& native_path, std::string* bytes);
 Status WriteNativeFileAtomic(const std::string& native_path, std::string_view bytes);
+// WriteNativeFileAtomic for a cache file whose every part is checked when it is read (a damaged
+// one ignored and made again), written from `pieces` in their order: without waiting for the disk
+// (no fsync), so that a crash soon after may leave the file lost or damaged, never a file that
+// other readers see half written.
+Status WriteNativeCacheFileAtomic(const std::string& native_path, std::span<const std::string_view> pieces);
 Status KeepNumberedNativeCopy(const std::string& native_path, std::string* native_copy);
 bool IsNativeDirectory(const std::string& native_path);
 // The path a chain of symbolic links ends at (the path itself when it is no link; a dangling

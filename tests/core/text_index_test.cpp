@@ -33,9 +33,14 @@ class Quiet : public MessageReporter {
   void Report(const std::string& /*text*/, const std::string& /*caption*/, ReportIcon /*icon*/) override {}
 };
 
+// A full-text search of `cat` with the given callbacks, reporting to `problems`.
+using SearchFn =
+    std::function<std::vector<int>(Catalogue& cat, const SearchQuery& query,
+                                   const FullTextCallbacks& callbacks, FullTextProblems* problems)>;
+
 // Everything a search reports, as one text: the issues with hits, their found slots and found
 // text, and the unreadable files.
-std::string Outcome(Catalogue& cat, const SearchQuery& query, const TextIndex* index, int threads = 2,
+std::string Outcome(Catalogue& cat, const SearchQuery& query, const SearchFn& search,
                     FullTextProblems* problemsOut = nullptr) {
   BeginSearch(cat, query.phrase, query.matchCase);
   std::ostringstream out;
@@ -47,9 +52,8 @@ std::string Outcome(Catalogue& cat, const SearchQuery& query, const TextIndex* i
     }
     out << "\n";
   };
-  const std::atomic<bool> never{false};
   FullTextProblems problems;
-  for (const int i : FullTextSearch(cat, query, never, callbacks, threads, &problems, index)) {
+  for (const int i : search(cat, query, callbacks, &problems)) {
     out << "issue " << i << ":";
     for (int j = 0; j < kArticleSlots; ++j) {
       if (cat.issues[static_cast<size_t>(i)].articles.State(static_cast<size_t>(j)) == Found) {
@@ -63,6 +67,18 @@ std::string Outcome(Catalogue& cat, const SearchQuery& query, const TextIndex* i
     *problemsOut = problems;
   }
   return out.str();
+}
+
+std::string Outcome(Catalogue& cat, const SearchQuery& query, const TextIndex* index, int threads = 2,
+                    FullTextProblems* problemsOut = nullptr) {
+  return Outcome(
+      cat, query,
+      [&](Catalogue& c, const SearchQuery& q, const FullTextCallbacks& callbacks,
+          FullTextProblems* problems) {
+        const std::atomic<bool> never{false};
+        return FullTextSearch(c, q, never, callbacks, threads, problems, index);
+      },
+      problemsOut);
 }
 
 class TextIndexTest : public ::testing::Test {
@@ -362,6 +378,74 @@ TEST_F(TextIndexTest, ClearedSignaturesRuleNothingOut) {
   }
   Outcome(cat_, Query(cat_, {"the last line holds", false, false}), index.get(), 1, &problems);
   EXPECT_EQ(problems.ruledOut, 0);
+}
+
+// An index handed over while the search runs (as the command line hands over the one it loads
+// beside the search) is asked from then on, and finds what the scan finds wherever it comes: at
+// each issue's turn on the reporting thread (helper threads then search issues ahead), before
+// the search, never, or as none at all.
+TEST_F(TextIndexTest, AnIndexHandedOverDuringTheSearchChangesNothing) {
+  ASSERT_TRUE(Build().ok());
+  const auto index = Load();
+  ASSERT_NE(index, nullptr);
+  constexpr int kNever = -1;
+  constexpr int kNone = -2;  // a null index handed over before the search
+  auto search = [&](const SearchQuery& query, int handOverAt, int threads, FullTextProblems* problems) {
+    PendingTextIndex pending;
+    if (handOverAt == kNone) {
+      pending.Set(nullptr);
+    }
+    return Outcome(
+        cat_, query,
+        [&](Catalogue& c, const SearchQuery& q, const FullTextCallbacks& given, FullTextProblems* p) {
+          FullTextCallbacks callbacks = given;
+          callbacks.issueBegins = [&](int issue) {
+            if (issue == handOverAt) {
+              pending.Set(index);
+            }
+          };
+          const std::atomic<bool> never{false};
+          return FullTextSearch(c, q, never, callbacks, threads, p, pending);
+        },
+        problems);
+  };
+  std::vector<int> handOvers = {kNever, kNone};
+  for (int i = 0; i < cat_.issueCount; ++i) {
+    handOvers.push_back(i);
+  }
+  for (const PhraseCase& c : kPhrases) {
+    const SearchQuery query = Query(cat_, c);
+    const std::string scanned = Outcome(cat_, query, nullptr);
+    for (const int at : handOvers) {
+      for (const int threads : {1, 3}) {
+        EXPECT_EQ(search(query, at, threads, nullptr), scanned)
+            << "phrase \"" << c.phrase << "\" handed over at " << at << ", " << threads << " thread(s)";
+      }
+    }
+  }
+  // On one thread each issue is searched in its turn: the later the index comes, the fewer
+  // files it rules out, and one handed over first rules out what it rules out given at the start.
+  const SearchQuery rare = Query(cat_, {"the last line holds", false, false});
+  FullTextProblems given;
+  Outcome(cat_, rare, index.get(), 1, &given);
+  ASSERT_GT(given.ruledOut, 60);
+  int before = given.ruledOut;
+  for (const int at : handOvers) {
+    FullTextProblems problems;
+    search(rare, at, 1, &problems);
+    if (at < 0) {
+      EXPECT_EQ(problems.ruledOut, 0) << at;
+      EXPECT_EQ(problems.notIndexed, 0) << at;
+      continue;
+    }
+    if (at == 0) {
+      EXPECT_EQ(problems.ruledOut, given.ruledOut);
+    }
+    EXPECT_LE(problems.ruledOut, before) << "handed over at issue " << at;
+    EXPECT_GT(problems.ruledOut, 0) << "handed over at issue " << at;
+    EXPECT_EQ(problems.notIndexed, 0);
+    before = problems.ruledOut;
+  }
 }
 
 // A search while the index is being rebuilt uses the index there was, and finds the same.

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "temp_dir.h"
@@ -193,6 +196,64 @@ TEST(WriteFileAtomic, FullDiskLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
   EXPECT_EQ(Slurp(path), "old contents");
   EXPECT_EQ(Names(t.path()), std::vector<std::string>{"SelFold.dat"});
+}
+
+// A cache file is written from its pieces in order, whatever their number and sizes: more than
+// one system call takes, empty ones among them, one larger than the others together.
+TEST(WriteNativeCacheFileAtomic, WritesThePiecesInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;
+  };
+  std::vector<size_t> many(3000);
+  for (size_t k = 0; k < many.size(); ++k) {
+    many[k] = k % 7 == 0 ? 0 : 1 + k % 300;
+  }
+  const Case cases[] = {
+      {"none", {}},
+      {"one", {5}},
+      {"empty ones between", {0, 3, 0, 0, 4, 0}},
+      {"more than a batch", many},
+      {"a large one", {10, size_t{3} << 20, 7}},
+  };
+  TempDir t;
+  const std::string path = t / "text-index.bin";
+  ASSERT_TRUE(WriteNativeFileAtomic(path, "old").ok());
+  for (const Case& c : cases) {
+    std::vector<std::string> texts;
+    std::string expected;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      texts.emplace_back(c.sizes[k], static_cast<char>('a' + k % 26));
+      expected += texts.back();
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    ASSERT_TRUE(WriteNativeCacheFileAtomic(path, pieces).ok()) << c.name;
+    EXPECT_TRUE(Slurp(path) == expected) << c.name;
+    EXPECT_EQ(Names(t.path()), std::vector<std::string>{"text-index.bin"}) << c.name;
+  }
+}
+
+TEST(WriteNativeCacheFileAtomic, FullDiskLeavesTheOldFileWhole) {
+  TempDir t;
+  const std::string path = t.Write("text-index.bin", "old contents");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const std::string first(10, 'n');
+    const std::string second(4096, 'm');
+    const std::string_view pieces[] = {first, second};
+    const Status s = WriteNativeCacheFileAtomic(path, pieces);
+    ::_exit(s.ok() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+  EXPECT_EQ(Slurp(path), "old contents");
+  EXPECT_EQ(Names(t.path()), std::vector<std::string>{"text-index.bin"});
 }
 
 TEST(WriteFileAtomic, WritesThroughLinksAndKeepsThePermissions) {

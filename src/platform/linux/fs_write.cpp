@@ -2,6 +2,7 @@
 // before; symbolic links are written through.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/linux/fs_internal.h"
@@ -58,7 +60,44 @@ std::string ResolveSymlinks(const std::string& path) {
   return current;
 }
 
-Status WriteNativeFileAtomic(const std::string& path_given, std::string_view bytes) {
+namespace {
+
+// Writes every piece, in order, a batch of pieces a call.
+bool WritePieces(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> batch;
+  size_t k = 0;
+  while (k < pieces.size()) {
+    batch.clear();
+    for (; k < pieces.size() && batch.size() < IOV_MAX; ++k) {
+      if (!pieces[k].empty()) {
+        batch.push_back({const_cast<char*>(pieces[k].data()), pieces[k].size()});
+      }
+    }
+    // A short write goes on where it stopped.
+    size_t first = 0;
+    while (first < batch.size()) {
+      const ssize_t n = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+      if (n < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return false;
+      }
+      auto left = static_cast<size_t>(n);
+      while (first < batch.size() && left >= batch[first].iov_len) {
+        left -= batch[first].iov_len;
+        ++first;
+      }
+      if (left > 0) {
+        batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + left;
+        batch[first].iov_len -= left;
+      }
+    }
+  }
+  return true;
+}
+
+Status WriteAtomic(const std::string& path_given, std::span<const std::string_view> pieces, bool durable) {
   static std::atomic<unsigned> counter{0};
   // A link is written through: its target is replaced, the link stays a link.
   const std::string path = ResolveSymlinks(path_given);
@@ -93,10 +132,19 @@ Status WriteNativeFileAtomic(const std::string& path_given, std::string_view byt
   if (keep_mode && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
     return fail("chmod " + temp, errno);
   }
-  if (!WriteAll(fd.get(), bytes)) {
+  if (!durable) {
+    // Room taken at once: a file system that allocates at writeback (ext4) otherwise allocates
+    // when the rename replaces the old file, and the rename waits for it. Only advice.
+    size_t total = 0;
+    for (const std::string_view piece : pieces) {
+      total += piece.size();
+    }
+    (void)::fallocate(fd.get(), 0, 0, static_cast<off_t>(total));
+  }
+  if (!WritePieces(fd.get(), pieces)) {
     return fail("write " + temp, errno);
   }
-  if (::fsync(fd.get()) != 0) {
+  if (durable && ::fsync(fd.get()) != 0) {
     return fail("fsync " + temp, errno);
   }
   if (!fd.Close()) {
@@ -106,11 +154,23 @@ Status WriteNativeFileAtomic(const std::string& path_given, std::string_view byt
     return fail("rename to " + path, errno);
   }
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
-  Fd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) {
-    ::fsync(dir.get());
+  if (durable) {
+    Fd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+      ::fsync(dir.get());
+    }
   }
   return Status::OK();
+}
+
+}  // namespace
+
+Status WriteNativeFileAtomic(const std::string& path, std::string_view bytes) {
+  return WriteAtomic(path, std::span<const std::string_view>(&bytes, 1), true);
+}
+
+Status WriteNativeCacheFileAtomic(const std::string& path, std::span<const std::string_view> pieces) {
+  return WriteAtomic(path, pieces, false);
 }
 
 Status KeepNumberedNativeCopy(const std::string& path_given, std::string* copy) {
