@@ -177,23 +177,26 @@ TEST(WriteFileAtomic, FailedRenameLeavesTheOldContentsAndNoTemporaryFile) {
   EXPECT_EQ(Names(t.path()), std::vector<std::string>{"target"});
 }
 
-TEST(WriteFileAtomic, FullDiskLeavesTheOldFileWhole) {
-  TempDir t;
-  const std::string path = t.Write("SelFold.dat", "old contents");
+// Runs `write` in a child process whose files cannot grow past 16 bytes, so that its writes fail
+// part-way, as on a full disk; true when it reported the failure.
+template <typename Write>
+bool FailsOnAFullDisk(Write write) {
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // The file-size limit makes writes fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit lim{16, 16};
     ::setrlimit(RLIMIT_FSIZE, &lim);
-    const Status s = WriteFileAtomic(path, std::string(4096, 'n'));
+    const Status s = write();
     ::_exit(s.ok() ? 1 : 0);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(WriteFileAtomic, FullDiskLeavesTheOldFileWhole) {
+  TempDir t;
+  const std::string path = t.Write("SelFold.dat", "old contents");
+  EXPECT_TRUE(FailsOnAFullDisk([&] { return WriteFileAtomic(path, std::string(4096, 'n')); }));
   EXPECT_EQ(Slurp(path), "old contents");
   EXPECT_EQ(Names(t.path()), std::vector<std::string>{"SelFold.dat"});
 }
@@ -236,22 +239,10 @@ TEST(WriteNativeCacheFileAtomic, WritesThePiecesInOrder) {
 TEST(WriteNativeCacheFileAtomic, FullDiskLeavesTheOldFileWhole) {
   TempDir t;
   const std::string path = t.Write("text-index.bin", "old contents");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{16, 16};
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-    const std::string first(10, 'n');
-    const std::string second(4096, 'm');
-    const std::string_view pieces[] = {first, second};
-    const Status s = WriteNativeCacheFileAtomic(path, pieces);
-    ::_exit(s.ok() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+  const std::string first(10, 'n');
+  const std::string second(4096, 'm');
+  const std::string_view pieces[] = {first, second};
+  EXPECT_TRUE(FailsOnAFullDisk([&] { return WriteNativeCacheFileAtomic(path, pieces); }));
   EXPECT_EQ(Slurp(path), "old contents");
   EXPECT_EQ(Names(t.path()), std::vector<std::string>{"text-index.bin"});
 }
