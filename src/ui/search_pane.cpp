@@ -457,10 +457,15 @@ void CSearchPane::StartTextSearch() {
                                           0, m_host.dialogOwner(), m_workerObserver, m_host.textIndexPlace(),
                                           m_host.foundTextSink());
   m_search = search;
-  QObject::connect(search, &FullTextSearchThread::issueBegun, search, [this](int issue) {
+  QObject::connect(search, &FullTextSearchThread::issueBegun, search, [this, search](int issue) {
     const Catalogue& c = m_host.catalogue();
     if (issue >= 0 && issue < static_cast<int>(c.issues.size())) {
-      m_dlgProgress.OnSearchProgress(issue, c.issues[issue].displayName);
+      // Reported with the end of the search, the dialog closes right after.
+      if (search->running()) {
+        m_dlgProgress.OnSearchProgress(issue, c.issues[issue].displayName);
+      } else {
+        m_dlgProgress.OnSearchEnding(c.issues[issue].displayName);
+      }
     }
   });
   QObject::connect(search, &FullTextSearchThread::issuesFound, search, [this](const QList<int>& issues) {

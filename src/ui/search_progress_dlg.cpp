@@ -127,6 +127,12 @@ void CSearchProgressDlg::OnSearchProgress(int index, const std::string& displayN
   m_editJournal->setCursorPosition(0);
 }
 
+void CSearchProgressDlg::OnSearchEnding(const std::string& displayName) {
+  if (m_wnd) {
+    m_strJournal = displayName;
+  }
+}
+
 void CSearchProgressDlg::OnCancel() {
   if (!m_wnd) {
     return;

@@ -36,6 +36,10 @@ class CSearchProgressDlg {
   // its step (index + 2: full when the last issue begins) and the field shows the name. A
   // negative index ends the search: the window is destroyed. Nothing happens without a window.
   void OnSearchProgress(int index, const std::string& displayName = std::string());
+  // The search has ended, `displayName` the last issue begun: the name is kept for the next
+  // window, and this one, about to be destroyed, is not drawn again for it (a step of the bar is
+  // painted at once, which the end of a short search would wait for).
+  void OnSearchEnding(const std::string& displayName);
   // The cancel command: hides the window at once, reports the cancel and starts the timer.
   void OnCancel();
   void DestroyWindow();
